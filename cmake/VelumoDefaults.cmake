@@ -1,0 +1,36 @@
+# Settings every Velumo target shares: warnings, sanitizers, Qt string strictness.
+function(velumo_target_defaults target)
+    target_compile_options(${target} PRIVATE
+        -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+        -Wfloat-conversion -Wimplicit-fallthrough)
+    if(VELUMO_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+    target_compile_definitions(${target} PRIVATE
+        QT_NO_CAST_FROM_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_KEYWORDS)
+    if(VELUMO_SANITIZE)
+        string(REPLACE ";" "," _san "${VELUMO_SANITIZE}")
+        target_compile_options(${target} PRIVATE -fsanitize=${_san} -fno-omit-frame-pointer)
+        target_link_options(${target} PRIVATE -fsanitize=${_san})
+    endif()
+endfunction()
+
+# velumo_add_test(name SOURCES a.cpp ... LIBS lib ... [LABELS x] [SERIAL] [TIMEOUT s])
+function(velumo_add_test name)
+    cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} velumo_testsupport Qt6::Test)
+    velumo_target_defaults(${name})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    set_tests_properties(${name} PROPERTIES
+        LABELS "${_folder};${T_LABELS}"
+        TIMEOUT ${T_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LC_ALL=C.UTF-8;VELUMO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;VELUMO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    if(T_SERIAL)
+        set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+    endif()
+endfunction()

@@ -1,0 +1,162 @@
+#include "app/startup.h"
+
+#include "auth/pkce_file_storage.h"
+#include "core/global_data.h"
+#include "l10n/language_texts.h"
+#include "platform/app_paths.h"
+#include "platform/async.h"
+#include "platform/keep_awake.h"
+#include "platform/location_service.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+#include "platform/screen_orientation.h"
+#include "platform/tile_store.h"
+#include "ui/application_root.h"
+#include "ui/guarded_application.h"
+#include "ui/loading_overlay.h"
+#include "ui/screen_stack.h"
+
+namespace velumo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return u"unknown error"_s;
+    }
+}
+
+QCoro::Task<> openPkceStorage(QString path)
+{
+    std::exception_ptr failure;
+    try {
+        if (path.isEmpty())
+            path = PkceFileStorage::defaultFilePath();
+        setPkceStorage(co_await PkceFileStorage::openAt(path));
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    appLogger()->error("startApplication - code-verifier file: {}", errorText(failure));
+    try {
+        // A damaged file would fail every start; start over with an empty one.
+        setPkceStorage(co_await PkceFileStorage::recreateAt(path));
+    } catch (...) {
+        appLogger()->error("startApplication - code-verifier file: {}", errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<std::unique_ptr<TileStore>> openTileStore(QString path)
+{
+    if (path.isEmpty())
+        path = appSupportDir() + u"/tiles.sqlite"_s;
+    auto store = co_await TileStore::open(path);
+    if (!store) {
+        appLogger()->error("startApplication - tile cache: cannot open {}", path);
+        co_return std::unique_ptr<TileStore>();
+    }
+    if (!co_await store->createStore(QString::fromLatin1(TileStore::kMapCacheStore))) {
+        appLogger()->error("startApplication - tile cache: cannot create the store");
+        co_return std::unique_ptr<TileStore>();
+    }
+    co_return store;
+}
+
+std::unique_ptr<Preferences> openPreferences(const std::function<std::unique_ptr<Preferences>()> &open)
+{
+    try {
+        if (open) {
+            if (auto preferences = open())
+                return preferences;
+        } else {
+            auto preferences = std::make_unique<SettingsPreferences>();
+            if (preferences->isUsable())
+                return preferences;
+        }
+        appLogger()->error("startApplication - preferences: the store cannot be used; settings last only this run");
+    } catch (const std::exception &e) {
+        appLogger()->error("startApplication - preferences: {}", e.what());
+    }
+    return std::make_unique<MemoryPreferences>();
+}
+
+} // namespace
+
+QCoro::Task<GeoPosition> determineInitialPosition(LocationService &location)
+{
+    const LocationPermission permission = co_await location.checkPermission();
+    if (permission == LocationPermission::denied) {
+        const LocationPermission answer = co_await location.requestPermission();
+        if (answer == LocationPermission::denied)
+            throw PositionError(kNoPermissionText);
+        if (answer == LocationPermission::deniedForever)
+            throw PositionError(kPermissionForeverText);
+    } else if (permission == LocationPermission::deniedForever) {
+        throw PositionError(kPermissionForeverText);
+    }
+    if (!co_await location.isServiceEnabled())
+        throw PositionError(kServiceOffText);
+    co_return co_await location.currentPosition();
+}
+
+QCoro::Task<StartupResult> startApplication(StartupServices services, ApplicationRoot *root)
+{
+    StartupResult result;
+    const QPointer<ApplicationRoot> rootGuard(root);
+    GlobalData &data = globalData();
+
+    if (services.keepAwake)
+        fireAndForget(services.keepAwake->enable());
+
+    co_await openPkceStorage(services.pkceFilePath);
+    result.tileStore = co_await openTileStore(services.tileDatabasePath);
+    data.setPreferences(openPreferences(services.openPreferences));
+
+    const QString lastLanguage = data.preferences()->getString(u"lastLanguage"_s).value_or(u"en"_s);
+    setLanguageTexts(data.languageTexts, lastLanguage == u"de"_s ? AppLanguages::de : AppLanguages::en,
+                     data.preferences());
+    data.userLastLoggedIn = data.preferences()->getString(u"userLastLoggedIn"_s).value_or(QString());
+
+    if (services.location) {
+        try {
+            const auto position =
+                co_await withTimeout(determineInitialPosition(*services.location), services.positionTimeout);
+            if (position) {
+                data.currentPosition = *position;
+                result.positionFound = true;
+            } else {
+                appLogger()->warn("determineInitialPosition: no position within {} ms",
+                                  qint64(services.positionTimeout.count()));
+            }
+        } catch (const std::exception &e) {
+            appLogger()->warn("determineInitialPosition: {}", e.what());
+        }
+    }
+
+    if (services.tileLayerInit)
+        services.tileLayerInit(result.tileStore.get());
+
+    if (services.orientation) {
+        // Built before the co_await: g++ 12 miscompiles braced lists inside a co_await expression.
+        std::vector<DeviceOrientation> portrait{DeviceOrientation::portraitUp, DeviceOrientation::portraitDown};
+        co_await services.orientation->setPreferredOrientations(std::move(portrait));
+    }
+
+    installFrameworkErrorHook();
+
+    if (rootGuard) {
+        if (services.startView)
+            rootGuard->screens()->push(services.startView());
+        rootGuard->overlayHost()->hideOverlay();
+    }
+    co_return result;
+}
+
+} // namespace velumo

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "l10n/language_texts.h"
+#include "model/geo_position.h"
+#include "platform/preferences.h"
+
+#include <QString>
+#include <QTimer>
+
+#include <spdlog/logger.h>
+
+#include <memory>
+
+namespace velumo {
+
+class ObdBleManager;
+
+/** The application's run-time state: the services and the values of the signed-in user's session.
+ *  One instance per process (globalData()); touched only from the UI thread. */
+class GlobalData {
+public:
+    GlobalData();
+    ~GlobalData();
+    GlobalData(const GlobalData &) = delete;
+    GlobalData &operator=(const GlobalData &) = delete;
+
+    QString userLastLoggedIn;
+    /** Set exactly once by the start-up; null before. */
+    [[nodiscard]] Preferences *preferences() const { return m_preferences.get(); }
+    /** Throws std::logic_error when the preferences were set before. */
+    void setPreferences(std::unique_ptr<Preferences> preferences);
+    std::shared_ptr<ObdBleManager> obdBleManager;
+    bool obdActive = false;
+    GeoPosition currentPosition;
+    LanguageTexts languageTexts;
+    std::shared_ptr<spdlog::logger> logger;
+    /** The notification poll. Starts out as a stopped single-shot timer, so it can always be cancelled. */
+    std::unique_ptr<QTimer> notificationTimer;
+    bool hasUnreadNotifications = false;
+
+private:
+    std::unique_ptr<Preferences> m_preferences;
+};
+
+/** The single GlobalData, created on first use. */
+[[nodiscard]] GlobalData &globalData();
+
+/** Replaces the single GlobalData by a new one: tests start from a fresh state, and the end of the
+ *  run releases the state while the application object still exists. */
+void resetGlobalData();
+
+} // namespace velumo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+namespace velumo {
+
+/** Keeps the screen from blanking while the application runs. */
+class KeepAwake {
+public:
+    virtual ~KeepAwake() = default;
+    /** Switches keeping awake on; true when the platform accepted it. Nobody has to await it. */
+    [[nodiscard]] virtual QCoro::Task<bool> enable() = 0;
+};
+
+/** The desktop form: inhibits the screen saver through org.freedesktop.ScreenSaver where a session
+ *  bus offers it; answers false elsewhere. */
+class DesktopKeepAwake final : public KeepAwake {
+public:
+    QCoro::Task<bool> enable() override;
+
+private:
+    unsigned m_cookie = 0;
+};
+
+/** A recording fake for tests. */
+class FakeKeepAwake final : public KeepAwake {
+public:
+    int enableCalls = 0;
+    QCoro::Task<bool> enable() override
+    {
+        ++enableCalls;
+        co_return true;
+    }
+};
+
+} // namespace velumo

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "model/geo_position.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class QGeoPositionInfoSource;
+class QGeoPositionInfo;
+
+namespace velumo {
+
+/** The states of the location permission, as the platforms report them. */
+enum class LocationPermission { denied, deniedForever, whileInUse, always, unableToDetermine };
+
+/** A failed position request; what() carries the text that is logged. */
+class PositionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/** One position fix of the stream: where, how fast and in which direction. */
+struct PositionFix {
+    GeoPosition position;
+    double speedMps = 0.0;     ///< metres per second; 0 when unknown
+    double headingDeg = 0.0;   ///< 0..360 clockwise from north; 0 when unknown
+    double altitudeM = 0.0;
+    double accuracyM = 0.0;
+};
+
+/** The platform's geolocation: the permission, whether the service is on, the current position and a
+ *  stream of fixes. Every wait completes on the UI thread. */
+class LocationService : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    [[nodiscard]] virtual QCoro::Task<LocationPermission> checkPermission() = 0;
+    [[nodiscard]] virtual QCoro::Task<LocationPermission> requestPermission() = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> isServiceEnabled() = 0;
+    /** The current position at the best accuracy; throws PositionError when none can be had. */
+    [[nodiscard]] virtual QCoro::Task<GeoPosition> currentPosition() = 0;
+    /** Starts or stops the stream of positionChanged signals. */
+    virtual void startUpdates() = 0;
+    virtual void stopUpdates() = 0;
+Q_SIGNALS:
+    void positionChanged(const velumo::PositionFix &fix);
+};
+
+/** The desktop's geolocation through QtPositioning. A desktop has no permission dialog: the permission
+ *  reads as granted. When the environment variable VELUMO_NMEA_FILE names an NMEA log, that file is
+ *  replayed as the position source, so that a recorded drive can stand in for a real one. */
+class QtLocationService final : public LocationService {
+    Q_OBJECT
+public:
+    explicit QtLocationService(QObject *parent = nullptr);
+    ~QtLocationService() override;
+    QCoro::Task<LocationPermission> checkPermission() override;
+    QCoro::Task<LocationPermission> requestPermission() override;
+    QCoro::Task<bool> isServiceEnabled() override;
+    QCoro::Task<GeoPosition> currentPosition() override;
+    void startUpdates() override;
+    void stopUpdates() override;
+
+private:
+    QGeoPositionInfoSource *source();
+    QGeoPositionInfoSource *m_source = nullptr;
+    bool m_sourceTried = false;
+};
+
+/** A scripted geolocation for tests and for the demo without a position source. */
+class FakeLocationService final : public LocationService {
+    Q_OBJECT
+public:
+    using LocationService::LocationService;
+    LocationPermission permission = LocationPermission::whileInUse;
+    LocationPermission requestAnswer = LocationPermission::whileInUse;
+    bool serviceEnabled = true;
+    std::optional<GeoPosition> position = GeoPosition{48.1374, 11.5755};
+    bool neverAnswers = false;      ///< currentPosition() waits forever
+    int permissionRequests = 0;
+    int positionRequests = 0;
+
+    QCoro::Task<LocationPermission> checkPermission() override;
+    QCoro::Task<LocationPermission> requestPermission() override;
+    QCoro::Task<bool> isServiceEnabled() override;
+    QCoro::Task<GeoPosition> currentPosition() override;
+    void startUpdates() override {}
+    void stopUpdates() override {}
+    /** Emits positionChanged as a real source would. */
+    void emitFix(const PositionFix &fix) { Q_EMIT positionChanged(fix); }
+};
+
+} // namespace velumo
+
+Q_DECLARE_METATYPE(velumo::PositionFix)
