@@ -60,7 +60,7 @@ QCoro::Task<std::unique_ptr<TileStore>> TileStore::open(QString databasePath)
 {
     std::unique_ptr<TileStore> store(new TileStore(databasePath));
     const QString name = store->m_connectionName;
-    const bool ok = co_await QtConcurrent::run(store->m_worker.get(), [name, databasePath] {
+    auto opening = QtConcurrent::run(store->m_worker.get(), [name, databasePath] {
         QDir().mkpath(QFileInfo(databasePath).absolutePath());
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
         db.setDatabaseName(databasePath);
@@ -72,6 +72,7 @@ QCoro::Task<std::unique_ptr<TileStore>> TileStore::open(QString databasePath)
         pragma.exec(u"PRAGMA journal_mode=WAL"_s);
         return true;
     });
+    const bool ok = co_await opening;
     if (!ok)
         co_return std::unique_ptr<TileStore>();
     co_return store;
@@ -82,7 +83,7 @@ QCoro::Task<bool> TileStore::createStore(QString storeName)
     if (!isSafeStoreName(storeName))
         co_return false;
     const QString name = m_connectionName;
-    co_return co_await QtConcurrent::run(m_worker.get(), [name, storeName] {
+    auto work = QtConcurrent::run(m_worker.get(), [name, storeName] {
         QSqlQuery query(QSqlDatabase::database(name));
         const bool ok = query.exec(u"CREATE TABLE IF NOT EXISTS %1 (key TEXT PRIMARY KEY, bytes BLOB NOT NULL, "
                                    "fetched INTEGER NOT NULL, staleAfter INTEGER NOT NULL, etag BLOB, lastModified BLOB)"_s
@@ -91,6 +92,7 @@ QCoro::Task<bool> TileStore::createStore(QString storeName)
             appLogger()->error("TileStore - createStore: {}", query.lastError().text());
         return ok;
     });
+    co_return co_await work;
 }
 
 QCoro::Task<std::optional<StoredTile>> TileStore::read(QString storeName, QString key)
@@ -98,7 +100,7 @@ QCoro::Task<std::optional<StoredTile>> TileStore::read(QString storeName, QStrin
     if (!isSafeStoreName(storeName))
         co_return std::nullopt;
     const QString name = m_connectionName;
-    co_return co_await QtConcurrent::run(m_worker.get(), [name, storeName, key]() -> std::optional<StoredTile> {
+    auto work = QtConcurrent::run(m_worker.get(), [name, storeName, key]() -> std::optional<StoredTile> {
         QSqlQuery query(QSqlDatabase::database(name));
         query.prepare(u"SELECT bytes, fetched, staleAfter, etag, lastModified FROM %1 WHERE key = ?"_s.arg(tableFor(storeName)));
         query.addBindValue(key);
@@ -112,6 +114,7 @@ QCoro::Task<std::optional<StoredTile>> TileStore::read(QString storeName, QStrin
         tile.lastModified = query.value(4).toByteArray();
         return tile;
     });
+    co_return co_await work;
 }
 
 QCoro::Task<bool> TileStore::write(QString storeName, QString key, StoredTile tile)
@@ -119,7 +122,7 @@ QCoro::Task<bool> TileStore::write(QString storeName, QString key, StoredTile ti
     if (!isSafeStoreName(storeName))
         co_return false;
     const QString name = m_connectionName;
-    co_return co_await QtConcurrent::run(m_worker.get(), [name, storeName, key, tile] {
+    auto work = QtConcurrent::run(m_worker.get(), [name, storeName, key, tile] {
         QSqlQuery query(QSqlDatabase::database(name));
         query.prepare(u"INSERT OR REPLACE INTO %1 (key, bytes, fetched, staleAfter, etag, lastModified) "
                       "VALUES (?, ?, ?, ?, ?, ?)"_s.arg(tableFor(storeName)));
@@ -134,6 +137,7 @@ QCoro::Task<bool> TileStore::write(QString storeName, QString key, StoredTile ti
             appLogger()->error("TileStore - write: {}", query.lastError().text());
         return ok;
     });
+    co_return co_await work;
 }
 
 QCoro::Task<qint64> TileStore::count(QString storeName)
@@ -141,12 +145,13 @@ QCoro::Task<qint64> TileStore::count(QString storeName)
     if (!isSafeStoreName(storeName))
         co_return 0;
     const QString name = m_connectionName;
-    co_return co_await QtConcurrent::run(m_worker.get(), [name, storeName]() -> qint64 {
+    auto work = QtConcurrent::run(m_worker.get(), [name, storeName]() -> qint64 {
         QSqlQuery query(QSqlDatabase::database(name));
         if (!query.exec(u"SELECT COUNT(*) FROM %1"_s.arg(tableFor(storeName))) || !query.next())
             return 0;
         return query.value(0).toLongLong();
     });
+    co_return co_await work;
 }
 
 } // namespace velumo

@@ -1,0 +1,175 @@
+#include "app/startup.h"
+#include "auth/pkce_file_storage.h"
+#include "core/global_data.h"
+#include "platform/keep_awake.h"
+#include "platform/location_service.h"
+#include "platform/preferences.h"
+#include "platform/screen_orientation.h"
+#include "platform/tile_store.h"
+#include "support/await.h"
+#include "support/log_capture.h"
+#include "support/test_data.h"
+#include "ui/application_root.h"
+#include "ui/loading_overlay.h"
+#include "ui/screen_stack.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velumo;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(velumo::LocationPermission)
+
+namespace {
+const GeoPosition kMunich{48.1374, 11.5755};
+}
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { Test::initTestEnvironment(); }
+    void init()
+    {
+        resetGlobalData();
+        resetPkceStorageForTests();
+    }
+
+    void runsInOrderAndAlwaysReachesTheRootView_data()
+    {
+        QTest::addColumn<QString>("lastLanguage"); // "-" = missing
+        QTest::addColumn<LocationPermission>("permission");
+        QTest::addColumn<LocationPermission>("requestAnswer");
+        QTest::addColumn<bool>("serviceOn");
+        QTest::addColumn<QString>("positionScript"); // ok | fails | never
+        QTest::addColumn<QByteArray>("pkceFile");    // "-" = missing
+        QTest::addColumn<AppLanguages>("language");
+        QTest::addColumn<bool>("positionFound");
+        QTest::addColumn<int>("permissionRequests");
+        QTest::addColumn<QString>("logged");
+
+        const auto granted = LocationPermission::whileInUse;
+        const auto denied = LocationPermission::denied;
+        const auto forever = LocationPermission::deniedForever;
+        QTest::newRow("missing-language-granted") << u"-"_s << granted << granted << true << u"ok"_s << QByteArray("-")
+                                                  << AppLanguages::en << true << 0 << QString();
+        QTest::newRow("de-denied-then-granted") << u"de"_s << denied << granted << true << u"ok"_s << QByteArray("{}")
+                                                << AppLanguages::de << true << 1 << QString();
+        QTest::newRow("upper-case-DE-denied-twice") << u"DE"_s << denied << denied << true << u"ok"_s << QByteArray("{}")
+                                                    << AppLanguages::en << false << 1
+                                                    << u"Keine Berechtigung für den Standort Service."_s;
+        QTest::newRow("denied-then-forever") << u"en"_s << denied << forever << true << u"ok"_s << QByteArray("{}")
+                                             << AppLanguages::en << false << 1
+                                             << u"Standort Berechtigung sind permanent deaktiviert."_s;
+        QTest::newRow("denied-forever-no-request") << u"x"_s << forever << granted << true << u"ok"_s << QByteArray("{}")
+                                                   << AppLanguages::en << false << 0
+                                                   << u"Standort Berechtigung sind permanent deaktiviert."_s;
+        QTest::newRow("service-off") << u"de"_s << granted << granted << false << u"ok"_s << QByteArray("{}")
+                                     << AppLanguages::de << false << 0 << u"Standort Service ist nicht aktiviert."_s;
+        QTest::newRow("position-request-fails") << u"de"_s << granted << granted << true << u"fails"_s
+                                                << QByteArray("{}") << AppLanguages::de << false << 0
+                                                << u"position request failed"_s;
+        QTest::newRow("position-never-answers") << u"-"_s << granted << granted << true << u"never"_s
+                                                << QByteArray("{}") << AppLanguages::en << false << 0
+                                                << u"no position within"_s;
+        QTest::newRow("damaged-pkce-file") << u"de"_s << granted << granted << true << u"ok"_s << QByteArray("[]")
+                                           << AppLanguages::de << true << 0
+                                           << u"code-verifier file: the code-verifier file does not hold a JSON object"_s;
+    }
+    void runsInOrderAndAlwaysReachesTheRootView()
+    {
+        QFETCH(QString, lastLanguage);
+        QFETCH(LocationPermission, permission);
+        QFETCH(LocationPermission, requestAnswer);
+        QFETCH(bool, serviceOn);
+        QFETCH(QString, positionScript);
+        QFETCH(QByteArray, pkceFile);
+        QFETCH(AppLanguages, language);
+        QFETCH(bool, positionFound);
+        QFETCH(int, permissionRequests);
+        QFETCH(QString, logged);
+
+        QTemporaryDir dir;
+        const QString pkcePath = dir.filePath(u"supabase_pkce_storage.json"_s);
+        if (pkceFile != "-") {
+            QFile file(pkcePath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(pkceFile);
+        }
+        auto preferences = std::make_unique<MemoryPreferences>();
+        if (lastLanguage != u"-"_s)
+            preferences->setString(u"lastLanguage"_s, lastLanguage);
+        preferences->setString(u"userLastLoggedIn"_s, u"driver@example.org"_s);
+        MemoryPreferences *prefs = preferences.get();
+
+        FakeKeepAwake keepAwake;
+        FakeLocationService location;
+        location.permission = permission;
+        location.requestAnswer = requestAnswer;
+        location.serviceEnabled = serviceOn;
+        location.position = positionScript == u"fails"_s ? std::nullopt : std::optional(kMunich);
+        location.neverAnswers = positionScript == u"never"_s;
+        DesktopScreenOrientation orientation;
+        bool tileLayerCreated = false;
+
+        StartupServices services;
+        services.keepAwake = &keepAwake;
+        services.location = &location;
+        services.orientation = &orientation;
+        services.openPreferences = [&preferences] { return std::move(preferences); };
+        services.pkceFilePath = pkcePath;
+        services.tileDatabasePath = dir.filePath(u"tiles.sqlite"_s);
+        services.tileLayerInit = [&](TileStore *store) { tileLayerCreated = store != nullptr; };
+        services.startView = [] { return makePlaceholderPage(); };
+        services.positionTimeout = 200ms;
+
+        ApplicationRoot root(nullptr);
+        root.overlayHost()->showOverlay();
+        Test::LogCapture capture;
+        const StartupResult result = Test::await(startApplication(std::move(services), &root));
+
+        QCOMPARE(globalData().languageTexts.language, language);
+        QCOMPARE(prefs->getString(u"lastLanguage"_s), std::optional<QString>(language == AppLanguages::de ? u"de"_s : u"en"_s));
+        QCOMPARE(globalData().userLastLoggedIn, u"driver@example.org"_s);
+        QCOMPARE(result.positionFound, positionFound);
+        QCOMPARE(globalData().currentPosition, positionFound ? kMunich : GeoPosition{});
+        QCOMPARE(location.permissionRequests, permissionRequests);
+        if (!logged.isEmpty())
+            QVERIFY2(capture.contains(logged), qPrintable(capture.lines().join(u'\n')));
+        QCOMPARE(keepAwake.enableCalls, 1);
+        QCOMPARE(orientation.preferred,
+                 (std::vector<DeviceOrientation>{DeviceOrientation::portraitUp, DeviceOrientation::portraitDown}));
+        QVERIFY(tileLayerCreated);
+        QVERIFY(pkceStorage());
+        QCOMPARE(root.screens()->depth(), 1);
+        QVERIFY(!root.overlayHost()->isOverlayShown());
+    }
+
+    void goesOnWithoutTileCacheOrPreferencesFile()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(u"file"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        FakeLocationService location;
+        StartupServices services;
+        services.location = &location;
+        services.openPreferences = [] { return std::unique_ptr<Preferences>(); }; // the store cannot be used
+        services.pkceFilePath = dir.filePath(u"p.json"_s);
+        services.tileDatabasePath = dir.filePath(u"file/tiles.sqlite"_s);
+        services.startView = [] { return makePlaceholderPage(); };
+        ApplicationRoot root(nullptr);
+        Test::LogCapture capture;
+        const StartupResult result = Test::await(startApplication(std::move(services), &root));
+        QVERIFY(!result.tileStore);
+        QVERIFY(globalData().preferences());
+        QVERIFY(capture.contains(u"startApplication - tile cache"_s));
+        QVERIFY(capture.contains(u"startApplication - preferences"_s));
+        QCOMPARE(root.screens()->depth(), 1);
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"

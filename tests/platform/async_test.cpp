@@ -1,0 +1,73 @@
+#include "platform/async.h"
+#include "support/await.h"
+#include "support/log_capture.h"
+#include "support/test_data.h"
+
+#include <QtTest>
+
+#include <qcoro/qcorotimer.h>
+
+#include <stdexcept>
+
+using namespace velumo;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+QCoro::Task<> throwAtOnce()
+{
+    throw std::runtime_error("boom at once");
+    co_return;
+}
+
+QCoro::Task<int> throwLater()
+{
+    co_await QCoro::sleepFor(5ms);
+    throw std::runtime_error("boom later");
+    co_return 0;
+}
+
+QCoro::Task<int> valueAfter(std::chrono::milliseconds delay, int value)
+{
+    co_await QCoro::sleepFor(delay);
+    co_return value;
+}
+
+QCoro::Task<int> never()
+{
+    OneShot nobodyFires;
+    co_await nobodyFires.wait();
+    co_return 1;
+}
+} // namespace
+
+class AsyncTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { Test::initTestEnvironment(); }
+
+    void unawaitedErrorReachesTheZoneLog()
+    {
+        Test::LogCapture capture;
+        fireAndForget(throwAtOnce());
+        fireAndForget(throwLater());
+        QTRY_COMPARE(capture.errors().size(), 2);
+        QCOMPARE(capture.errors().at(0), u"Exception Zone Error: boom at once"_s);
+        QCOMPARE(capture.errors().at(1), u"Exception Zone Error: boom later"_s);
+    }
+
+    void timeoutGivesValueOrNothing()
+    {
+        QCOMPARE(Test::await(withTimeout(valueAfter(1ms, 7), 2s)), std::optional<int>(7));
+        QCOMPARE(Test::await(withTimeout(never(), 20ms)), std::optional<int>());
+        QCOMPARE(Test::await(withTimeout(valueAfter(500ms, 7), 10ms)), std::optional<int>());
+    }
+
+    void timeoutPassesErrorsOn()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, Test::await(withTimeout(throwLater(), 2s)));
+    }
+};
+
+QTEST_GUILESS_MAIN(AsyncTest)
+#include "async_test.moc"

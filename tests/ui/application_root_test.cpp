@@ -1,0 +1,123 @@
+#include "platform/log.h"
+#include "support/log_capture.h"
+#include "support/test_data.h"
+#include "ui/application_root.h"
+#include "ui/guarded_application.h"
+#include "ui/loading_overlay.h"
+#include "ui/screen_stack.h"
+#include "ui/ui_scale.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include <stdexcept>
+
+using namespace velumo;
+using namespace Qt::StringLiterals;
+
+namespace {
+void failingOperation(QWidget *context)
+{
+    OverlayGuard overlay(context);
+    throw std::runtime_error("load failed");
+}
+} // namespace
+
+class ApplicationRootTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { Test::initTestEnvironment(); }
+
+    void resizingRecomputesTheScaleFactors()
+    {
+        ApplicationRoot root([] { return makePlaceholderPage(); });
+        root.resize(820, 900);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QCOMPARE(scaleSizedBoxWidth(), 2.0);
+        QCOMPARE(scaleSizedBoxHeight(), 1.0);
+        QCOMPARE(root.screens()->depth(), 1);
+        QCOMPARE(root.screens()->top()->objectName(), u"startPlaceholder"_s);
+    }
+
+    void ringAndLogoStayConcentric_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("design") << QSize(410, 900);
+        QTest::newRow("wide") << QSize(1920, 1080);
+        QTest::newRow("odd") << QSize(333, 777);
+        QTest::newRow("tiny") << QSize(30, 50);
+    }
+    void ringAndLogoStayConcentric()
+    {
+        QFETCH(QSize, size);
+        const QRect ring = LoadingOverlayContent::ringRect(size);
+        const QRect logo = LoadingOverlayContent::logoRect(size);
+        QCOMPARE(ring.size(), QSize(100, 100));
+        QCOMPARE(logo.size(), QSize(70, 70));
+        // Both centres lie 10 px left of the middle and 200 px above it (within integer rounding).
+        const QPointF expected(size.width() / 2.0 - 10, size.height() / 2.0 - 200);
+        QVERIFY(qAbs(QRectF(ring).center().x() - expected.x()) <= 1.0);
+        QVERIFY(qAbs(QRectF(ring).center().y() - expected.y()) <= 1.0);
+        QVERIFY(qAbs(QRectF(logo).center().x() - expected.x()) <= 1.0);
+        QVERIFY(qAbs(QRectF(logo).center().y() - expected.y()) <= 1.0);
+    }
+
+    void overlayIsHiddenWhenTheOperationFails()
+    {
+        ApplicationRoot root([] { return makePlaceholderPage(); });
+        root.resize(410, 900);
+        root.show();
+        QWidget *page = root.screens()->top();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, failingOperation(page));
+        QVERIFY(!root.overlayHost()->isOverlayShown());
+        {
+            OverlayGuard overlay(page);
+            QVERIFY(root.overlayHost()->isOverlayShown());
+        }
+        QVERIFY(!root.overlayHost()->isOverlayShown());
+    }
+
+    void errorRecordsShowARedAlertWithoutSecrets()
+    {
+        ApplicationRoot root([] { return makePlaceholderPage(); });
+        root.resize(410, 900);
+        root.show();
+        LogAlertHub::instance().setEnabled(true);
+        appLogger()->error("placeLoad: <b>bold</b> failed for key=abc123");
+        LogAlertHub::instance().setEnabled(false);
+        QLabel *alert = nullptr;
+        QTRY_VERIFY((alert = root.findChild<QLabel *>(u"errorAlert"_s)) != nullptr);
+        QVERIFY(alert->text().startsWith(u"Error occurred\n"_s));
+        QVERIFY(alert->text().contains(u"<b>bold</b>"_s)); // shown literally, never as markup
+        QCOMPARE(alert->textFormat(), Qt::PlainText);
+        QVERIFY(!alert->text().contains(u"abc123"_s));
+    }
+
+    void exceptionsFromEventHandlersReachTheZoneLog()
+    {
+        Test::LogCapture capture;
+        QPushButton button;
+        connect(&button, &QPushButton::clicked, this, [] { throw std::runtime_error("handler failed"); });
+        button.show();
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(capture.errors(), QStringList{u"Exception Zone Error: handler failed"_s});
+    }
+
+    void frameworkErrorsAreLoggedWithTheirType()
+    {
+        Test::LogCapture capture;
+        onFrameworkError(QtCriticalMsg, u"layout broke"_s);
+        QCOMPARE(capture.errors(), QStringList{u"QtCriticalMsg: layout broke"_s});
+    }
+};
+
+int main(int argc, char **argv)
+{
+    GuardedApplication app(argc, argv);
+    ApplicationRootTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "application_root_test.moc"
