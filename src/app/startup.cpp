@@ -119,9 +119,7 @@ QCoro::Task<StartupResult> startApplication(StartupServices services, Applicatio
     result.tileStore = co_await openTileStore(services.tileDatabasePath);
     data.setPreferences(openPreferences(services.openPreferences));
 
-    const QString lastLanguage = data.preferences()->getString(u"lastLanguage"_s).value_or(u"en"_s);
-    setLanguageTexts(data.languageTexts, lastLanguage == u"de"_s ? AppLanguages::de : AppLanguages::en,
-                     data.preferences());
+    restoreLastLanguage(data.languageTexts, *data.preferences());
     data.userLastLoggedIn = data.preferences()->getString(u"userLastLoggedIn"_s).value_or(QString());
 
     if (services.location) {
