@@ -1,5 +1,6 @@
 #include "l10n/language_texts.h"
 
+#include "model/enum_names.h"
 #include "platform/preferences.h"
 
 #include <cstddef>
@@ -76,16 +77,6 @@ SpeechCommandWords speechCommandWords(bool german)
 
 } // namespace
 
-AppLanguages appLanguageFromCode(QStringView code)
-{
-    return code == u"de" ? AppLanguages::de : AppLanguages::en;
-}
-
-QString appLanguageCode(AppLanguages language)
-{
-    return language == AppLanguages::de ? u"de"_s : u"en"_s;
-}
-
 void setLanguageTexts(LanguageTexts &texts, AppLanguages language, Preferences *preferences)
 {
     // Every index above 0 is English, as the stored index form reads it.
@@ -100,13 +91,13 @@ void setLanguageTexts(LanguageTexts &texts, AppLanguages language, Preferences *
 
     // Written only after the whole object holds the new language.
     if (preferences != nullptr)
-        preferences->setString(kLastLanguageKey.toString(), appLanguageCode(texts.language));
+        preferences->setString(kLastLanguageKey.toString(), appLanguageText(texts.language));
 }
 
 void restoreLastLanguage(LanguageTexts &texts, Preferences &preferences)
 {
     const QString code = preferences.getString(kLastLanguageKey.toString()).value_or(u"en"_s);
-    setLanguageTexts(texts, appLanguageFromCode(code), &preferences);
+    setLanguageTexts(texts, appLanguageFromText(code), &preferences);
 }
 
 QString LanguageTexts::displayName(CarConsumptionTyreType value) const

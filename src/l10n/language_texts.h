@@ -44,18 +44,13 @@ struct LanguageTexts {
 /** The preference that remembers the interface language between runs ("de" or "en"). */
 inline constexpr QStringView kLastLanguageKey = u"lastLanguage";
 
-/** "de" gives German; every other text (also "DE", "" or "german") gives English. */
-[[nodiscard]] AppLanguages appLanguageFromCode(QStringView code);
-/** "de" or "en". */
-[[nodiscard]] QString appLanguageCode(AppLanguages language);
-
 /** Sets every member of `texts` for the language (German for `de`, English for every other value)
  *  and only then writes the preference "lastLanguage" ("de" or "en") when a preferences store is
  *  given. A caller reads the new texts as soon as this returns. */
 void setLanguageTexts(LanguageTexts &texts, AppLanguages language, Preferences *preferences);
 
-/** The start-up's choice of language: the preference "lastLanguage" ("en" when missing) read with
- *  appLanguageFromCode, then setLanguageTexts with the same store. */
+/** The start-up's choice of language: the preference "lastLanguage", "en" when missing; exactly "de"
+ *  gives German, every other text (also "DE") English; then setLanguageTexts with the same store. */
 void restoreLastLanguage(LanguageTexts &texts, Preferences &preferences);
 
 } // namespace velumo
