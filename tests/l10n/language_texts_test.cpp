@@ -126,7 +126,8 @@ private Q_SLOTS:
 
         const auto difference = firstDifference(texts, expected);
         QVERIFY2(!difference, qPrintable(difference.value_or(QString())));
-        QCOMPARE(preferences.getString(u"lastLanguage"_s), std::optional<QString>(expected == AppLanguages::de ? u"de"_s : u"en"_s));
+        QCOMPARE(preferences.getString(u"lastLanguage"_s),
+                 std::optional<QString>(expected == AppLanguages::de ? u"de"_s : u"en"_s));
     }
 
     void languageSurvivesARestart_data()
