@@ -12,7 +12,8 @@ namespace velumo {
  *      PlaceData::create({.id = id, .userId = userId, .name = name, ...});   // no .name: compile error
  *
  *  It converts implicitly from anything `T` can be built from, braced lists included
- *  (`.location = {48.1, 11.5}`). */
+ *  (`.location = {48.1, 11.5}`). An empty `{}` reads as "left out", so an empty value is written out:
+ *  `.remarks = QString()`. */
 template <typename T>
 class Required {
 public:
