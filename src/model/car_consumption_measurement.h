@@ -12,11 +12,11 @@ namespace velumo {
  *  average speed, for one car configuration. The consumption fit works on a set of them. */
 struct CarConsumptionMeasurement {
     QString id{};
-    QString carId{}; ///< the measured car
+    QString carId{};       ///< the measured car
     double socStart = 0.0; ///< per cent
-    double socEnd = 0.0; ///< per cent
+    double socEnd = 0.0;   ///< per cent
     double distance = 0.0;
-    double speed = 0.0; ///< average speed of the stretch
+    double speed = 0.0;         ///< average speed of the stretch
     QString carConfiguration{}; ///< the car's configuration key at the time ("111")
     QDateTime measurementTimeStamp = emptyDate();
 

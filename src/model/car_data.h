@@ -33,22 +33,22 @@ struct CarData {
     QString description{}; ///< the car model
     QString plateNumber{};
     QString chassisNumber{};
-    double mileage = 0.0; ///< km
-    double batteryNettoSizekWh = 0.0; ///< usable battery capacity, kWh
-    double completeWeight = 0.0; ///< kg
+    double mileage = 0.0;                  ///< km
+    double batteryNettoSizekWh = 0.0;      ///< usable battery capacity, kWh
+    double completeWeight = 0.0;           ///< kg
     double completeWeightPassengers = 0.0; ///< kg, added to `completeWeight` by the elevation energy
     Color carColor = RecordColors::defaultCard;
     Picture carImage = Picture::placeholder(); ///< the picture shown for the car
-    QString carImageUint8ListString{}; ///< the picture as base64 text of its encoded bytes; "" when none
-    double actualSOC = 0.0; ///< current state of charge, per cent
-    double recuperationFactor = 30.0; ///< per cent of the potential energy regained downhill
-    double elevationEnergyFactor = 1.0; ///< factor on the elevation energy
-    double auxiliaryPowerKw = 0.5; ///< kW
+    QString carImageUint8ListString{};         ///< the picture as base64 text of its encoded bytes; "" when none
+    double actualSOC = 0.0;                    ///< current state of charge, per cent
+    double recuperationFactor = 30.0;          ///< per cent of the potential energy regained downhill
+    double elevationEnergyFactor = 1.0;        ///< factor on the elevation energy
+    double auxiliaryPowerKw = 0.5;             ///< kW
     ConsumptionConstants consumptionConstants{};
     CarConsumptionTyreType carConsumptionTyreType = CarConsumptionTyreType::empty;
     CarConsumptionRoofType carConsumptionRoofType = CarConsumptionRoofType::empty;
     CarConsumptionTrailerType carConsumptionTrailerType = CarConsumptionTrailerType::empty;
-    int actualCarConfiguration = 0; ///< `carConfigurationNumber` of the current tyre, roof and trailer
+    int actualCarConfiguration = 0;           ///< `carConfigurationNumber` of the current tyre, roof and trailer
     Json calculatedCharging = Json::object(); ///< carried with the car: loaded, copied and saved as JSON text
     int maximumSpeedKmh = 0;
     double chargingTimePer100km = 0.0; ///< minutes of charging per 100 km of a calculated route

@@ -11,7 +11,7 @@ namespace velumo {
  *  stored. The default (`init`) is the neutral result of a failed lookup; callers recognise it by an
  *  empty `stationId`. */
 struct ChargingStation {
-    QString stationId{}; ///< the provider's identifier
+    QString stationId{};     ///< the provider's identifier
     QString enbwStationId{}; ///< the EnBW identifier of the same station, when one lies close enough
     LatLng position{};
     QString shortAddress{};
@@ -19,8 +19,8 @@ struct ChargingStation {
     QString operatorName{}; ///< operator or network name (`operator` is a C++ keyword)
     int numberOfChargePoints = 0;
     int availableChargePoints = 0; ///< free charge points; -1 when the provider does not report it
-    double maxPowerInKw = 0.0; ///< the strongest charge point
-    bool grouped = false; ///< stands for a group of stations of an area, not one station
+    double maxPowerInKw = 0.0;     ///< the strongest charge point
+    bool grouped = false;          ///< stands for a group of stations of an area, not one station
 
     [[nodiscard]] static ChargingStation init() { return ChargingStation{}; }
 

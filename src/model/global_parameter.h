@@ -11,7 +11,7 @@ namespace velumo {
 struct GlobalParameter {
     double durationSaveTrip = 10.0; ///< minutes
     int maxCountLastRoutes = 10;
-    double initialBatterySoc = 90.0; ///< per cent
+    double initialBatterySoc = 90.0;                 ///< per cent
     double routeStepShowInstuctionsDistance = 100.0; ///< metres
     double luxFactorForNightMode = 30.0;
     bool automaticNightDayMode = false;
@@ -19,15 +19,15 @@ struct GlobalParameter {
     bool automaticMeasurement = false;
     bool debugMode = false;
     double speedCameraAndTrafficReportTimerSeconds = 30.0; ///< period of the navigation refresh
-    double polylineThickness = 6.0; ///< pixels
-    double distanceSearchForChargingStations = 500.0; ///< metres
+    double polylineThickness = 6.0;                        ///< pixels
+    double distanceSearchForChargingStations = 500.0;      ///< metres
     double distanceRangeForChargingStations = 100.0;
-    double distanceRangeForMeasurementPoint = 1.0; ///< km
+    double distanceRangeForMeasurementPoint = 1.0;     ///< km
     double distanceMarkerForChargingStations = 5000.0; ///< metres
     double distanceSpeedCameraWarningInMeter = 2000.0;
     double notificationsAccessTime = 10.0; ///< period of the notification poll, seconds
-    double speechCommandMuteTime = 3.0; ///< seconds
-    double speedAverageFactor = 1.0; ///< multiplies the average speed in the energy model
+    double speechCommandMuteTime = 3.0;    ///< seconds
+    double speedAverageFactor = 1.0;       ///< multiplies the average speed in the energy model
     double additionManualConsumption = 0.05;
     int countDigitsSoc = 1; ///< decimal places of a shown state of charge
     QString backupAndExportPath = QStringLiteral("/storage/emulated/0/Download/");

@@ -21,16 +21,16 @@ struct NotificationData {
     NotificationClass notificationClass = NotificationClass::unknown;
     QString messageTitle{};
     QString messageText{};
-    QString messageAudio{}; ///< a voice message's audio as base64 text
-    QString sharedUserId{}; ///< the sender
-    QString sharedUserName{}; ///< the sender's name
+    QString messageAudio{};                   ///< a voice message's audio as base64 text
+    QString sharedUserId{};                   ///< the sender
+    QString sharedUserName{};                 ///< the sender's name
     QString sharedUserImageUint8ListString{}; ///< the sender's picture as base64 text
-    QString sharedDataId{}; ///< the shared place, car or route
+    QString sharedDataId{};                   ///< the shared place, car or route
     QString carDescriptionShared{};
     QString placeDescriptionShared{};
     QString routeDescriptionShared{};
     bool read = false;
-    bool notificationPlatformSend = false; ///< true once shown as a desktop notification
+    bool notificationPlatformSend = false;        ///< true once shown as a desktop notification
     QDateTime notificationDateTime = emptyDate(); ///< when it was sent
 
     /** A new notification for the receiver `signedInUserId` (the signed-in user's id, passed in so

@@ -14,7 +14,7 @@ inline constexpr QStringView kPlaceholderImageAsset = u"assets/images/placeholde
  *  limits, since the bytes may come from another user. The bytes are implicitly shared, so copies of a
  *  record share one picture. */
 struct Picture {
-    QString assetPath{}; ///< set for an asset, empty for encoded bytes
+    QString assetPath{};  ///< set for an asset, empty for encoded bytes
     QByteArray encoded{}; ///< the image file's bytes, empty for an asset
 
     [[nodiscard]] static Picture asset(QString path) { return Picture{std::move(path), {}}; }

@@ -31,13 +31,13 @@ struct PlaceData {
     QString description{};
     QString remarks{};
     LatLng location{};
-    QString chargingStationID{}; ///< the charging station at this place (a preferred charging station)
+    QString chargingStationID{};     ///< the charging station at this place (a preferred charging station)
     QString chargingStationEnbwID{}; ///< EnBW identifier of that station
-    bool published = false; ///< read from the published places
-    double rating = 0.0; ///< kept with a published place
+    bool published = false;          ///< read from the published places
+    double rating = 0.0;             ///< kept with a published place
     Color placeColor = RecordColors::white;
     std::optional<Picture> placeImage = Picture::placeholder(); ///< the picture shown; may be absent
-    QString placeImageUint8ListString{}; ///< the picture as base64 text of its encoded bytes
+    QString placeImageUint8ListString{};                        ///< the picture as base64 text of its encoded bytes
 
     /** A new place: the defaults above. */
     [[nodiscard]] static PlaceData empty() { return PlaceData{}; }

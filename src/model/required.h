@@ -14,20 +14,18 @@ namespace velumo {
  *  It converts implicitly from anything `T` can be built from, braced lists included
  *  (`.location = {48.1, 11.5}`). An empty `{}` reads as "left out", so an empty value is written out:
  *  `.remarks = QString()`. */
-template <typename T>
-class Required {
+template <typename T> class Required {
 public:
     template <typename U = T>
-        requires(!std::same_as<std::remove_cvref_t<U>, Required> && std::constructible_from<T, U &&>)
-    Required(U &&value) // NOLINT(google-explicit-constructor): converting is the point
+    requires(!std::same_as<std::remove_cvref_t<U>, Required> && std::constructible_from<T, U &&>)
+        Required(U &&value) // NOLINT(google-explicit-constructor): converting is the point
         : m_value(std::forward<U>(value))
     {
     }
 
     /** Builds the value from several parts, as a braced list does: `.location = {48.1, 11.5}`. */
     template <typename... Parts>
-        requires(sizeof...(Parts) > 1)
-    Required(Parts &&...parts) // NOLINT(google-explicit-constructor)
+    requires(sizeof...(Parts) > 1) Required(Parts &&...parts) // NOLINT(google-explicit-constructor)
         : m_value{std::forward<Parts>(parts)...}
     {
     }

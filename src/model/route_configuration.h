@@ -13,19 +13,19 @@ namespace velumo {
  *  networks are kept as texts: `ChargingProvider` value names, and free network names as well. */
 struct RouteConfiguration {
     QString id = newUuid();
-    bool avoidFerries = false; ///< sent as a route modifier
-    bool avoidTolls = false; ///< sent as a route modifier
+    bool avoidFerries = false;        ///< sent as a route modifier
+    bool avoidTolls = false;          ///< sent as a route modifier
     bool avoidCountryBorders = false; ///< stored only
-    bool avoidUnpaved = false; ///< stored only
-    bool avoidHighways = false; ///< sent as a route modifier
-    bool moreThanOneRoute = false; ///< ask for alternative routes
+    bool avoidUnpaved = false;        ///< stored only
+    bool avoidHighways = false;       ///< sent as a route modifier
+    bool moreThanOneRoute = false;    ///< ask for alternative routes
     bool showTrafficMarker = false;
-    bool showSpeedCameraMarker = false; ///< on the map page
-    bool showSpeedCameraMarkerNavigation = false; ///< during navigation
+    bool showSpeedCameraMarker = false;                  ///< on the map page
+    bool showSpeedCameraMarkerNavigation = false;        ///< during navigation
     QStringList chargingProvider{QStringLiteral("all")}; ///< "all" means no network filter
-    bool showChargingAC = true; ///< stations below 50 kW
-    bool showChargingDC = true; ///< stations from 50 to below 100 kW
-    bool showChargingHPC = true; ///< stations of 100 kW and more
+    bool showChargingAC = true;                          ///< stations below 50 kW
+    bool showChargingDC = true;                          ///< stations from 50 to below 100 kW
+    bool showChargingHPC = true;                         ///< stations of 100 kW and more
     double distanceSearchChargingStationsinKm = 100.0;
     RouteCalculationForVehicle routeCalculationForVehicle = RouteCalculationForVehicle::electricCar;
 

@@ -26,9 +26,9 @@ struct Triplog {
     QDateTime startTripDateTime = emptyDate();
     QDateTime endTripDateTime = emptyDate();
     QDateTime changeDateTime = emptyDate(); ///< last change; the lists sort by it
-    double startKmMileage = 0.0; ///< odometer at the start, km
-    double endKmMileage = 0.0; ///< odometer at the end, km
-    double distance = 0.0; ///< km
+    double startKmMileage = 0.0;            ///< odometer at the start, km
+    double endKmMileage = 0.0;              ///< odometer at the end, km
+    double distance = 0.0;                  ///< km
     LatLng fromPlace{};
     LatLng toPlace{};
     QString fromPlaceAddress{};

@@ -15,15 +15,15 @@ namespace velumo {
  *  value owned by its `Triplog`; `id` is the trip log's identifier, `triplogStationId` the station's
  *  own. */
 struct TriplogStation {
-    QString id{}; ///< the identifier of the trip log the station belongs to
+    QString id{};  ///< the identifier of the trip log the station belongs to
     int index = 0; ///< position in that trip log's station list, from 0
     QString triplogStationId{};
     RoutePointType triplogStationType = RoutePointType::empty; ///< `start`, or the type of the point reached
     QString name{};
     QString address{};
     LatLng position{};
-    double socReached = 0.0; ///< state of charge on arrival, per cent
-    double socLeaved = 0.0; ///< state of charge on leaving, per cent
+    double socReached = 0.0;               ///< state of charge on arrival, per cent
+    double socLeaved = 0.0;                ///< state of charge on leaving, per cent
     double distanceToTriplogStation = 0.0; ///< km driven to reach the station
     QDateTime reachedTripStationDateTime = emptyDate();
     QDateTime leaveTripStationDateTime = emptyDate();

@@ -16,8 +16,8 @@ namespace velumo {
 struct UserData {
     ModelState modelState = ModelState::empty;
     AppLanguages language = AppLanguages::en; ///< the user's interface language
-    QString sessionId{}; ///< made at each log-in
-    QString id{}; ///< the account's user id; empty until loaded
+    QString sessionId{};                      ///< made at each log-in
+    QString id{};                             ///< the account's user id; empty until loaded
     QDateTime createdAt = yearZeroDate();
     QDateTime lastLoggedIn = yearZeroDate();
     QString email{};

@@ -203,10 +203,18 @@ private Q_SLOTS:
         Triplog trip = sampleTriplog();
         TriplogStation station = trip.triplogStations.first();
         switch (field) {
-        case 0: trip.distance = nan; break;
-        case 1: trip.fromPlace.latitude = inf; break;
-        case 2: trip.consumptionSOC = -inf; break;
-        case 3: station.socReached = nan; break;
+        case 0:
+            trip.distance = nan;
+            break;
+        case 1:
+            trip.fromPlace.latitude = inf;
+            break;
+        case 2:
+            trip.consumptionSOC = -inf;
+            break;
+        case 3:
+            station.socReached = nan;
+            break;
         }
         try {
             (void)(field == 3 ? station.toMap() : trip.toMap());
