@@ -19,7 +19,7 @@ namespace velumo {
 /** A line on the map: its positions and its drawing style. A default-constructed line is "an empty
  *  line" with the map view's default style. */
 struct Polyline {
-    QList<GeoPosition> points;
+    QList<GeoPosition> points{};
     double strokeWidth = 1.0;                 ///< logical pixels
     Color color = Color{0xFF2196F3};          ///< the map view's default line colour
 
@@ -29,10 +29,10 @@ struct Polyline {
 
 /** An image from the application's assets shown by a marker. */
 struct MarkerImage {
-    QString assetPath; ///< e.g. "assets/images/start-location.png"
+    QString assetPath{}; ///< e.g. "assets/images/start-location.png"
     /** Image pixels per logical pixel: 2.0 shows the image at half its pixel size; nullopt resolves it at
      *  the display's own pixel ratio, as usual. */
-    std::optional<double> scale;
+    std::optional<double> scale{};
 
     bool operator==(const MarkerImage &) const = default;
 };
@@ -40,7 +40,7 @@ struct MarkerImage {
 /** A map marker: centred on `position`, `width` × `height` logical pixels, showing an icon glyph or an
  *  asset image. */
 struct MarkerSpec {
-    LatLng position;
+    LatLng position{};
     double width = 30.0;
     double height = 30.0;
     std::variant<IconRef, MarkerImage> content = IconRef{};
