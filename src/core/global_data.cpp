@@ -1,5 +1,7 @@
 #include "core/global_data.h"
 
+#include "core/global_lists.h"
+
 #include "platform/log.h"
 
 #include <stdexcept>
@@ -40,6 +42,7 @@ GlobalData &globalData()
 void resetGlobalData()
 {
     instance() = std::make_unique<GlobalData>();
+    resetGlobalLists();
 }
 
 } // namespace velumo

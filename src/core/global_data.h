@@ -46,7 +46,8 @@ private:
 [[nodiscard]] GlobalData &globalData();
 
 /** Replaces the single GlobalData by a new one: tests start from a fresh state, and the end of the
- *  run releases the state while the application object still exists. */
+ *  run releases the state while the application object still exists. Resets the global lists too
+ *  (`resetGlobalLists`). */
 void resetGlobalData();
 
 } // namespace velumo
