@@ -2,6 +2,7 @@
 
 #include "l10n/language_texts.h"
 #include "model/geo_position.h"
+#include "model/user_data.h"
 #include "platform/preferences.h"
 
 #include <QString>
@@ -24,6 +25,9 @@ public:
     GlobalData(const GlobalData &) = delete;
     GlobalData &operator=(const GlobalData &) = delete;
 
+    /** The signed-in user; a new default `UserData` (empty id) until log-in and again after log-out.
+     *  Never null. Held by pointer so that an operation that waits keeps the user it started with. */
+    std::shared_ptr<UserData> currentUser = std::make_shared<UserData>();
     QString userLastLoggedIn;
     /** Set exactly once by the start-up; null before. */
     [[nodiscard]] Preferences *preferences() const { return m_preferences.get(); }

@@ -1,6 +1,13 @@
 #pragma once
 
+#include "model/car_data.h"
+#include "model/global_parameter.h"
+#include "model/notification_data.h"
+#include "model/place_data.h"
+#include "model/route_configuration.h"
 #include "model/route_data.h"
+#include "model/share_selection.h"
+#include "model/triplog.h"
 
 #include <QList>
 
@@ -24,6 +31,26 @@ struct GlobalLists {
     QList<std::shared_ptr<RouteData>> personalRouteList;
     /** The application's current route; set only through `routeSetAsCurrent`, which stores a copy. */
     std::shared_ptr<RouteData> currentRoute = std::make_shared<RouteData>();
+
+    /** The signed-in user's notifications (replaced by `reloadNotifications`). */
+    QList<std::shared_ptr<NotificationData>> notificationList;
+    /** The user's route-calculation options; the map page and the properties dialog share this object. */
+    std::shared_ptr<RouteConfiguration> currentRouteConfiguration = std::make_shared<RouteConfiguration>();
+    /** The user's cars (replaced by `reloadCars`, entries changed by `storeCar`). */
+    QList<std::shared_ptr<CarData>> carList;
+    /** The active car, whose figures the energy model uses; a new default car until one is active. */
+    std::shared_ptr<CarData> currentCar = std::make_shared<CarData>();
+    /** The user's navigation and display parameters (replaced by `reloadGlobalParameters`). */
+    GlobalParameter globalParameters;
+    /** The user's final trip logs; temporary ones never enter it. */
+    QList<std::shared_ptr<Triplog>> triplogList;
+    std::shared_ptr<Triplog> currentTriplog = std::make_shared<Triplog>();
+    /** The user's places. */
+    QList<std::shared_ptr<PlaceData>> placeList;
+    /** The places published by all users. */
+    QList<std::shared_ptr<PlaceData>> sharedPlaceList;
+    /** The share last accepted or stopped in the notifications dialog. */
+    ShareSelection shareSelection;
 };
 
 /** The single GlobalLists, created on first use. */
