@@ -39,6 +39,9 @@ struct Failure {
     QString detail;
 };
 
+/** The value of a Result whose success carries nothing. */
+struct Done {};
+
 /** A value or a failure (C++20 has no std::expected). */
 template <typename T>
 class Result {

@@ -1,0 +1,70 @@
+#include "backend/backend_client.h"
+
+#include <QNetworkAccessManager>
+
+namespace velumo {
+
+using namespace Qt::StringLiterals;
+
+BackendClient::BackendClient(BackendConfig config, QNetworkAccessManager *network) : m_config(std::move(config))
+{
+    if (network) {
+        m_network = network;
+    } else {
+        m_ownNetwork = std::make_unique<QNetworkAccessManager>();
+        m_network = m_ownNetwork.get();
+    }
+}
+
+BackendClient::~BackendClient() = default;
+
+QCoro::Task<Result<HttpAnswer>> BackendClient::send(HttpCall call)
+{
+    if (!m_config.isConfigured())
+        co_return Failure{FailureKind::Invalid, 0, u"no backend is configured"_s};
+    co_return co_await velumo::send(*m_network, std::move(call), kTimeout);
+}
+
+QCoro::Task<Result<HttpAnswer>> BackendClient::run(RestQuery query)
+{
+    if (!m_config.isConfigured())
+        co_return Failure{FailureKind::Invalid, 0, u"no backend is configured"_s};
+    if (query.kind() != RestQuery::Kind::Select && query.kind() != RestQuery::Kind::Delete) {
+        if (!query.row().is_object())
+            co_return Failure{FailureKind::Invalid, 0, u"the row to write is not an object"_s};
+        const QString badNumber = nonFiniteNumberPath(query.row());
+        if (!badNumber.isEmpty())
+            co_return Failure{FailureKind::Invalid, 0, u"%1: a number is not finite"_s.arg(badNumber)};
+    }
+    QString bearer;
+    if (m_tokens)
+        bearer = co_await m_tokens->accessTokenForRequest();
+    auto answer = co_await velumo::send(*m_network, buildRestCall(query, m_config, bearer), kTimeout);
+    if (!answer.ok())
+        co_return answer;
+    if (answer.value().status >= 300)
+        co_return restFailure(answer.value());
+    co_return answer;
+}
+
+QCoro::Task<Result<Rows>> BackendClient::fetch(RestQuery query)
+{
+    if (query.kind() != RestQuery::Kind::Select)
+        co_return Failure{FailureKind::Invalid, 0, u"fetch needs a select"_s};
+    const auto answer = co_await run(std::move(query));
+    if (!answer.ok())
+        co_return answer.failure();
+    co_return parseRows(answer.value().body);
+}
+
+QCoro::Task<Result<Done>> BackendClient::execute(RestQuery query)
+{
+    if (query.kind() == RestQuery::Kind::Select)
+        co_return Failure{FailureKind::Invalid, 0, u"execute needs a write"_s};
+    const auto answer = co_await run(std::move(query));
+    if (!answer.ok())
+        co_return answer.failure();
+    co_return Done{};
+}
+
+} // namespace velumo

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "backend/backend_config.h"
+#include "backend/rest_answer.h"
+#include "backend/rest_query.h"
+#include "platform/http_call.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace velumo {
+
+/** Gives the access token that a request to the backend should carry. The authentication client
+ *  implements it; the backend client asks it before every request. */
+class AccessTokenSource {
+public:
+    virtual ~AccessTokenSource() = default;
+    /** The access token of the current session, refreshed first when it is about to expire; empty
+     *  text when no session exists (the request then carries the public key as its bearer). */
+    [[nodiscard]] virtual QCoro::Task<QString> accessTokenForRequest() = 0;
+};
+
+/** The client of the hosted backend: the REST table interface under "/rest/v1" and the transport
+ *  that the authentication client uses for "/auth/v1". Owns the network access manager; lives on
+ *  the UI thread. It never logs a failure itself: the operation that called it writes the one
+ *  error line. */
+class BackendClient {
+public:
+    static constexpr std::chrono::milliseconds kTimeout{30000};
+
+    /** Uses `network` when given (it must outlive the client), else a manager of its own. */
+    explicit BackendClient(BackendConfig config, QNetworkAccessManager *network = nullptr);
+    ~BackendClient();
+    BackendClient(const BackendClient &) = delete;
+    BackendClient &operator=(const BackendClient &) = delete;
+
+    [[nodiscard]] const BackendConfig &config() const { return m_config; }
+    [[nodiscard]] QNetworkAccessManager &network() { return *m_network; }
+
+    /** Where the access token comes from; null (the default) sends every request with the public key. */
+    void setAccessTokenSource(AccessTokenSource *source) { m_tokens = source; }
+    [[nodiscard]] AccessTokenSource *accessTokenSource() const { return m_tokens; }
+
+    /** Starts a query on a table. */
+    [[nodiscard]] RestQuery from(QString table) const { return RestQuery(std::move(table)); }
+
+    /** Runs a select and gives its rows (possibly none). */
+    [[nodiscard]] QCoro::Task<Result<Rows>> fetch(RestQuery query);
+    /** Runs an insert, update, upsert or delete. A row holding a NaN or infinite number is refused
+     *  before anything is sent. */
+    [[nodiscard]] QCoro::Task<Result<Done>> execute(RestQuery query);
+
+    /** Sends a built call with the time limit of the backend (used by the authentication client). */
+    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> send(HttpCall call);
+
+private:
+    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> run(RestQuery query);
+
+    BackendConfig m_config;
+    std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
+    QNetworkAccessManager *m_network = nullptr;
+    AccessTokenSource *m_tokens = nullptr;
+};
+
+} // namespace velumo
