@@ -7,8 +7,14 @@ namespace velumo {
 namespace {
 
 // QDate year (no year 0) <-> astronomical year.
-int astronomicalYear(int qtYear) { return qtYear < 0 ? qtYear + 1 : qtYear; }
-int qtYear(int astronomical) { return astronomical <= 0 ? astronomical - 1 : astronomical; }
+int astronomicalYear(int qtYear)
+{
+    return qtYear < 0 ? qtYear + 1 : qtYear;
+}
+int qtYear(int astronomical)
+{
+    return astronomical <= 0 ? astronomical - 1 : astronomical;
+}
 
 QString yearText(int qtYearValue)
 {

@@ -16,27 +16,23 @@ namespace velumo {
 // enum values. Read an index only through enumFromIndex (it refuses the gaps, e.g. TriplogState 1,
 // CameraAndMessageType 2, RouteCallbackScreen 0..3, and everything out of range), never by a cast.
 
-template <typename E>
-struct EnumEntry {
+template <typename E> struct EnumEntry {
     E value;
     int index;
     std::string_view name;
 };
 
 /** Specialised for every shared enum: `typeName` and `entries` in index order. */
-template <typename E>
-struct EnumTraits;
+template <typename E> struct EnumTraits;
 
 /** The stored index of a value. */
-template <typename E>
-[[nodiscard]] constexpr int enumIndex(E value)
+template <typename E> [[nodiscard]] constexpr int enumIndex(E value)
 {
     return static_cast<int>(value);
 }
 
 /** The value with this index; nullopt for a gap or an index outside the enum. */
-template <typename E>
-[[nodiscard]] constexpr std::optional<E> enumFromIndex(long long index)
+template <typename E> [[nodiscard]] constexpr std::optional<E> enumFromIndex(long long index)
 {
     for (const auto &entry : EnumTraits<E>::entries)
         if (entry.index == index)
@@ -45,8 +41,7 @@ template <typename E>
 }
 
 /** The value's name as declared ("notCalculated"). */
-template <typename E>
-[[nodiscard]] constexpr std::string_view enumNameView(E value)
+template <typename E> [[nodiscard]] constexpr std::string_view enumNameView(E value)
 {
     for (const auto &entry : EnumTraits<E>::entries)
         if (entry.value == value)
@@ -54,16 +49,14 @@ template <typename E>
     return {};
 }
 
-template <typename E>
-[[nodiscard]] QString enumName(E value)
+template <typename E> [[nodiscard]] QString enumName(E value)
 {
     const std::string_view name = enumNameView(value);
     return QString::fromLatin1(name.data(), qsizetype(name.size()));
 }
 
 /** The value whose name equals `name` exactly; nullopt when none does. */
-template <typename E>
-[[nodiscard]] std::optional<E> enumFromName(QStringView name)
+template <typename E> [[nodiscard]] std::optional<E> enumFromName(QStringView name)
 {
     for (const auto &entry : EnumTraits<E>::entries)
         if (name == QLatin1StringView(entry.name.data(), qsizetype(entry.name.size())))
@@ -72,8 +65,7 @@ template <typename E>
 }
 
 /** The text form for messages and logs: the enum's name, ".", the value's name ("RoutePointType.start"). */
-template <typename E>
-[[nodiscard]] QString enumText(E value)
+template <typename E> [[nodiscard]] QString enumText(E value)
 {
     const std::string_view type = EnumTraits<E>::typeName;
     return QString::fromLatin1(type.data(), qsizetype(type.size())) + u'.' + enumName(value);
@@ -90,8 +82,7 @@ template <typename E>
     return text == u"de" ? AppLanguages::de : AppLanguages::en;
 }
 
-template <>
-struct EnumTraits<ModelState> {
+template <> struct EnumTraits<ModelState> {
     static constexpr std::string_view typeName = "ModelState";
     static constexpr std::array<EnumEntry<ModelState>, 3> entries{{
         {ModelState::empty, 0, "empty"},
@@ -100,8 +91,7 @@ struct EnumTraits<ModelState> {
     }};
 };
 
-template <>
-struct EnumTraits<RouteState> {
+template <> struct EnumTraits<RouteState> {
     static constexpr std::string_view typeName = "RouteState";
     static constexpr std::array<EnumEntry<RouteState>, 4> entries{{
         {RouteState::calculated, 0, "calculated"},
@@ -111,8 +101,7 @@ struct EnumTraits<RouteState> {
     }};
 };
 
-template <>
-struct EnumTraits<RoutePointType> {
+template <> struct EnumTraits<RoutePointType> {
     static constexpr std::string_view typeName = "RoutePointType";
     static constexpr std::array<EnumEntry<RoutePointType>, 7> entries{{
         {RoutePointType::destination, 0, "destination"},
@@ -125,8 +114,7 @@ struct EnumTraits<RoutePointType> {
     }};
 };
 
-template <>
-struct EnumTraits<PlaceType> {
+template <> struct EnumTraits<PlaceType> {
     static constexpr std::string_view typeName = "PlaceType";
     static constexpr std::array<EnumEntry<PlaceType>, 6> entries{{
         {PlaceType::home, 0, "home"},
@@ -138,8 +126,7 @@ struct EnumTraits<PlaceType> {
     }};
 };
 
-template <>
-struct EnumTraits<NotificationClass> {
+template <> struct EnumTraits<NotificationClass> {
     static constexpr std::string_view typeName = "NotificationClass";
     static constexpr std::array<EnumEntry<NotificationClass>, 9> entries{{
         {NotificationClass::placeShare, 0, "placeShare"},
@@ -154,8 +141,7 @@ struct EnumTraits<NotificationClass> {
     }};
 };
 
-template <>
-struct EnumTraits<TriplogType> {
+template <> struct EnumTraits<TriplogType> {
     static constexpr std::string_view typeName = "TriplogType";
     static constexpr std::array<EnumEntry<TriplogType>, 3> entries{{
         {TriplogType::privat, 0, "privat"},
@@ -164,8 +150,7 @@ struct EnumTraits<TriplogType> {
     }};
 };
 
-template <>
-struct EnumTraits<TriplogState> {
+template <> struct EnumTraits<TriplogState> {
     static constexpr std::string_view typeName = "TriplogState";
     static constexpr std::array<EnumEntry<TriplogState>, 2> entries{{
         {TriplogState::active, 0, "active"},
@@ -173,8 +158,7 @@ struct EnumTraits<TriplogState> {
     }};
 };
 
-template <>
-struct EnumTraits<CarConsumptionTyreType> {
+template <> struct EnumTraits<CarConsumptionTyreType> {
     static constexpr std::string_view typeName = "CarConsumptionTyreType";
     static constexpr std::array<EnumEntry<CarConsumptionTyreType>, 4> entries{{
         {CarConsumptionTyreType::empty, 0, "empty"},
@@ -184,8 +168,7 @@ struct EnumTraits<CarConsumptionTyreType> {
     }};
 };
 
-template <>
-struct EnumTraits<CarConsumptionRoofType> {
+template <> struct EnumTraits<CarConsumptionRoofType> {
     static constexpr std::string_view typeName = "CarConsumptionRoofType";
     static constexpr std::array<EnumEntry<CarConsumptionRoofType>, 5> entries{{
         {CarConsumptionRoofType::empty, 0, "empty"},
@@ -196,8 +179,7 @@ struct EnumTraits<CarConsumptionRoofType> {
     }};
 };
 
-template <>
-struct EnumTraits<CarConsumptionTrailerType> {
+template <> struct EnumTraits<CarConsumptionTrailerType> {
     static constexpr std::string_view typeName = "CarConsumptionTrailerType";
     static constexpr std::array<EnumEntry<CarConsumptionTrailerType>, 5> entries{{
         {CarConsumptionTrailerType::empty, 0, "empty"},
@@ -208,8 +190,7 @@ struct EnumTraits<CarConsumptionTrailerType> {
     }};
 };
 
-template <>
-struct EnumTraits<RouteCalculationForVehicle> {
+template <> struct EnumTraits<RouteCalculationForVehicle> {
     static constexpr std::string_view typeName = "RouteCalculationForVehicle";
     static constexpr std::array<EnumEntry<RouteCalculationForVehicle>, 5> entries{{
         {RouteCalculationForVehicle::electricCar, 0, "electricCar"},
@@ -220,8 +201,7 @@ struct EnumTraits<RouteCalculationForVehicle> {
     }};
 };
 
-template <>
-struct EnumTraits<ChargingProvider> {
+template <> struct EnumTraits<ChargingProvider> {
     static constexpr std::string_view typeName = "ChargingProvider";
     static constexpr std::array<EnumEntry<ChargingProvider>, 16> entries{{
         {ChargingProvider::all, 0, "all"},
@@ -243,8 +223,7 @@ struct EnumTraits<ChargingProvider> {
     }};
 };
 
-template <>
-struct EnumTraits<Interfaces> {
+template <> struct EnumTraits<Interfaces> {
     static constexpr std::string_view typeName = "Interfaces";
     static constexpr std::array<EnumEntry<Interfaces>, 6> entries{{
         {Interfaces::google, 0, "google"},
@@ -256,8 +235,7 @@ struct EnumTraits<Interfaces> {
     }};
 };
 
-template <>
-struct EnumTraits<GoogleApiNames> {
+template <> struct EnumTraits<GoogleApiNames> {
     static constexpr std::string_view typeName = "GoogleApiNames";
     static constexpr std::array<EnumEntry<GoogleApiNames>, 2> entries{{
         {GoogleApiNames::navigation, 0, "navigation"},
@@ -265,8 +243,7 @@ struct EnumTraits<GoogleApiNames> {
     }};
 };
 
-template <>
-struct EnumTraits<AppLanguages> {
+template <> struct EnumTraits<AppLanguages> {
     static constexpr std::string_view typeName = "AppLanguages";
     static constexpr std::array<EnumEntry<AppLanguages>, 2> entries{{
         {AppLanguages::de, 0, "de"},
@@ -274,8 +251,7 @@ struct EnumTraits<AppLanguages> {
     }};
 };
 
-template <>
-struct EnumTraits<CameraAndMessageType> {
+template <> struct EnumTraits<CameraAndMessageType> {
     static constexpr std::string_view typeName = "CameraAndMessageType";
     static constexpr std::array<EnumEntry<CameraAndMessageType>, 8> entries{{
         {CameraAndMessageType::cameraFixed, 0, "cameraFixed"},
@@ -289,16 +265,14 @@ struct EnumTraits<CameraAndMessageType> {
     }};
 };
 
-template <>
-struct EnumTraits<RouteCallbackScreen> {
+template <> struct EnumTraits<RouteCallbackScreen> {
     static constexpr std::string_view typeName = "RouteCallbackScreen";
     static constexpr std::array<EnumEntry<RouteCallbackScreen>, 1> entries{{
         {RouteCallbackScreen::unknown, 4, "unknown"},
     }};
 };
 
-template <>
-struct EnumTraits<RoutingConfigurationCallbackScreen> {
+template <> struct EnumTraits<RoutingConfigurationCallbackScreen> {
     static constexpr std::string_view typeName = "RoutingConfigurationCallbackScreen";
     static constexpr std::array<EnumEntry<RoutingConfigurationCallbackScreen>, 2> entries{{
         {RoutingConfigurationCallbackScreen::routingOverviewScreenCalculation, 0, "routingOverviewScreenCalculation"},
@@ -308,8 +282,7 @@ struct EnumTraits<RoutingConfigurationCallbackScreen> {
 
 namespace detail {
 /** The table and the declared enum agree on every index, in increasing order. */
-template <typename E>
-constexpr bool enumTableMatches()
+template <typename E> constexpr bool enumTableMatches()
 {
     int previous = -1;
     for (const auto &entry : EnumTraits<E>::entries) {

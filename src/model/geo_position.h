@@ -21,7 +21,13 @@ struct GeoPosition {
 /** True when the position lies inside the valid latitude and longitude ranges and is finite. */
 [[nodiscard]] bool isValidPosition(const GeoPosition &position);
 
-[[nodiscard]] constexpr LatLng toLatLng(const GeoPosition &p) { return {p.latitude, p.longitude}; }
-[[nodiscard]] constexpr GeoPosition toGeoPosition(const LatLng &p) { return {p.latitude, p.longitude}; }
+[[nodiscard]] constexpr LatLng toLatLng(const GeoPosition &p)
+{
+    return {p.latitude, p.longitude};
+}
+[[nodiscard]] constexpr GeoPosition toGeoPosition(const LatLng &p)
+{
+    return {p.latitude, p.longitude};
+}
 
 } // namespace velumo

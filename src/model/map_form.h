@@ -112,24 +112,21 @@ public:
     [[nodiscard]] std::optional<Color> optColor(std::string_view key) const;
 
     /** A JSON integer that is the index of a value of `E` (gaps and out-of-range refused). */
-    template <typename E>
-    [[nodiscard]] E enumIndex(std::string_view key) const
+    template <typename E> [[nodiscard]] E enumIndex(std::string_view key) const
     {
         const qint64 index = integer64(key);
         if (const auto value = enumFromIndex<E>(index))
             return *value;
         fail(key, "index " + std::to_string(index) + " is not a value of " + std::string(EnumTraits<E>::typeName));
     }
-    template <typename E>
-    [[nodiscard]] std::optional<E> optEnumIndex(std::string_view key) const
+    template <typename E> [[nodiscard]] std::optional<E> optEnumIndex(std::string_view key) const
     {
         if (!has(key))
             return std::nullopt;
         return enumIndex<E>(key);
     }
     /** A JSON string that is the name of a value of `E`. */
-    template <typename E>
-    [[nodiscard]] E enumName(std::string_view key) const
+    template <typename E> [[nodiscard]] E enumName(std::string_view key) const
     {
         const QString name = text(key);
         if (const auto value = enumFromName<E>(name))
@@ -140,8 +137,7 @@ public:
     /** Reads every element of the array at `key` with `read(const Json &element)`, which reads a
      *  nested record; its `MapFormError` is rethrown with this record's name and the key path
      *  "key[i].innerKey". */
-    template <typename T, typename Read>
-    [[nodiscard]] QList<T> records(std::string_view key, Read read) const
+    template <typename T, typename Read> [[nodiscard]] QList<T> records(std::string_view key, Read read) const
     {
         const Json &items = array(key);
         QList<T> result;
@@ -188,8 +184,7 @@ public:
     MapWriter &isoDate(std::string_view key, const QDateTime &value);
     /** `colorToHexString` */
     MapWriter &color(std::string_view key, Color value);
-    template <typename E>
-    MapWriter &enumIndex(std::string_view key, E value)
+    template <typename E> MapWriter &enumIndex(std::string_view key, E value)
     {
         return integer(key, qint64(velumo::enumIndex(value)));
     }
@@ -198,8 +193,7 @@ public:
 
     /** An array of nested map forms: `write(item)` returns the item's map form; its `MapFormError` is
      *  rethrown with this record's name and the key path "key[i].innerKey". */
-    template <typename List, typename Write>
-    MapWriter &records(std::string_view key, const List &items, Write write)
+    template <typename List, typename Write> MapWriter &records(std::string_view key, const List &items, Write write)
     {
         Json array = Json::array();
         std::size_t i = 0;

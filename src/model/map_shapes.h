@@ -20,8 +20,8 @@ namespace velumo {
  *  line" with the map view's default style. */
 struct Polyline {
     QList<GeoPosition> points{};
-    double strokeWidth = 1.0;                 ///< logical pixels
-    Color color = Color{0xFF2196F3};          ///< the map view's default line colour
+    double strokeWidth = 1.0;        ///< logical pixels
+    Color color = Color{0xFF2196F3}; ///< the map view's default line colour
 
     [[nodiscard]] bool isEmpty() const { return points.isEmpty(); }
     bool operator==(const Polyline &) const = default;

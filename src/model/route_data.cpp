@@ -7,7 +7,8 @@ QList<RoutePoint> RouteData::defaultRoutePoints()
     RoutePoint start;
     start.routePointType = RoutePointType::start;
     start.routePointIcon = IconRef::solid(0xF3C5);
-    start.routePointMarker = MarkerSpec{LatLng{}, 30.0, 30.0, MarkerImage{QStringLiteral("assets/images/start-location.png"), {}}};
+    start.routePointMarker =
+        MarkerSpec{LatLng{}, 30.0, 30.0, MarkerImage{QStringLiteral("assets/images/start-location.png"), {}}};
 
     RoutePoint destination;
     destination.routePointType = RoutePointType::destination;

@@ -60,8 +60,8 @@ struct RouteData {
     double consumptionToReachInKwH = 0.0;
     std::optional<QDateTime> lastDriven = emptyDate();
     QList<double> elevationProfileDistances{}; ///< metres along the route line
-    QList<double> elevationProfileHeights{}; ///< metres, one per distance
-    QString copyFromId{}; ///< the id of the route this one was copied from
+    QList<double> elevationProfileHeights{};   ///< metres, one per distance
+    QString copyFromId{};                      ///< the id of the route this one was copied from
 
     /** The two points of a new route (see above). */
     [[nodiscard]] static QList<RoutePoint> defaultRoutePoints();

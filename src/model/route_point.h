@@ -37,7 +37,7 @@ struct RoutePoint {
     static constexpr IconRef kDefaultIcon = IconRef::material(0xE41E);
 
     ModelState modelState = ModelState::empty;
-    QString id = newUuid(); ///< in a stored route: the id of the route the point belongs to
+    QString id = newUuid();           ///< in a stored route: the id of the route the point belongs to
     QString routePointId = newUuid(); ///< the point's own id
     QString routePointName{};
     QString routePointInputName{}; ///< the text the user typed to find the point
@@ -56,12 +56,12 @@ struct RoutePoint {
     QList<double> speedBetweenPoints{};
     QList<double> distanceBetweenPoints{};
     QList<double> durationBetweenPoints{};
-    QList<RouteStep> routeSteps{}; ///< the steps of the leg that starts here
-    double batterySoc = 0.0; ///< predicted state of charge on arrival, per cent
+    QList<RouteStep> routeSteps{};        ///< the steps of the leg that starts here
+    double batterySoc = 0.0;              ///< predicted state of charge on arrival, per cent
     double consumptionToReachInKwH = 0.0; ///< energy from the previous point to this one
     QString chargingStationId{};
     QString chargingStationEnbwId{};
-    QString placeId{}; ///< the saved place the point was taken from
+    QString placeId{};        ///< the saved place the point was taken from
     Polyline pointPolyline{}; ///< line of the leg ending here
     bool visited = false;
 

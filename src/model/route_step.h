@@ -17,14 +17,14 @@ namespace velumo {
  *  constructor is designated initialisation naming every field. */
 struct RouteStep {
     QString id = newUuid();
-    QString instructions{}; ///< shown and spoken; line breaks of the routing answer replaced by "-"
+    QString instructions{};    ///< shown and spoken; line breaks of the routing answer replaced by "-"
     LatLng maneuverLocation{}; ///< where the step starts
-    double duration = 0.0; ///< seconds
-    int distance = 0; ///< metres
+    double duration = 0.0;     ///< seconds
+    int distance = 0;          ///< metres
     Polyline stepPolyline{};
     IconRef stepIcon = IconRef::solid(0xF2F5);
     QString maneuverInstruction{}; ///< the manoeuvre's name as the routing answer gives it
-    int routePointIndex = 0; ///< index of the point whose leg the step belongs to
+    int routePointIndex = 0;       ///< index of the point whose leg the step belongs to
     double routeStepElevation = 0.0;
 
     [[nodiscard]] static RouteStep init() { return {}; }

@@ -20,8 +20,8 @@ QString doubleText(double value)
 
     // Shortest round-trip digits in scientific form: "d.ddde±x".
     std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
-                                      std::chars_format::scientific);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value), std::chars_format::scientific);
     const std::string scientific(buffer.data(), result.ptr);
     const auto ePos = scientific.find('e');
     std::string digits;

@@ -15,12 +15,12 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("date");
         QTest::addColumn<QString>("text");
         QTest::newRow("empty-date") << emptyDate() << u"1900-01-01T00:00:00.000"_s;
-        QTest::newRow("local-with-ms")
-            << QDateTime(QDate(2024, 7, 3), QTime(14, 5, 9, 42), Qt::LocalTime) << u"2024-07-03T14:05:09.042"_s;
-        QTest::newRow("utc-gets-z")
-            << QDateTime(QDate(2024, 7, 3), QTime(14, 5, 9), Qt::UTC) << u"2024-07-03T14:05:09.000Z"_s;
-        QTest::newRow("offset-as-utc")
-            << QDateTime(QDate(2024, 7, 3), QTime(14, 0), QTimeZone(7200)) << u"2024-07-03T12:00:00.000Z"_s;
+        QTest::newRow("local-with-ms") << QDateTime(QDate(2024, 7, 3), QTime(14, 5, 9, 42), Qt::LocalTime)
+                                       << u"2024-07-03T14:05:09.042"_s;
+        QTest::newRow("utc-gets-z") << QDateTime(QDate(2024, 7, 3), QTime(14, 5, 9), Qt::UTC)
+                                    << u"2024-07-03T14:05:09.000Z"_s;
+        QTest::newRow("offset-as-utc") << QDateTime(QDate(2024, 7, 3), QTime(14, 0), QTimeZone(7200))
+                                       << u"2024-07-03T12:00:00.000Z"_s;
         QTest::newRow("year-zero") << yearZeroDate() << u"0000-01-01T00:00:00.000"_s;
         QTest::newRow("invalid") << QDateTime() << QString();
     }
@@ -44,7 +44,8 @@ private Q_SLOTS:
         QTest::newRow("offset-no-colon") << u"2024-07-03T14:05-0130"_s << true << true << u"2024-07-03T15:35:00.000Z"_s;
         QTest::newRow("microseconds-cut")
             << u"2024-07-03T14:05:09.123456"_s << true << false << u"2024-07-03T14:05:09.123"_s;
-        QTest::newRow("one-fraction-digit") << u"2024-07-03 14:05:09.5"_s << true << false << u"2024-07-03T14:05:09.500"_s;
+        QTest::newRow("one-fraction-digit")
+            << u"2024-07-03 14:05:09.5"_s << true << false << u"2024-07-03T14:05:09.500"_s;
         QTest::newRow("date-only") << u"2024-07-03"_s << true << false << u"2024-07-03T00:00:00.000"_s;
         QTest::newRow("year-zero") << u"0000-01-01T00:00:00.000"_s << true << false << u"0000-01-01T00:00:00.000"_s;
         QTest::newRow("empty") << QString() << false << false << QString();

@@ -23,10 +23,11 @@ private Q_SLOTS:
         QTest::newRow("route-state-past-end") << u"RouteState"_s << 4LL << false << QString();
         QTest::newRow("route-state-negative") << u"RouteState"_s << -1LL << false << QString();
         QTest::newRow("route-state-huge") << u"RouteState"_s << (1LL << 40) << false << QString();
-        QTest::newRow("callback-unknown") << u"RouteCallbackScreen"_s << 4LL << true << u"RouteCallbackScreen.unknown"_s;
+        QTest::newRow("callback-unknown")
+            << u"RouteCallbackScreen"_s << 4LL << true << u"RouteCallbackScreen.unknown"_s;
         QTest::newRow("callback-zero") << u"RouteCallbackScreen"_s << 0LL << false << QString();
-        QTest::newRow("point-type-last")
-            << u"RoutePointType"_s << 6LL << true << u"RoutePointType.destinationWithChargingStation"_s;
+        QTest::newRow("point-type-last") << u"RoutePointType"_s << 6LL << true
+                                         << u"RoutePointType.destinationWithChargingStation"_s;
         QTest::newRow("point-type-past-end") << u"RoutePointType"_s << 7LL << false << QString();
         QTest::newRow("model-state-typo-kept") << u"ModelState"_s << 2LL << true << u"ModelState.unkown"_s;
     }

@@ -38,8 +38,8 @@ RouteStep step(const char *id, int pointIndex, double duration, int distance)
 RouteData fullRoute()
 {
     RouteData route = RouteData::create(u"0b7e0a52-35a4-4c0e-9d38-4f4d2f1f8a01"_s, u"user-1"_s, u"To the lake"_s,
-                                        u"Sunday trip, \"quoted\" and ünïcode"_s, Color{0xFF112233},
-                                        Color{0xC835F05A}, {}, QDateTime(QDate(2024, 5, 1), QTime(8, 15, 0, 250)));
+                                        u"Sunday trip, \"quoted\" and ünïcode"_s, Color{0xFF112233}, Color{0xC835F05A},
+                                        {}, QDateTime(QDate(2024, 5, 1), QTime(8, 15, 0, 250)));
     route.routeTokenGoogle = u"token-abc"_s;
     route.routeState = RouteState::calculated;
     route.lastRoutePointIndex = 2;
@@ -59,19 +59,18 @@ RouteData fullRoute()
     route.routePolyline = Polyline{.points = {GeoPosition{48.1, 11.5}}, .strokeWidth = 10.0};
     route.routePositions = QList<GeoPosition>{GeoPosition{48.1, 11.5}};
 
-    RoutePoint start = RoutePoint::createShort(u"Home"_s, LatLng{48.1374, 11.5755}, u"Marienplatz 1"_s,
-                                               RoutePointType::start, {step("step-a", 0, 12.5, 150), step("step-b", 0, 0.0, 0)},
-                                               Polyline{}, {.routePointFormattedAddress = u"Marienplatz 1, München"_s,
-                                                            .modelState = ModelState::filled});
+    RoutePoint start = RoutePoint::createShort(
+        u"Home"_s, LatLng{48.1374, 11.5755}, u"Marienplatz 1"_s, RoutePointType::start,
+        {step("step-a", 0, 12.5, 150), step("step-b", 0, 0.0, 0)}, Polyline{},
+        {.routePointFormattedAddress = u"Marienplatz 1, München"_s, .modelState = ModelState::filled});
     start.id = route.id;
     start.routePointId = u"p-0"_s;
     start.routePointInputName = u"home"_s;
     start.routePointIcon = IconRef::solid(0xF3C5);
 
-    RoutePoint charger = RoutePoint::createShort(u"Charger"_s, LatLng{47.9, 11.0}, u"Station"_s,
-                                                 RoutePointType::chargingStation, {}, Polyline{},
-                                                 {.chargingStationId = u"st-9"_s, .chargingStationEnbwId = u"enbw-9"_s,
-                                                  .modelState = ModelState::filled});
+    RoutePoint charger = RoutePoint::createShort(
+        u"Charger"_s, LatLng{47.9, 11.0}, u"Station"_s, RoutePointType::chargingStation, {}, Polyline{},
+        {.chargingStationId = u"st-9"_s, .chargingStationEnbwId = u"enbw-9"_s, .modelState = ModelState::filled});
     charger.id = route.id;
     charger.routePointId = u"p-1"_s;
     charger.routePointReachedDateTime = QDateTime(QDate(2024, 5, 1), QTime(9, 0, 0, 5), Qt::UTC);
@@ -86,8 +85,8 @@ RouteData fullRoute()
     charger.placeId = u"place-7"_s;
     charger.visited = true;
 
-    RoutePoint destination = RoutePoint::createShort(u"Lake"_s, LatLng{47.5, -0.5}, QString(),
-                                                     RoutePointType::destination, {}, Polyline{});
+    RoutePoint destination =
+        RoutePoint::createShort(u"Lake"_s, LatLng{47.5, -0.5}, QString(), RoutePointType::destination, {}, Polyline{});
     destination.modelState = ModelState::filled;
     destination.id = route.id;
     destination.routePointId = u"p-2"_s;
@@ -321,8 +320,8 @@ private Q_SLOTS:
 
     void createLeavesRouteLineAbsent()
     {
-        const RouteData route = RouteData::create(u"r"_s, u"u"_s, u"n"_s, u"d"_s, Color{0xFF000000}, Color{0xFF00FF00},
-                                                  {}, std::nullopt);
+        const RouteData route =
+            RouteData::create(u"r"_s, u"u"_s, u"n"_s, u"d"_s, Color{0xFF000000}, Color{0xFF00FF00}, {}, std::nullopt);
         QCOMPARE(route.modelState, ModelState::filled);
         QCOMPARE(route.routeState, RouteState::notCalculated);
         QVERIFY(!route.routePolyline);
