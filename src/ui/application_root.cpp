@@ -1,6 +1,7 @@
 #include "ui/application_root.h"
 
 #include "platform/log.h"
+#include "ui/app_theme.h"
 #include "ui/loading_overlay.h"
 #include "ui/screen_stack.h"
 #include "ui/ui_scale.h"
@@ -23,6 +24,8 @@ ApplicationRoot::ApplicationRoot(std::function<QWidget *()> startView, QWidget *
     : QWidget(parent), m_stack(new ScreenStack), m_host(new LoadingOverlayHost(m_stack, this)), m_alerts(new QWidget(this))
 {
     setObjectName(u"applicationRoot"_s);
+    applyAppTheme();
+    setAutoFillBackground(true);
     auto *alertLayout = new QVBoxLayout(m_alerts);
     alertLayout->setContentsMargins(12, 12, 12, 12);
     alertLayout->setSpacing(6);
