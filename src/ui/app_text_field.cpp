@@ -39,18 +39,22 @@ QString editorSheet(const QColor &cursor)
 Qt::InputMethodHints hintsFor(KeyboardType type)
 {
     switch (type) {
-    case KeyboardType::number: return Qt::ImhFormattedNumbersOnly;
-    case KeyboardType::emailAddress: return Qt::ImhEmailCharactersOnly;
-    case KeyboardType::multiline: return Qt::ImhMultiLine;
-    case KeyboardType::text: break;
+    case KeyboardType::number:
+        return Qt::ImhFormattedNumbersOnly;
+    case KeyboardType::emailAddress:
+        return Qt::ImhEmailCharactersOnly;
+    case KeyboardType::multiline:
+        return Qt::ImhMultiLine;
+    case KeyboardType::text:
+        break;
     }
     return Qt::ImhNone;
 }
 } // namespace
 
 AppTextField::AppTextField(AppTextFieldOptions options, QWidget *parent)
-    : QWidget(parent), m_options(std::move(options)), m_controller(m_options.controller),
-      m_label(new QLabel(this)), m_inputRow(new QWidget(this))
+    : QWidget(parent), m_options(std::move(options)), m_controller(m_options.controller), m_label(new QLabel(this)),
+      m_inputRow(new QWidget(this))
 {
     if (m_controller == nullptr) {
         m_ownController = new TextController({}, this);
@@ -234,7 +238,13 @@ bool AppTextField::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::Resize:
         if (watched == editor() || (m_plain != nullptr && watched == m_plain->viewport()))
-            QMetaObject::invokeMethod(this, [this] { fitLines(); placeLabel(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    fitLines();
+                    placeLabel();
+                },
+                Qt::QueuedConnection);
         break;
     default:
         break;

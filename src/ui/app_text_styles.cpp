@@ -53,25 +53,44 @@ struct Design {
 Design designOf(StyleName name)
 {
     switch (name) {
-    case StyleName::body: return {13, kNormal, &AppColors::white, false, nullptr};
-    case StyleName::bodyBlack: return {13, kNormal, &AppColors::black, false, nullptr};
-    case StyleName::bodyBold: return {13, kBold, &AppColors::white, false, nullptr};
-    case StyleName::bodyBoldBlack: return {13, kBold, &AppColors::black, false, nullptr};
-    case StyleName::bodyBoldAmber: return {13, kBold, &AppColors::amber, false, nullptr};
-    case StyleName::bodyAmber: return {13, kNormal, &AppColors::amber, false, nullptr};
-    case StyleName::bodyGreen: return {13, kNormal, &AppColors::green, false, nullptr};
-    case StyleName::bodyRed: return {13, kNormal, &AppColors::red, false, nullptr};
-    case StyleName::bodyItalic: return {13, kNormal, &AppColors::white, true, nullptr};
-    case StyleName::small: return {11, kBold, &AppColors::white, false, nullptr};
-    case StyleName::smallOnBackground: return {11, kBold, &AppColors::white, false, &AppColors::background};
-    case StyleName::subtitle: return {15, kBold, &AppColors::white, false, nullptr};
-    case StyleName::label: return {18, kNormal, &AppColors::white, false, nullptr};
-    case StyleName::labelAmber: return {18, kNormal, &AppColors::amber, false, nullptr};
-    case StyleName::labelGreen: return {18, kNormal, &AppColors::green, false, nullptr};
-    case StyleName::title: return {20, kBold, &AppColors::white, false, nullptr};
-    case StyleName::titleAmber: return {20, kBold, &AppColors::amber, false, nullptr};
-    case StyleName::titleAmberItalic: return {20, kBold, &AppColors::amber, true, nullptr};
-    case StyleName::count: break;
+    case StyleName::body:
+        return {13, kNormal, &AppColors::white, false, nullptr};
+    case StyleName::bodyBlack:
+        return {13, kNormal, &AppColors::black, false, nullptr};
+    case StyleName::bodyBold:
+        return {13, kBold, &AppColors::white, false, nullptr};
+    case StyleName::bodyBoldBlack:
+        return {13, kBold, &AppColors::black, false, nullptr};
+    case StyleName::bodyBoldAmber:
+        return {13, kBold, &AppColors::amber, false, nullptr};
+    case StyleName::bodyAmber:
+        return {13, kNormal, &AppColors::amber, false, nullptr};
+    case StyleName::bodyGreen:
+        return {13, kNormal, &AppColors::green, false, nullptr};
+    case StyleName::bodyRed:
+        return {13, kNormal, &AppColors::red, false, nullptr};
+    case StyleName::bodyItalic:
+        return {13, kNormal, &AppColors::white, true, nullptr};
+    case StyleName::small:
+        return {11, kBold, &AppColors::white, false, nullptr};
+    case StyleName::smallOnBackground:
+        return {11, kBold, &AppColors::white, false, &AppColors::background};
+    case StyleName::subtitle:
+        return {15, kBold, &AppColors::white, false, nullptr};
+    case StyleName::label:
+        return {18, kNormal, &AppColors::white, false, nullptr};
+    case StyleName::labelAmber:
+        return {18, kNormal, &AppColors::amber, false, nullptr};
+    case StyleName::labelGreen:
+        return {18, kNormal, &AppColors::green, false, nullptr};
+    case StyleName::title:
+        return {20, kBold, &AppColors::white, false, nullptr};
+    case StyleName::titleAmber:
+        return {20, kBold, &AppColors::amber, false, nullptr};
+    case StyleName::titleAmberItalic:
+        return {20, kBold, &AppColors::amber, true, nullptr};
+    case StyleName::count:
+        break;
     }
     return {13, kNormal, &AppColors::white, false, nullptr};
 }
@@ -147,24 +166,78 @@ TextStyle TextStyle::withColor(const QColor &other) const
     return result;
 }
 
-const TextStyle &AppTextStyles::body() { return style(StyleName::body); }
-const TextStyle &AppTextStyles::bodyBlack() { return style(StyleName::bodyBlack); }
-const TextStyle &AppTextStyles::bodyBold() { return style(StyleName::bodyBold); }
-const TextStyle &AppTextStyles::bodyBoldBlack() { return style(StyleName::bodyBoldBlack); }
-const TextStyle &AppTextStyles::bodyBoldAmber() { return style(StyleName::bodyBoldAmber); }
-const TextStyle &AppTextStyles::bodyAmber() { return style(StyleName::bodyAmber); }
-const TextStyle &AppTextStyles::bodyGreen() { return style(StyleName::bodyGreen); }
-const TextStyle &AppTextStyles::bodyRed() { return style(StyleName::bodyRed); }
-const TextStyle &AppTextStyles::bodyItalic() { return style(StyleName::bodyItalic); }
-const TextStyle &AppTextStyles::small() { return style(StyleName::small); }
-const TextStyle &AppTextStyles::smallOnBackground() { return style(StyleName::smallOnBackground); }
-const TextStyle &AppTextStyles::subtitle() { return style(StyleName::subtitle); }
-const TextStyle &AppTextStyles::label() { return style(StyleName::label); }
-const TextStyle &AppTextStyles::labelAmber() { return style(StyleName::labelAmber); }
-const TextStyle &AppTextStyles::labelGreen() { return style(StyleName::labelGreen); }
-const TextStyle &AppTextStyles::title() { return style(StyleName::title); }
-const TextStyle &AppTextStyles::titleAmber() { return style(StyleName::titleAmber); }
-const TextStyle &AppTextStyles::titleAmberItalic() { return style(StyleName::titleAmberItalic); }
+const TextStyle &AppTextStyles::body()
+{
+    return style(StyleName::body);
+}
+const TextStyle &AppTextStyles::bodyBlack()
+{
+    return style(StyleName::bodyBlack);
+}
+const TextStyle &AppTextStyles::bodyBold()
+{
+    return style(StyleName::bodyBold);
+}
+const TextStyle &AppTextStyles::bodyBoldBlack()
+{
+    return style(StyleName::bodyBoldBlack);
+}
+const TextStyle &AppTextStyles::bodyBoldAmber()
+{
+    return style(StyleName::bodyBoldAmber);
+}
+const TextStyle &AppTextStyles::bodyAmber()
+{
+    return style(StyleName::bodyAmber);
+}
+const TextStyle &AppTextStyles::bodyGreen()
+{
+    return style(StyleName::bodyGreen);
+}
+const TextStyle &AppTextStyles::bodyRed()
+{
+    return style(StyleName::bodyRed);
+}
+const TextStyle &AppTextStyles::bodyItalic()
+{
+    return style(StyleName::bodyItalic);
+}
+const TextStyle &AppTextStyles::small()
+{
+    return style(StyleName::small);
+}
+const TextStyle &AppTextStyles::smallOnBackground()
+{
+    return style(StyleName::smallOnBackground);
+}
+const TextStyle &AppTextStyles::subtitle()
+{
+    return style(StyleName::subtitle);
+}
+const TextStyle &AppTextStyles::label()
+{
+    return style(StyleName::label);
+}
+const TextStyle &AppTextStyles::labelAmber()
+{
+    return style(StyleName::labelAmber);
+}
+const TextStyle &AppTextStyles::labelGreen()
+{
+    return style(StyleName::labelGreen);
+}
+const TextStyle &AppTextStyles::title()
+{
+    return style(StyleName::title);
+}
+const TextStyle &AppTextStyles::titleAmber()
+{
+    return style(StyleName::titleAmber);
+}
+const TextStyle &AppTextStyles::titleAmberItalic()
+{
+    return style(StyleName::titleAmberItalic);
+}
 
 void AppTextStyles::resetForTests()
 {
@@ -177,7 +250,8 @@ QString appFontFamily()
     static const QString family = [] {
         // Material's own face where the system has it, else the platform's usual sans-serif faces.
         const QStringList installed = QFontDatabase::families();
-        for (const QString &candidate : {u"Roboto"_s, u"Segoe UI"_s, u"Noto Sans"_s, u"Cantarell"_s, u"DejaVu Sans"_s}) {
+        for (const QString &candidate :
+             {u"Roboto"_s, u"Segoe UI"_s, u"Noto Sans"_s, u"Cantarell"_s, u"DejaVu Sans"_s}) {
             if (installed.contains(candidate))
                 return candidate;
         }

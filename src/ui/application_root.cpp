@@ -21,7 +21,8 @@ constexpr int kMaxAlerts = 3;
 } // namespace
 
 ApplicationRoot::ApplicationRoot(std::function<QWidget *()> startView, QWidget *parent)
-    : QWidget(parent), m_stack(new ScreenStack), m_host(new LoadingOverlayHost(m_stack, this)), m_alerts(new QWidget(this))
+    : QWidget(parent), m_stack(new ScreenStack), m_host(new LoadingOverlayHost(m_stack, this)),
+      m_alerts(new QWidget(this))
 {
     setObjectName(u"applicationRoot"_s);
     applyAppTheme();

@@ -14,129 +14,151 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+constexpr IconEntry mdi(Icon icon, const char16_t *name, char32_t code)
+{
+    return {icon, name, IconSet::materialDesignIcons, code, IconSet::materialDesignIcons, code, false};
+}
+
+constexpr IconEntry material(Icon icon, const char16_t *name, char32_t named, char32_t glyph, bool mirrored = false)
+{
+    return {icon, name, IconSet::materialIcons, named, IconSet::materialIcons, glyph, mirrored};
+}
+
+constexpr IconEntry solid(Icon icon, const char16_t *name, char32_t code)
+{
+    return {icon, name, IconSet::fontAwesomeSolid, code, IconSet::fontAwesomeSolid, code, false};
+}
+
+constexpr IconEntry regular(Icon icon, const char16_t *name, char32_t code)
+{
+    return {icon, name, IconSet::fontAwesomeRegular, code, IconSet::fontAwesomeRegular, code, false};
+}
+
 // Material Design Icons are named by name and drawn with their own code point; the Material Icons
-// code points on the left are the ones screens and stored texts name, drawn with the glyph of the
+// code points (third column) are the ones screens and stored texts name, drawn with the glyph of the
 // same meaning in Google's Material Icons font; Font Awesome code points are the fonts' own.
+// clang-format off
 constexpr IconEntry kCatalogue[] = {
-    {Icon::accountCheck, u"accountCheck", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0008, false},
-    {Icon::accountGroup, u"accountGroup", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0849, false},
-    {Icon::accountPlus, u"accountPlus", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0014, false},
-    {Icon::alert, u"alert", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0026, false},
-    {Icon::arrowLeft, u"arrowLeft", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF004D, false},
-    {Icon::arrowRight, u"arrowRight", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0054, false},
-    {Icon::battery, u"battery", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0079, false},
-    {Icon::calendar, u"calendar", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF00ED, false},
-    {Icon::carCruiseControl, u"carCruiseControl", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0D60, false},
-    {Icon::carElectricOutline, u"carElectricOutline", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF15B5, false},
-    {Icon::carMultiple, u"carMultiple", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0B6E, false},
-    {Icon::carSelect, u"carSelect", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF1879, false},
-    {Icon::cardTextOutline, u"cardTextOutline", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0B78, false},
-    {Icon::chartLine, u"chartLine", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF012A, false},
-    {Icon::closeCircleOutline, u"closeCircleOutline", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF015A, false},
-    {Icon::cogOutline, u"cogOutline", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF08BB, false},
-    {Icon::contentSave, u"contentSave", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0193, false},
-    {Icon::crosshairs, u"crosshairs", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF01A3, false},
-    {Icon::crosshairsGps, u"crosshairsGps", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF01A4, false},
-    {Icon::deleteEmpty, u"deleteEmpty", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF06CC, false},
-    {Icon::deleteForever, u"deleteForever", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF05E8, false},
-    {Icon::deleteForeverOutline, u"deleteForeverOutline", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0B89, false},
-    {Icon::earth, u"earth", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF01E7, false},
-    {Icon::emailOutline, u"emailOutline", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF01F0, false},
-    {Icon::evStation, u"evStation", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF05F1, false},
-    {Icon::findReplace, u"findReplace", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF06D4, false},
-    {Icon::fingerprint, u"fingerprint", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0237, false},
-    {Icon::home, u"home", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF02DC, false},
-    {Icon::homeSearch, u"homeSearch", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF13B0, false},
-    {Icon::informationBoxOutline, u"informationBoxOutline", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF1C66, false},
-    {Icon::lockOutline, u"lockOutline", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0341, false},
-    {Icon::lockQuestion, u"lockQuestion", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF08EF, false},
-    {Icon::login, u"login", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0342, false},
-    {Icon::logout, u"logout", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0343, false},
-    {Icon::mapClock, u"mapClock", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0D1E, false},
-    {Icon::mapMarkerCheckOutline, u"mapMarkerCheckOutline", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF12FB, false},
-    {Icon::mapMarkerDistance, u"mapMarkerDistance", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF08F0, false},
-    {Icon::mapMarkerMultiple, u"mapMarkerMultiple", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0350, false},
-    {Icon::mapMarkerMultipleOutline, u"mapMarkerMultipleOutline", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF1277, false},
-    {Icon::mapMarkerPlusOutline, u"mapMarkerPlusOutline", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF12F8, false},
-    {Icon::mapOutline, u"mapOutline", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0982, false},
-    {Icon::microphone, u"microphone", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF036C, false},
-    {Icon::minus, u"minus", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0374, false},
-    {Icon::navigationOutline, u"navigationOutline", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF1607, false},
-    {Icon::navigationVariant, u"navigationVariant", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF18F0, false},
-    {Icon::navigationVariantOutline, u"navigationVariantOutline", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF18F1, false},
-    {Icon::pause, u"pause", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF03E4, false},
-    {Icon::play, u"play", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF040A, false},
-    {Icon::playlistEdit, u"playlistEdit", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0900, false},
-    {Icon::plus, u"plus", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0415, false},
-    {Icon::reload, u"reload", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0453, false},
-    {Icon::shareVariant, u"shareVariant", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0497, false},
-    {Icon::starBoxMultiple, u"starBoxMultiple", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF1286, false},
-    {Icon::starOutline, u"starOutline", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF04D2, false},
-    {Icon::tire, u"tire", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF1896, false},
-    {Icon::truckTrailer, u"truckTrailer", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0727, false},
-    {Icon::viewList, u"viewList", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF0572, false},
-    {Icon::weightKilogram, u"weightKilogram", IconSet::materialDesignIcons, 0x0, IconSet::materialDesignIcons, 0xF05A2, false},
-    {Icon::notificationsUnread, u"notificationsUnread", IconSet::materialIcons, 0xE260, IconSet::materialIcons, 0xE7F7, false},
-    {Icon::notificationsRead, u"notificationsRead", IconSet::materialIcons, 0xE155, IconSet::materialIcons, 0xE7F5, false},
-    {Icon::bluetooth, u"bluetooth", IconSet::materialIcons, 0xE0E4, IconSet::materialIcons, 0xE1A7, false},
-    {Icon::explanation, u"explanation", IconSet::materialIcons, 0xE30B, IconSet::materialIcons, 0xE8FD, true},
-    {Icon::textMessage, u"textMessage", IconSet::materialIcons, 0xE153, IconSet::materialIcons, 0xE0B7, false},
-    {Icon::clearPoint, u"clearPoint", IconSet::materialIcons, 0xE3E1, IconSet::materialIcons, 0xE14C, false},
-    {Icon::routePoint, u"routePoint", IconSet::materialIcons, 0xE41E, IconSet::materialIcons, 0xE55D, false},
-    {Icon::currentLocation, u"currentLocation", IconSet::materialIcons, 0xE418, IconSet::materialIcons, 0xE55C, false},
-    {Icon::unknownPoint, u"unknownPoint", IconSet::materialIcons, 0xE4C9, IconSet::materialIcons, 0xE575, false},
-    {Icon::routeOptions, u"routeOptions", IconSet::materialIcons, 0xE220, IconSet::materialIcons, 0xE429, false},
-    {Icon::recenter, u"recenter", IconSet::materialIcons, 0xE14C, IconSet::materialIcons, 0xE3B4, false},
-    {Icon::speechOutput, u"speechOutput", IconSet::materialIcons, 0xE6C5, IconSet::materialIcons, 0xE050, false},
-    {Icon::instructions, u"instructions", IconSet::materialIcons, 0xE0AC, IconSet::materialIcons, 0xE988, false},
-    {Icon::chargingStations, u"chargingStations", IconSet::materialIcons, 0xE23D, IconSet::materialIcons, 0xE56D, false},
-    {Icon::logViewer, u"logViewer", IconSet::materialIcons, 0xE44C, IconSet::materialIcons, 0xE26C, false},
-    {Icon::info, u"info", IconSet::materialIcons, 0xE33C, IconSet::materialIcons, 0xE88E, false},
-    {Icon::socAtNextStop, u"socAtNextStop", IconSet::materialIcons, 0xE152, IconSet::materialIcons, 0xE1A5, false},
-    {Icon::messages, u"messages", IconSet::materialIcons, 0xE4CC, IconSet::materialIcons, 0xE625, false},
-    {Icon::batteryCharging, u"batteryCharging", IconSet::materialIcons, 0xE0D1, IconSet::materialIcons, 0xE1A3, false},
-    {Icon::refresh, u"refresh", IconSet::materialIcons, 0xE514, IconSet::materialIcons, 0xE5D5, false},
-    {Icon::reply, u"reply", IconSet::materialIcons, 0xE528, IconSet::materialIcons, 0xE15E, true},
-    {Icon::work, u"work", IconSet::materialIcons, 0xE6F2, IconSet::materialIcons, 0xE8F9, false},
-    {Icon::destination, u"destination", IconSet::materialIcons, 0xE3AB, IconSet::materialIcons, 0xE0C8, false},
-    {Icon::colour, u"colour", IconSet::materialIcons, 0xEF6B, IconSet::materialIcons, 0xE40A, false},
-    {Icon::markedUnread, u"markedUnread", IconSet::materialIcons, 0xF1B5, IconSet::materialIcons, 0xF18A, false},
-    {Icon::markedRead, u"markedRead", IconSet::materialIcons, 0xF1B6, IconSet::materialIcons, 0xF18C, false},
-    {Icon::acceptPositionShare, u"acceptPositionShare", IconSet::materialIcons, 0xF204, IconSet::materialIcons, 0xF05F, false},
-    {Icon::stopPositionShare, u"stopPositionShare", IconSet::materialIcons, 0xE607, IconSet::materialIcons, 0xE1B6, false},
-    {Icon::activeCar, u"activeCar", IconSet::materialIcons, 0xF44F, IconSet::materialIcons, 0xE9F6, false},
-    {Icon::inactiveCar, u"inactiveCar", IconSet::materialIcons, 0xF44E, IconSet::materialIcons, 0xE9F5, false},
-    {Icon::passwordHidden, u"passwordHidden", IconSet::materialIcons, 0xE6BD, IconSet::materialIcons, 0xE8F4, false},
-    {Icon::passwordShown, u"passwordShown", IconSet::materialIcons, 0xE6BE, IconSet::materialIcons, 0xE8F5, false},
-    {Icon::dragHandle, u"dragHandle", IconSet::materialIcons, 0xE206, IconSet::materialIcons, 0xE25D, false},
-    {Icon::measurementActive, u"measurementActive", IconSet::materialIcons, 0xE163, IconSet::materialIcons, 0xE061, false},
-    {Icon::legDistance, u"legDistance", IconSet::materialIcons, 0xEE44, IconSet::materialIcons, 0xEACD, false},
-    {Icon::totalDistance, u"totalDistance", IconSet::materialIcons, 0xE5F1, IconSet::materialIcons, 0xE41C, false},
-    {Icon::arrival, u"arrival", IconSet::materialIcons, 0xE1BE, IconSet::materialIcons, 0xF06E, false},
-    {Icon::drivingTime, u"drivingTime", IconSet::materialIcons, 0xE660, IconSet::materialIcons, 0xE425, false},
-    {Icon::lastRoutes, u"lastRoutes", IconSet::materialIcons, 0xE671, IconSet::materialIcons, 0xE889, false},
-    {Icon::passengerWeight, u"passengerWeight", IconSet::materialIcons, 0xE2EB, IconSet::materialIcons, 0xF233, false},
-    {Icon::recuperation, u"recuperation", IconSet::materialIcons, 0xF055A, IconSet::materialIcons, 0xE760, false},
-    {Icon::auxiliaryPower, u"auxiliaryPower", IconSet::materialIcons, 0xE4E0, IconSet::materialIcons, 0xF102, false},
-    {Icon::airResistance, u"airResistance", IconSet::materialIcons, 0xE064, IconSet::materialIcons, 0xEFD8, false},
-    {Icon::consumptionConstant, u"consumptionConstant", IconSet::materialIcons, 0xF0793, IconSet::materialIcons, 0xEC1C, false},
-    {Icon::elevationFactor, u"elevationFactor", IconSet::materialIcons, 0xF04C0, IconSet::materialIcons, 0xE564, false},
-    {Icon::calculateConstants, u"calculateConstants", IconSet::materialIcons, 0xE0BE, IconSet::materialIcons, 0xEA5F, false},
-    {Icon::refreshChart, u"refreshChart", IconSet::materialIcons, 0xEF10, IconSet::materialIcons, 0xE863, false},
-    {Icon::saveConsumption, u"saveConsumption", IconSet::materialIcons, 0xE550, IconSet::materialIcons, 0xE161, false},
-    {Icon::userPicture, u"userPicture", IconSet::materialIcons, 0xEE35, IconSet::materialIcons, 0xE853, false},
-    {Icon::powerOff, u"powerOff", IconSet::fontAwesomeSolid, 0xF011, IconSet::fontAwesomeSolid, 0xF011, false},
-    {Icon::locationDot, u"locationDot", IconSet::fontAwesomeSolid, 0xF3C5, IconSet::fontAwesomeSolid, 0xF3C5, false},
-    {Icon::locationPin, u"locationPin", IconSet::fontAwesomeSolid, 0xF041, IconSet::fontAwesomeSolid, 0xF041, false},
-    {Icon::rightFromBracket, u"rightFromBracket", IconSet::fontAwesomeSolid, 0xF2F5, IconSet::fontAwesomeSolid, 0xF2F5, false},
-    {Icon::rightToBracket, u"rightToBracket", IconSet::fontAwesomeSolid, 0xF2F6, IconSet::fontAwesomeSolid, 0xF2F6, false},
-    {Icon::chargingStation, u"chargingStation", IconSet::fontAwesomeSolid, 0xF5E7, IconSet::fontAwesomeSolid, 0xF5E7, false},
-    {Icon::mapLocationDot, u"mapLocationDot", IconSet::fontAwesomeSolid, 0xF5A0, IconSet::fontAwesomeSolid, 0xF5A0, false},
-    {Icon::locationCrosshairs, u"locationCrosshairs", IconSet::fontAwesomeSolid, 0xF601, IconSet::fontAwesomeSolid, 0xF601, false},
-    {Icon::gaugeHigh, u"gaugeHigh", IconSet::fontAwesomeSolid, 0xF625, IconSet::fontAwesomeSolid, 0xF625, false},
-    {Icon::carBattery, u"carBattery", IconSet::fontAwesomeSolid, 0xF5DF, IconSet::fontAwesomeSolid, 0xF5DF, false},
-    {Icon::file, u"file", IconSet::fontAwesomeRegular, 0xF15B, IconSet::fontAwesomeRegular, 0xF15B, false},
+    mdi(Icon::accountCheck, u"accountCheck", 0xF0008),
+    mdi(Icon::accountGroup, u"accountGroup", 0xF0849),
+    mdi(Icon::accountPlus, u"accountPlus", 0xF0014),
+    mdi(Icon::alert, u"alert", 0xF0026),
+    mdi(Icon::arrowLeft, u"arrowLeft", 0xF004D),
+    mdi(Icon::arrowRight, u"arrowRight", 0xF0054),
+    mdi(Icon::battery, u"battery", 0xF0079),
+    mdi(Icon::calendar, u"calendar", 0xF00ED),
+    mdi(Icon::carCruiseControl, u"carCruiseControl", 0xF0D60),
+    mdi(Icon::carElectricOutline, u"carElectricOutline", 0xF15B5),
+    mdi(Icon::carMultiple, u"carMultiple", 0xF0B6E),
+    mdi(Icon::carSelect, u"carSelect", 0xF1879),
+    mdi(Icon::cardTextOutline, u"cardTextOutline", 0xF0B78),
+    mdi(Icon::chartLine, u"chartLine", 0xF012A),
+    mdi(Icon::closeCircleOutline, u"closeCircleOutline", 0xF015A),
+    mdi(Icon::cogOutline, u"cogOutline", 0xF08BB),
+    mdi(Icon::contentSave, u"contentSave", 0xF0193),
+    mdi(Icon::crosshairs, u"crosshairs", 0xF01A3),
+    mdi(Icon::crosshairsGps, u"crosshairsGps", 0xF01A4),
+    mdi(Icon::deleteEmpty, u"deleteEmpty", 0xF06CC),
+    mdi(Icon::deleteForever, u"deleteForever", 0xF05E8),
+    mdi(Icon::deleteForeverOutline, u"deleteForeverOutline", 0xF0B89),
+    mdi(Icon::earth, u"earth", 0xF01E7),
+    mdi(Icon::emailOutline, u"emailOutline", 0xF01F0),
+    mdi(Icon::evStation, u"evStation", 0xF05F1),
+    mdi(Icon::findReplace, u"findReplace", 0xF06D4),
+    mdi(Icon::fingerprint, u"fingerprint", 0xF0237),
+    mdi(Icon::home, u"home", 0xF02DC),
+    mdi(Icon::homeSearch, u"homeSearch", 0xF13B0),
+    mdi(Icon::informationBoxOutline, u"informationBoxOutline", 0xF1C66),
+    mdi(Icon::lockOutline, u"lockOutline", 0xF0341),
+    mdi(Icon::lockQuestion, u"lockQuestion", 0xF08EF),
+    mdi(Icon::login, u"login", 0xF0342),
+    mdi(Icon::logout, u"logout", 0xF0343),
+    mdi(Icon::mapClock, u"mapClock", 0xF0D1E),
+    mdi(Icon::mapMarkerCheckOutline, u"mapMarkerCheckOutline", 0xF12FB),
+    mdi(Icon::mapMarkerDistance, u"mapMarkerDistance", 0xF08F0),
+    mdi(Icon::mapMarkerMultiple, u"mapMarkerMultiple", 0xF0350),
+    mdi(Icon::mapMarkerMultipleOutline, u"mapMarkerMultipleOutline", 0xF1277),
+    mdi(Icon::mapMarkerPlusOutline, u"mapMarkerPlusOutline", 0xF12F8),
+    mdi(Icon::mapOutline, u"mapOutline", 0xF0982),
+    mdi(Icon::microphone, u"microphone", 0xF036C),
+    mdi(Icon::minus, u"minus", 0xF0374),
+    mdi(Icon::navigationOutline, u"navigationOutline", 0xF1607),
+    mdi(Icon::navigationVariant, u"navigationVariant", 0xF18F0),
+    mdi(Icon::navigationVariantOutline, u"navigationVariantOutline", 0xF18F1),
+    mdi(Icon::pause, u"pause", 0xF03E4),
+    mdi(Icon::play, u"play", 0xF040A),
+    mdi(Icon::playlistEdit, u"playlistEdit", 0xF0900),
+    mdi(Icon::plus, u"plus", 0xF0415),
+    mdi(Icon::reload, u"reload", 0xF0453),
+    mdi(Icon::shareVariant, u"shareVariant", 0xF0497),
+    mdi(Icon::starBoxMultiple, u"starBoxMultiple", 0xF1286),
+    mdi(Icon::starOutline, u"starOutline", 0xF04D2),
+    mdi(Icon::tire, u"tire", 0xF1896),
+    mdi(Icon::truckTrailer, u"truckTrailer", 0xF0727),
+    mdi(Icon::viewList, u"viewList", 0xF0572),
+    mdi(Icon::weightKilogram, u"weightKilogram", 0xF05A2),
+    material(Icon::notificationsUnread, u"notificationsUnread", 0xE260, 0xE7F7), // notifications_active
+    material(Icon::notificationsRead, u"notificationsRead", 0xE155, 0xE7F5), // notifications_none
+    material(Icon::bluetooth, u"bluetooth", 0xE0E4, 0xE1A7), // bluetooth
+    material(Icon::explanation, u"explanation", 0xE30B, 0xE8FD, true), // help_outline
+    material(Icon::textMessage, u"textMessage", 0xE153, 0xE0B7), // chat
+    material(Icon::clearPoint, u"clearPoint", 0xE3E1, 0xE14C), // clear
+    material(Icon::routePoint, u"routePoint", 0xE41E, 0xE55D), // navigation
+    material(Icon::currentLocation, u"currentLocation", 0xE418, 0xE55C), // my_location
+    material(Icon::unknownPoint, u"unknownPoint", 0xE4C9, 0xE575), // not_listed_location
+    material(Icon::routeOptions, u"routeOptions", 0xE220, 0xE429), // tune
+    material(Icon::recenter, u"recenter", 0xE14C, 0xE3B4), // center_focus_strong
+    material(Icon::speechOutput, u"speechOutput", 0xE6C5, 0xE050), // volume_up
+    material(Icon::instructions, u"instructions", 0xE0AC, 0xE988), // assistant_direction
+    material(Icon::chargingStations, u"chargingStations", 0xE23D, 0xE56D), // ev_station
+    material(Icon::logViewer, u"logViewer", 0xE44C, 0xE26C), // notes
+    material(Icon::info, u"info", 0xE33C, 0xE88E), // info
+    material(Icon::socAtNextStop, u"socAtNextStop", 0xE152, 0xE1A5), // battery_std
+    material(Icon::messages, u"messages", 0xE4CC, 0xE625), // sms
+    material(Icon::batteryCharging, u"batteryCharging", 0xE0D1, 0xE1A3), // battery_charging_full
+    material(Icon::refresh, u"refresh", 0xE514, 0xE5D5), // refresh
+    material(Icon::reply, u"reply", 0xE528, 0xE15E, true), // reply
+    material(Icon::work, u"work", 0xE6F2, 0xE8F9), // work
+    material(Icon::destination, u"destination", 0xE3AB, 0xE0C8), // location_on
+    material(Icon::colour, u"colour", 0xEF6B, 0xE40A), // palette
+    material(Icon::markedUnread, u"markedUnread", 0xF1B5, 0xF18A), // mark_email_unread
+    material(Icon::markedRead, u"markedRead", 0xF1B6, 0xF18C), // mark_email_read
+    material(Icon::acceptPositionShare, u"acceptPositionShare", 0xF204, 0xF05F), // share_location
+    material(Icon::stopPositionShare, u"stopPositionShare", 0xE607, 0xE1B6), // location_disabled
+    material(Icon::activeCar, u"activeCar", 0xF44F, 0xE9F6), // toggle_on
+    material(Icon::inactiveCar, u"inactiveCar", 0xF44E, 0xE9F5), // toggle_off
+    material(Icon::passwordHidden, u"passwordHidden", 0xE6BD, 0xE8F4), // visibility
+    material(Icon::passwordShown, u"passwordShown", 0xE6BE, 0xE8F5), // visibility_off
+    material(Icon::dragHandle, u"dragHandle", 0xE206, 0xE25D), // drag_handle
+    material(Icon::measurementActive, u"measurementActive", 0xE163, 0xE061), // fiber_manual_record
+    material(Icon::legDistance, u"legDistance", 0xEE44, 0xEACD), // route
+    material(Icon::totalDistance, u"totalDistance", 0xE5F1, 0xE41C), // straighten
+    material(Icon::arrival, u"arrival", 0xE1BE, 0xF06E), // sports_score
+    material(Icon::drivingTime, u"drivingTime", 0xE660, 0xE425), // timer
+    material(Icon::lastRoutes, u"lastRoutes", 0xE671, 0xE889), // history
+    material(Icon::passengerWeight, u"passengerWeight", 0xE2EB, 0xF233), // groups
+    material(Icon::recuperation, u"recuperation", 0xF055A, 0xE760), // recycling
+    material(Icon::auxiliaryPower, u"auxiliaryPower", 0xE4E0, 0xF102), // electrical_services
+    material(Icon::airResistance, u"airResistance", 0xE064, 0xEFD8), // air
+    material(Icon::consumptionConstant, u"consumptionConstant", 0xF0793, 0xEC1C), // electric_bolt
+    material(Icon::elevationFactor, u"elevationFactor", 0xF04C0, 0xE564), // terrain
+    material(Icon::calculateConstants, u"calculateConstants", 0xE0BE, 0xEA5F), // calculate
+    material(Icon::refreshChart, u"refreshChart", 0xEF10, 0xE863), // autorenew
+    material(Icon::saveConsumption, u"saveConsumption", 0xE550, 0xE161), // save
+    material(Icon::userPicture, u"userPicture", 0xEE35, 0xE853), // account_circle
+    solid(Icon::powerOff, u"powerOff", 0xF011),
+    solid(Icon::locationDot, u"locationDot", 0xF3C5),
+    solid(Icon::locationPin, u"locationPin", 0xF041),
+    solid(Icon::rightFromBracket, u"rightFromBracket", 0xF2F5),
+    solid(Icon::rightToBracket, u"rightToBracket", 0xF2F6),
+    solid(Icon::chargingStation, u"chargingStation", 0xF5E7),
+    solid(Icon::mapLocationDot, u"mapLocationDot", 0xF5A0),
+    solid(Icon::locationCrosshairs, u"locationCrosshairs", 0xF601),
+    solid(Icon::gaugeHigh, u"gaugeHigh", 0xF625),
+    solid(Icon::carBattery, u"carBattery", 0xF5DF),
+    regular(Icon::file, u"file", 0xF15B),
 };
+// clang-format on
 
 constexpr bool catalogueFollowsEnum()
 {
@@ -211,6 +233,19 @@ std::optional<Icon> iconFromCode(IconSet set, char32_t code)
     return *found;
 }
 
+std::optional<Icon> iconFromRef(const IconRef &ref)
+{
+    switch (ref.font) {
+    case IconFont::material:
+        return iconFromCode(IconSet::materialIcons, ref.codePoint);
+    case IconFont::fontAwesomeSolid:
+        return iconFromCode(IconSet::fontAwesomeSolid, ref.codePoint);
+    case IconFont::fontAwesomeRegular:
+        return iconFromCode(IconSet::fontAwesomeRegular, ref.codePoint);
+    }
+    return std::nullopt;
+}
+
 std::optional<Icon> iconFromName(QStringView name)
 {
     for (const IconEntry &entry : kCatalogue) {
@@ -243,7 +278,7 @@ QFont iconFont(Icon icon, int pixelSize)
     return font;
 }
 
-QString iconText(Icon icon)
+QString iconGlyphText(Icon icon)
 {
     const char32_t glyph = iconEntry(icon).glyph;
     return QString::fromUcs4(&glyph, 1);
@@ -273,7 +308,7 @@ void paintIcon(QPainter &painter, const QRectF &box, Icon icon, const QColor &co
         painter.translate(box.center().x() * 2, 0);
         painter.scale(-1, 1);
     }
-    painter.drawText(box, Qt::AlignCenter, iconText(icon));
+    painter.drawText(box, Qt::AlignCenter, iconGlyphText(icon));
     painter.restore();
 }
 

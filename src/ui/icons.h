@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/icon_ref.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
@@ -146,12 +148,12 @@ enum class Icon {
 /** One row of the icon catalogue: how an icon is named and which glyph of which font draws it. */
 struct IconEntry {
     Icon icon;
-    const char16_t *name;  ///< the enum's name
-    IconSet namedIn;       ///< the set the screens and stored texts name the icon in
-    char32_t namedCode;    ///< its code point there (Material Design Icons: its own code point)
-    IconSet font;          ///< the font that draws it
-    char32_t glyph;        ///< the code point in that font
-    bool mirrored;         ///< drawn mirrored in right-to-left layouts
+    const char16_t *name; ///< the enum's name
+    IconSet namedIn;      ///< the set the screens and stored texts name the icon in
+    char32_t namedCode;   ///< its code point there (Material Design Icons: its own code point)
+    IconSet font;         ///< the font that draws it
+    char32_t glyph;       ///< the code point in that font
+    bool mirrored;        ///< drawn mirrored in right-to-left layouts
 };
 
 /** The catalogue row of an icon. */
@@ -162,6 +164,8 @@ struct IconEntry {
 /** The icon that a code point of a set names: "glyph U+E260 of the material icons" is
  *  iconFromCode(IconSet::materialIcons, 0xE260). Nothing for a code point the catalogue lacks. */
 [[nodiscard]] std::optional<Icon> iconFromCode(IconSet set, char32_t code);
+/** The icon a record carries (a route point's list icon, a marker's glyph). */
+[[nodiscard]] std::optional<Icon> iconFromRef(const IconRef &ref);
 /** The Material Design Icons icon of that name ("reload", "mapOutline"). */
 [[nodiscard]] std::optional<Icon> iconFromName(QStringView name);
 
@@ -172,7 +176,7 @@ bool loadIconFonts();
 /** The font that draws the icon at the given pixel size. */
 [[nodiscard]] QFont iconFont(Icon icon, int pixelSize);
 /** The icon's glyph as text, to be drawn in iconFont(). */
-[[nodiscard]] QString iconText(Icon icon);
+[[nodiscard]] QString iconGlyphText(Icon icon);
 /** The icon drawn in a square of `pixelSize` logical pixels at the given device pixel ratio. */
 [[nodiscard]] QPixmap iconPixmap(Icon icon, int pixelSize, const QColor &color, qreal devicePixelRatio = 1.0);
 /** Draws the icon centred in the box, as large as the box's shorter side. */

@@ -25,7 +25,8 @@ QUrl addressFor(const QString &text, qsizetype start, qsizetype end)
     if ((start > 0 && text.at(start - 1) == u'@') || (end < text.size() && text.at(end) == u'@'))
         return {};
     QString address = text.mid(start, end - start);
-    if (!address.startsWith(u"http://"_s, Qt::CaseInsensitive) && !address.startsWith(u"https://"_s, Qt::CaseInsensitive))
+    if (!address.startsWith(u"http://"_s, Qt::CaseInsensitive) &&
+        !address.startsWith(u"https://"_s, Qt::CaseInsensitive))
         address.prepend(u"https://"_s);
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())

@@ -106,7 +106,8 @@ void ScaleTransitionLayer::start(bool forward)
 void ScaleTransitionLayer::finishNow()
 {
     if (m_animation->state() == QAbstractAnimation::Running) {
-        m_animation->setCurrentTime(m_animation->direction() == QAbstractAnimation::Forward ? m_animation->duration() : 0);
+        m_animation->setCurrentTime(m_animation->direction() == QAbstractAnimation::Forward ? m_animation->duration()
+                                                                                            : 0);
         m_animation->stop();
         onFinished();
     }

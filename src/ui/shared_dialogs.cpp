@@ -1,5 +1,6 @@
 #include "ui/shared_dialogs.h"
 
+#include "core/global_data.h"
 #include "ui/app_dialog.h"
 #include "ui/app_text_field.h"
 #include "ui/app_text_styles.h"
@@ -59,7 +60,8 @@ QCoro::Task<> showMessageDialog(QWidget *context, QString text, QString title)
 
 QCoro::Task<bool> showYesNoDialog(QWidget *context, QString title, QString text, QString yesLabel, QString noLabel)
 {
-    const std::optional<QVariant> answer = co_await showAppDialog(context, buildQuestion(title, text, yesLabel, noLabel));
+    const std::optional<QVariant> answer =
+        co_await showAppDialog(context, buildQuestion(title, text, yesLabel, noLabel));
     co_return answer.has_value() && answer->toBool();
 }
 
@@ -81,14 +83,13 @@ QCoro::Task<std::optional<bool>> showYesNoCloseDialog(QWidget *context, QString 
     co_return answer->toBool();
 }
 
-AppDialog *buildTextInputDialog(const QString &title, const QString &cancelLabel, const QString &confirmLabel,
-                                const QString &fieldLabel)
+AppDialog *buildTextInputDialog(const QString &title, const QString &cancelLabel, const QString &confirmLabel)
 {
     auto *box = new QWidget;
     box->setObjectName(u"textInputBox"_s);
     auto *controller = new TextController({}, box);
     AppTextFieldOptions options;
-    options.label = fieldLabel;
+    options.label = globalData().languageTexts.textMessage;
     options.controller = controller;
     options.keyboardType = KeyboardType::multiline;
     options.minLines = 1;
@@ -112,11 +113,10 @@ AppDialog *buildTextInputDialog(const QString &title, const QString &cancelLabel
     return dialog;
 }
 
-QCoro::Task<QString> showTextInputDialog(QWidget *context, QString title, QString cancelLabel, QString confirmLabel,
-                                         QString fieldLabel)
+QCoro::Task<QString> showTextInputDialog(QWidget *context, QString title, QString cancelLabel, QString confirmLabel)
 {
     const std::optional<QVariant> answer =
-        co_await showAppDialog(context, buildTextInputDialog(title, cancelLabel, confirmLabel, fieldLabel));
+        co_await showAppDialog(context, buildTextInputDialog(title, cancelLabel, confirmLabel));
     co_return answer ? answer->toString() : QString();
 }
 

@@ -30,14 +30,13 @@ QCoro::Task<bool> showYesNoDialog(QWidget *context, QString title, QString text,
 QCoro::Task<std::optional<bool>> showYesNoCloseDialog(QWidget *context, QString title, QString text, QString yesLabel,
                                                       QString noLabel);
 
-/** The text-input dialog: a multi-line field labelled `fieldLabel` in a box that follows the box
- *  factors, a flat cancel button that ends it with the empty text and a raised confirm button that
- *  ends it with the typed text. */
+/** The text-input dialog: a multi-line field labelled "Text message" (in the current language) in a
+ *  box that follows the box factors, a flat cancel button that ends it with the empty text and a
+ *  raised confirm button that ends it with the typed text. */
 [[nodiscard]] AppDialog *buildTextInputDialog(const QString &title, const QString &cancelLabel,
-                                              const QString &confirmLabel, const QString &fieldLabel);
+                                              const QString &confirmLabel);
 /** Shows buildTextInputDialog; completes with the typed text, or the empty text when the dialog was
  *  cancelled or closed without the confirm button. */
-QCoro::Task<QString> showTextInputDialog(QWidget *context, QString title, QString cancelLabel, QString confirmLabel,
-                                         QString fieldLabel);
+QCoro::Task<QString> showTextInputDialog(QWidget *context, QString title, QString cancelLabel, QString confirmLabel);
 
 } // namespace velumo

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QRawFont>
+#include <QSet>
 #include <QTest>
 
 using namespace velumo;
@@ -28,6 +29,21 @@ private Q_SLOTS:
         }
     }
 
+    void everyNameAndCodeNamesOneIcon()
+    {
+        QSet<QString> names;
+        QSet<quint64> codes;
+        for (const IconEntry &entry : iconCatalogue()) {
+            const QString name = QString::fromUtf16(entry.name);
+            QVERIFY2(!names.contains(name), qPrintable(name));
+            names.insert(name);
+            const quint64 code = (quint64(entry.namedIn) << 32) | entry.namedCode;
+            QVERIFY2(!codes.contains(code), qPrintable(name));
+            codes.insert(code);
+            QCOMPARE(iconFromCode(entry.namedIn, entry.namedCode), std::optional<Icon>(entry.icon));
+        }
+    }
+
     void fontAwesomeFacesAreTold()
     {
         // Both faces share one family name; the solid icons must come from the solid face.
@@ -40,8 +56,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("set");
         QTest::addColumn<uint>("code");
         QTest::addColumn<int>("icon");
-        QTest::newRow("unread-notifications") << int(IconSet::materialIcons) << 0xE260u << int(Icon::notificationsUnread);
-        QTest::newRow("no-unread-notifications") << int(IconSet::materialIcons) << 0xE155u << int(Icon::notificationsRead);
+        QTest::newRow("unread-notifications")
+            << int(IconSet::materialIcons) << 0xE260u << int(Icon::notificationsUnread);
+        QTest::newRow("no-unread-notifications")
+            << int(IconSet::materialIcons) << 0xE155u << int(Icon::notificationsRead);
         QTest::newRow("bluetooth") << int(IconSet::materialIcons) << 0xE0E4u << int(Icon::bluetooth);
         QTest::newRow("default-route-point") << int(IconSet::materialIcons) << 0xE41Eu << int(Icon::routePoint);
         QTest::newRow("unknown-stored-icon") << int(IconSet::materialIcons) << 0xE4C9u << int(Icon::unknownPoint);
@@ -71,8 +89,22 @@ private Q_SLOTS:
         QCOMPARE(iconFromName(u"notificationsUnread"), std::nullopt); // a Material Icons glyph, not a name
         QCOMPARE(iconFromName(u"Reload"), std::nullopt);
         // Code points beyond the basic plane are drawn as one character.
-        QCOMPARE(iconText(Icon::reload).size(), 2);
-        QCOMPARE(iconText(Icon::reload).toUcs4().value(0), iconEntry(Icon::reload).glyph);
+        QCOMPARE(iconGlyphText(Icon::reload).size(), 2);
+        QCOMPARE(iconGlyphText(Icon::reload).toUcs4().value(0), iconEntry(Icon::reload).glyph);
+    }
+
+    void recordIconsAreDrawn()
+    {
+        // Every list icon a stored route point can carry has its glyph.
+        for (const char16_t *stored : {u"IconData(U+0F2F5)", u"IconData(U+0F2F6)", u"IconData(U+0F601)",
+                                       u"IconData(U+0F3C5)", u"IconData(U+0F5E7)", u"something else"}) {
+            const IconRef ref = routePointIconFromText(QStringView(stored));
+            QVERIFY2(iconFromRef(ref).has_value(), qPrintable(QString::fromUtf16(stored)));
+        }
+        QCOMPARE(iconFromRef(IconRef::material(0xE41E)), std::optional<Icon>(Icon::routePoint));
+        QCOMPARE(iconFromRef(IconRef::solid(0xF041)), std::optional<Icon>(Icon::locationPin));
+        QCOMPARE(iconFromRef(IconRef::regular(0xF15B)), std::optional<Icon>(Icon::file));
+        QCOMPARE(iconFromRef(IconRef::solid(0xE41E)), std::nullopt);
     }
 
     void glyphsDrawInk()

@@ -54,15 +54,18 @@ private Q_SLOTS:
         QTest::newRow("https-address-with-query")
             << u"at https://maps.example.org/x?q=1, ok"_s
             << u"plain:at  | link:https://maps.example.org/x?q=1,->https://maps.example.org/x?q=1, | plain: ok"_s;
-        QTest::newRow("sentence-full-stop") << u"Visit ionity.eu."_s << u"plain:Visit  | link:ionity.eu->https://ionity.eu | plain:."_s;
+        QTest::newRow("sentence-full-stop")
+            << u"Visit ionity.eu."_s << u"plain:Visit  | link:ionity.eu->https://ionity.eu | plain:."_s;
         QTest::newRow("e-mail-address-stays-plain") << u"mail bob@host.de now"_s << u"plain:mail bob@host.de now"_s;
         QTest::newRow("e-mail-with-dotted-name") << u"bob.smith@host.de"_s << u"plain:bob.smith@host.de"_s;
         QTest::newRow("too-short-ending") << u"a.b and 1.2.3"_s << u"plain:a.b and 1.2.3"_s;
         // A bare name that merely starts with the letters "http" still gets its scheme.
-        QTest::newRow("name-starting-with-http") << u"httpbin.org/get"_s << u"link:httpbin.org/get->https://httpbin.org/get"_s;
-        QTest::newRow("markup-is-text")
-            << u"<b>x</b> example.com"_s << u"plain:<b>x</b>  | link:example.com->https://example.com"_s;
-        QTest::newRow("two-addresses") << u"a.de b.de"_s << u"link:a.de->https://a.de | plain:  | link:b.de->https://b.de"_s;
+        QTest::newRow("name-starting-with-http")
+            << u"httpbin.org/get"_s << u"link:httpbin.org/get->https://httpbin.org/get"_s;
+        QTest::newRow("markup-is-text") << u"<b>x</b> example.com"_s
+                                        << u"plain:<b>x</b>  | link:example.com->https://example.com"_s;
+        QTest::newRow("two-addresses") << u"a.de b.de"_s
+                                       << u"link:a.de->https://a.de | plain:  | link:b.de->https://b.de"_s;
     }
     void splitsTextIntoPlainTextAndAddresses()
     {

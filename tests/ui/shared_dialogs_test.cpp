@@ -1,5 +1,6 @@
 #include "support/await.h"
 #include "support/test_data.h"
+#include "core/global_data.h"
 #include "ui/app_dialog.h"
 #include "ui/app_text_field.h"
 #include "ui/icon_button.h"
@@ -35,8 +36,7 @@ QCoro::Task<QString> answerOf(QString kind, QWidget *context)
             co_await showYesNoCloseDialog(context, u"Navigation"_s, u"Save the trip?"_s, u"yes"_s, u"no"_s);
         co_return !answer ? u"none"_s : (*answer ? u"true"_s : u"false"_s);
     }
-    const QString text = co_await showTextInputDialog(context, u"Message to Bob"_s, u"cancel"_s, u"send"_s,
-                                                      u"Text message"_s);
+    const QString text = co_await showTextInputDialog(context, u"Message to Bob"_s, u"cancel"_s, u"send"_s);
     co_return u"text:"_s + text;
 }
 
@@ -50,7 +50,11 @@ QWidget *barrierOf(AppDialog *dialog)
 class SharedDialogsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { Test::initTestEnvironment(); }
+    void initTestCase()
+    {
+        Test::initTestEnvironment();
+        setLanguageTexts(globalData().languageTexts, AppLanguages::en, nullptr);
+    }
 
     void init()
     {
@@ -81,8 +85,8 @@ private Q_SLOTS:
         QTest::newRow("three-way-close-button") << u"three-way"_s << QString() << u"closeButton"_s << u"none"_s;
         QTest::newRow("three-way-beside") << u"three-way"_s << QString() << u"beside"_s << u"none"_s;
         QTest::newRow("three-way-escape") << u"three-way"_s << QString() << u"escape"_s << u"none"_s;
-        QTest::newRow("text-typed-confirmed") << u"text"_s << u"On my way\nsoon"_s << u"confirmButton"_s
-                                              << u"text:On my way\nsoon"_s;
+        QTest::newRow("text-typed-confirmed")
+            << u"text"_s << u"On my way\nsoon"_s << u"confirmButton"_s << u"text:On my way\nsoon"_s;
         QTest::newRow("text-typed-cancelled") << u"text"_s << u"On my way"_s << u"cancelButton"_s << u"text:"_s;
         QTest::newRow("text-typed-beside") << u"text"_s << u"On my way"_s << u"beside"_s << u"text:"_s;
         QTest::newRow("text-typed-escape") << u"text"_s << u"On my way"_s << u"escape"_s << u"text:"_s;
@@ -168,7 +172,9 @@ private Q_SLOTS:
         QCOMPARE(Test::await(std::move(message), std::chrono::seconds(5)), u"closed"_s);
 
         QCoro::Task<QString> text = answerOf(u"text"_s, m_window.get());
-        QCOMPARE(openDialogs(m_window.get()).value(0)->content()->size(), QSize(900, 400));
+        AppDialog *textDialog = openDialogs(m_window.get()).value(0);
+        QCOMPARE(textDialog->content()->size(), QSize(900, 400));
+        QCOMPARE(textDialog->findChild<AppTextField *>()->labelWidget()->text(), u"Text message"_s);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QCOMPARE(Test::await(std::move(text), std::chrono::seconds(5)), u"text:"_s);
     }
@@ -180,8 +186,10 @@ private Q_SLOTS:
         AppDialog *dialog = openDialogs(m_window.get()).value(0);
         QVERIFY(dialog != nullptr);
         const QRect inWindow(dialog->mapTo(m_window.get(), QPoint(0, 0)), dialog->size());
-        QVERIFY2(m_window->rect().contains(inWindow), qPrintable(u"%1,%2 %3x%4"_s.arg(inWindow.x()).arg(inWindow.y())
-                                                                   .arg(inWindow.width()).arg(inWindow.height())));
+        QVERIFY2(
+            m_window->rect().contains(inWindow),
+            qPrintable(
+                u"%1,%2 %3x%4"_s.arg(inWindow.x()).arg(inWindow.y()).arg(inWindow.width()).arg(inWindow.height())));
         auto *yes = dialog->findChild<QPushButton *>(u"yesButton"_s);
         QVERIFY(m_window->rect().contains(QRect(yes->mapTo(m_window.get(), QPoint(0, 0)), yes->size())));
         // The window grows again: the box returns to its full size.

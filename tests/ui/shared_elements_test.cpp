@@ -174,8 +174,8 @@ private Q_SLOTS:
     void parameterFieldExplainsItself()
     {
         TextController controller(u"0.0004"_s);
-        auto *parameter = new ParameterInputField(&controller, u"Air resistance"_s, u"How much the air slows the car."_s,
-                                                  m_window.get());
+        auto *parameter = new ParameterInputField(&controller, u"Air resistance"_s,
+                                                  u"How much the air slows the car."_s, m_window.get());
         m_window->layout()->addWidget(parameter);
         showWindow();
         QCOMPARE(parameter->field()->text(), u"0.0004"_s);
@@ -196,7 +196,8 @@ private Q_SLOTS:
 
     void toggleShowsValueAndHover()
     {
-        ToggleIconButton toggle(true, Icon::notificationsUnread, Icon::notificationsRead, AppColors::amber, AppColors::white);
+        ToggleIconButton toggle(true, Icon::notificationsUnread, Icon::notificationsRead, AppColors::amber,
+                                AppColors::white);
         QCOMPARE(toggle.glyph(), Icon::notificationsUnread);
         QCOMPARE(toggle.currentColor(), AppColors::amber);
         hover(&toggle, true);
