@@ -136,9 +136,14 @@ AppTextField::AppTextField(AppTextFieldOptions options, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(kIconGap);
     if (m_options.showIcon && m_options.icon) {
+        // The icon stands beside the first line of text, before the underline.
         m_iconView = new IconView(*m_options.icon, kIconSize, m_options.iconColor, this);
-        outer->addWidget(m_iconView, 0, Qt::AlignBottom);
-        m_iconView->setContentsMargins(0, 0, 0, kUnderlineRoom);
+        const int firstLine = m_line != nullptr ? lineHeight : QFontMetrics(body.font()).lineSpacing() + 8;
+        auto *iconColumn = new QVBoxLayout;
+        iconColumn->setContentsMargins(0, m_floatHeight + std::max(0, (firstLine - kIconSize) / 2), 0, 0);
+        iconColumn->addWidget(m_iconView);
+        iconColumn->addStretch(1);
+        outer->addLayout(iconColumn);
     }
     outer->addLayout(column, 1);
 

@@ -3,6 +3,7 @@
 #include "ui/app_colors.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace velumo {
@@ -51,7 +52,7 @@ IconButton::IconButton(Icon icon, int size, QWidget *parent)
 {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
-    // Clicking does not take the focus, so the focus highlight shows only while moving with the keyboard.
+    // Clicking does not take the focus; the focus highlight shows only while moving with the keyboard.
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -100,7 +101,7 @@ void IconButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal side = std::min(width(), height());
     const QRectF square((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    if ((m_hovered || hasFocus() || isDown()) && isEnabled()) {
+    if ((m_hovered || (m_keyboardFocus && hasFocus()) || isDown()) && isEnabled()) {
         QColor disc = m_highlight;
         if (isDown())
             disc = disc.darker(115);
@@ -134,6 +135,20 @@ void IconButton::leaveEvent(QEvent *event)
         update();
         Q_EMIT hoveredChanged(false);
     }
+}
+
+void IconButton::focusInEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusInEvent(event);
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+}
+
+void IconButton::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusOutEvent(event);
+    m_keyboardFocus = false;
+    update();
 }
 
 ToggleIconButton::ToggleIconButton(bool value, Icon iconOn, Icon iconOff, const QColor &activeColor,

@@ -57,6 +57,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     Icon m_icon;
@@ -65,6 +67,7 @@ private:
     QColor m_color = Qt::white;
     QColor m_highlight;
     bool m_hovered = false;
+    bool m_keyboardFocus = false;
 };
 
 /** A two-icon toggle: shows `iconOn` while the value is true and `iconOff` while it is false, in the
