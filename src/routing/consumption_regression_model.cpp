@@ -31,11 +31,14 @@ void ConsumptionRegressionModel::prepareAndFit()
     consumptions.clear();
     const double batteryKwh = car->batteryNettoSizekWh;
     for (const CarConsumptionMeasurement &m : std::as_const(measurements)) {
+        if (!std::isfinite(m.socStart) || !std::isfinite(m.socEnd) || !std::isfinite(m.distance) ||
+            !std::isfinite(m.speed))
+            continue;
         const double socDrop = m.socStart - m.socEnd;
         if (!(socDrop > 0) || !(m.distance > 0))
             continue;
         const double per100Km = socDrop / 100.0 * batteryKwh / m.distance * 100.0;
-        if (!std::isfinite(m.speed) || !std::isfinite(per100Km))
+        if (!std::isfinite(per100Km))
             continue;
         speeds.append(m.speed);
         consumptions.append(per100Km);

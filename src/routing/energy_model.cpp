@@ -1,5 +1,7 @@
 #include "routing/energy_model.h"
 
+#include "core/global_lists.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -165,6 +167,26 @@ void navigationConsumptionCalculation(const CarData &car, RouteData &route, doub
 void navigationConsumptionCalculationWithElevation(const CarData &car, RouteData &route, double speedAverageFactor)
 {
     navigationVariant(car, route, speedAverageFactor, true);
+}
+
+RouteData &consumptionCalculation(const CarData &car, RouteData &route)
+{
+    return consumptionCalculation(car, route, globalLists().globalParameters.speedAverageFactor);
+}
+
+RouteData &consumptionCalculationWithElevation(const CarData &car, RouteData &route)
+{
+    return consumptionCalculationWithElevation(car, route, globalLists().globalParameters.speedAverageFactor);
+}
+
+void navigationConsumptionCalculation(const CarData &car, RouteData &route)
+{
+    navigationConsumptionCalculation(car, route, globalLists().globalParameters.speedAverageFactor);
+}
+
+void navigationConsumptionCalculationWithElevation(const CarData &car, RouteData &route)
+{
+    navigationConsumptionCalculationWithElevation(car, route, globalLists().globalParameters.speedAverageFactor);
 }
 
 } // namespace velumo

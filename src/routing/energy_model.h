@@ -80,6 +80,12 @@ RouteData &consumptionCalculation(const CarData &car, RouteData &route, double s
  *  car's `elevationEnergyFactor`. The stretch runs over the steps of all legs in order. */
 RouteData &consumptionCalculationWithElevation(const CarData &car, RouteData &route, double speedAverageFactor);
 
+/** The four calculations with the `speedAverageFactor` of the global parameters. */
+RouteData &consumptionCalculation(const CarData &car, RouteData &route);
+RouteData &consumptionCalculationWithElevation(const CarData &car, RouteData &route);
+void navigationConsumptionCalculation(const CarData &car, RouteData &route);
+void navigationConsumptionCalculationWithElevation(const CarData &car, RouteData &route);
+
 /** For a running navigation: the leg being driven is not predicted (point 1 gets 0); the legs after
  *  it are computed as `consumptionCalculation` does. The first point is left alone. */
 void navigationConsumptionCalculation(const CarData &car, RouteData &route, double speedAverageFactor);
