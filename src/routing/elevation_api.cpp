@@ -13,7 +13,7 @@
 namespace velumo {
 
 using namespace Qt::StringLiterals;
-using Json = nlohmann::json;
+using AnswerJson = nlohmann::json; // answers are read, never written: no need to keep key order
 
 namespace {
 
@@ -34,7 +34,7 @@ QString coordinateText(double value)
     return fixed;
 }
 
-QString textOf(const Json &object, const char *key)
+QString textOf(const AnswerJson &object, const char *key)
 {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_string())
@@ -43,7 +43,7 @@ QString textOf(const Json &object, const char *key)
 }
 
 /** A number, or text that reads fully as one. */
-std::optional<double> numberOf(const Json &value)
+std::optional<double> numberOf(const AnswerJson &value)
 {
     if (value.is_number()) {
         const double v = value.get<double>();
@@ -117,7 +117,7 @@ HttpCall buildElevationCall(const QUrl &elevationUrl, const QString &apiKey, std
 
 Result<QList<double>> parseElevationAnswer(QByteArrayView body, qsizetype locationCount)
 {
-    const Json json = Json::parse(body.begin(), body.end(), nullptr, false);
+    const AnswerJson json = AnswerJson::parse(body.begin(), body.end(), nullptr, false);
     if (json.is_discarded() || !json.is_object())
         return Failure{FailureKind::Parse, 0, u"the answer is not a JSON object"_s};
     const QString status = textOf(json, "status");
@@ -136,7 +136,7 @@ Result<QList<double>> parseElevationAnswer(QByteArrayView body, qsizetype locati
     QList<double> heights;
     heights.reserve(locationCount);
     qsizetype i = 0;
-    for (const Json &result : *results) {
+    for (const AnswerJson &result : *results) {
         const auto elevation = result.is_object() ? result.find("elevation") : result.end();
         const std::optional<double> height =
             result.is_object() && elevation != result.end() ? numberOf(*elevation) : std::nullopt;
@@ -161,7 +161,7 @@ HttpCall buildSnapToRoadCall(const QUrl &roadsUrl, const QString &apiKey, const 
 
 Result<std::optional<GeoPosition>> parseSnapToRoadAnswer(QByteArrayView body)
 {
-    const Json json = Json::parse(body.begin(), body.end(), nullptr, false);
+    const AnswerJson json = AnswerJson::parse(body.begin(), body.end(), nullptr, false);
     if (json.is_discarded() || !json.is_object())
         return Failure{FailureKind::Parse, 0, u"the answer is not a JSON object"_s};
     const auto points = json.find("snappedPoints");
@@ -171,7 +171,7 @@ Result<std::optional<GeoPosition>> parseSnapToRoadAnswer(QByteArrayView body)
         return Failure{FailureKind::Parse, 0, u"snappedPoints: expected a list"_s};
     if (points->empty())
         return std::optional<GeoPosition>();
-    const Json &first = points->front();
+    const AnswerJson &first = points->front();
     const auto location = first.is_object() ? first.find("location") : first.end();
     if (!first.is_object() || location == first.end() || !location->is_object())
         return Failure{FailureKind::Parse, 0, u"snappedPoints[0].location: expected an object"_s};

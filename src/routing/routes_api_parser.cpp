@@ -15,7 +15,7 @@
 namespace velumo {
 
 using namespace Qt::StringLiterals;
-using Json = nlohmann::json;
+using AnswerJson = nlohmann::json; // answers are read, never written: no need to keep key order
 
 namespace {
 
@@ -29,7 +29,7 @@ struct AnswerError : std::runtime_error {
     throw AnswerError(path + ": " + what);
 }
 
-const Json *member(const Json &object, const char *key)
+const AnswerJson *member(const AnswerJson &object, const char *key)
 {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
@@ -37,9 +37,9 @@ const Json *member(const Json &object, const char *key)
     return &*it;
 }
 
-const Json &requireObject(const Json &object, const char *key, const std::string &path)
+const AnswerJson &requireObject(const AnswerJson &object, const char *key, const std::string &path)
 {
-    const Json *value = member(object, key);
+    const AnswerJson *value = member(object, key);
     if (!value)
         fail(path + "." + key, "missing");
     if (!value->is_object())
@@ -47,17 +47,17 @@ const Json &requireObject(const Json &object, const char *key, const std::string
     return *value;
 }
 
-const Json *optArray(const Json &object, const char *key, const std::string &path)
+const AnswerJson *optArray(const AnswerJson &object, const char *key, const std::string &path)
 {
-    const Json *value = member(object, key);
+    const AnswerJson *value = member(object, key);
     if (value && !value->is_array())
         fail(path + "." + key, "expected a list");
     return value;
 }
 
-QString optText(const Json &object, const char *key, const std::string &path)
+QString optText(const AnswerJson &object, const char *key, const std::string &path)
 {
-    const Json *value = member(object, key);
+    const AnswerJson *value = member(object, key);
     if (!value)
         return {};
     if (!value->is_string())
@@ -67,9 +67,9 @@ QString optText(const Json &object, const char *key, const std::string &path)
 }
 
 /** An integer number of metres; missing is 0. */
-qint64 optInteger(const Json &object, const char *key, const std::string &path)
+qint64 optInteger(const AnswerJson &object, const char *key, const std::string &path)
 {
-    const Json *value = member(object, key);
+    const AnswerJson *value = member(object, key);
     if (!value)
         return 0;
     if (value->is_number_unsigned()) {
@@ -86,9 +86,9 @@ qint64 optInteger(const Json &object, const char *key, const std::string &path)
     return v;
 }
 
-double optNumber(const Json &object, const char *key, const std::string &path)
+double optNumber(const AnswerJson &object, const char *key, const std::string &path)
 {
-    const Json *value = member(object, key);
+    const AnswerJson *value = member(object, key);
     if (!value)
         return 0.0;
     if (!value->is_number())
@@ -100,9 +100,9 @@ double optNumber(const Json &object, const char *key, const std::string &path)
 }
 
 /** The text of a duration ("150s") without its "s"; empty text when missing. */
-std::string_view durationDigits(const Json &object, const char *key, const std::string &path)
+std::string_view durationDigits(const AnswerJson &object, const char *key, const std::string &path)
 {
-    const Json *value = member(object, key);
+    const AnswerJson *value = member(object, key);
     if (!value)
         return {};
     if (!value->is_string())
@@ -117,7 +117,7 @@ std::string_view durationDigits(const Json &object, const char *key, const std::
 }
 
 /** Whole seconds ("150s" -> 150); missing is 0. */
-qint64 wholeSeconds(const Json &object, const char *key, const std::string &path)
+qint64 wholeSeconds(const AnswerJson &object, const char *key, const std::string &path)
 {
     const std::string_view digits = durationDigits(object, key, path);
     if (digits.empty())
@@ -130,7 +130,7 @@ qint64 wholeSeconds(const Json &object, const char *key, const std::string &path
 }
 
 /** Seconds as a real number ("30s", "1.5s"); missing is 0. */
-double realSeconds(const Json &object, const char *key, const std::string &path)
+double realSeconds(const AnswerJson &object, const char *key, const std::string &path)
 {
     const std::string_view digits = durationDigits(object, key, path);
     if (digits.empty())
@@ -142,10 +142,10 @@ double realSeconds(const Json &object, const char *key, const std::string &path)
     return seconds;
 }
 
-QList<GeoPosition> line(const Json &object, const std::string &path)
+QList<GeoPosition> line(const AnswerJson &object, const std::string &path)
 {
-    const Json &polyline = requireObject(object, "polyline", path);
-    const Json *encoded = member(polyline, "encodedPolyline");
+    const AnswerJson &polyline = requireObject(object, "polyline", path);
+    const AnswerJson *encoded = member(polyline, "encodedPolyline");
     if (!encoded)
         fail(path + ".polyline.encodedPolyline", "missing");
     if (!encoded->is_string())
@@ -156,12 +156,12 @@ QList<GeoPosition> line(const Json &object, const std::string &path)
     return std::move(*decoded);
 }
 
-RoutesStep readStep(const Json &step, const std::string &path)
+RoutesStep readStep(const AnswerJson &step, const std::string &path)
 {
     if (!step.is_object())
         fail(path, "expected an object");
     RoutesStep result;
-    if (const Json *instruction = member(step, "navigationInstruction")) {
+    if (const AnswerJson *instruction = member(step, "navigationInstruction")) {
         if (!instruction->is_object())
             fail(path + ".navigationInstruction", "expected an object");
         const std::string at = path + ".navigationInstruction";
@@ -169,8 +169,8 @@ RoutesStep readStep(const Json &step, const std::string &path)
         result.instructions.replace(u'\n', u'-');
         result.maneuver = optText(*instruction, "maneuver", at);
     }
-    const Json &start = requireObject(step, "startLocation", path);
-    const Json &latLng = requireObject(start, "latLng", path + ".startLocation");
+    const AnswerJson &start = requireObject(step, "startLocation", path);
+    const AnswerJson &latLng = requireObject(start, "latLng", path + ".startLocation");
     const std::string at = path + ".startLocation.latLng";
     result.startLocation = LatLng{optNumber(latLng, "latitude", at), optNumber(latLng, "longitude", at)};
     result.staticDurationS = realSeconds(step, "staticDuration", path);
@@ -179,7 +179,7 @@ RoutesStep readStep(const Json &step, const std::string &path)
     return result;
 }
 
-RoutesLeg readLeg(const Json &leg, const std::string &path)
+RoutesLeg readLeg(const AnswerJson &leg, const std::string &path)
 {
     if (!leg.is_object())
         fail(path, "expected an object");
@@ -187,16 +187,16 @@ RoutesLeg readLeg(const Json &leg, const std::string &path)
     result.distanceM = optInteger(leg, "distanceMeters", path);
     result.durationS = wholeSeconds(leg, "duration", path);
     result.line = line(leg, path);
-    if (const Json *steps = optArray(leg, "steps", path)) {
+    if (const AnswerJson *steps = optArray(leg, "steps", path)) {
         result.steps.reserve(qsizetype(steps->size()));
         std::size_t i = 0;
-        for (const Json &step : *steps)
+        for (const AnswerJson &step : *steps)
             result.steps.append(readStep(step, path + ".steps[" + std::to_string(i++) + "]"));
     }
     return result;
 }
 
-RoutesRoute readRoute(const Json &route, const std::string &path)
+RoutesRoute readRoute(const AnswerJson &route, const std::string &path)
 {
     if (!route.is_object())
         fail(path, "expected an object");
@@ -205,10 +205,10 @@ RoutesRoute readRoute(const Json &route, const std::string &path)
     result.distanceM = optNumber(route, "distanceMeters", path);
     result.durationS = wholeSeconds(route, "duration", path);
     result.line = line(route, path);
-    if (const Json *legs = optArray(route, "legs", path)) {
+    if (const AnswerJson *legs = optArray(route, "legs", path)) {
         result.legs.reserve(qsizetype(legs->size()));
         std::size_t i = 0;
-        for (const Json &leg : *legs)
+        for (const AnswerJson &leg : *legs)
             result.legs.append(readLeg(leg, path + ".legs[" + std::to_string(i++) + "]"));
     }
     return result;
@@ -218,19 +218,19 @@ RoutesRoute readRoute(const Json &route, const std::string &path)
 
 Result<QList<RoutesRoute>> parseComputeRoutesAnswer(QByteArrayView body)
 {
-    const Json json = Json::parse(body.begin(), body.end(), nullptr, false);
+    const AnswerJson json = AnswerJson::parse(body.begin(), body.end(), nullptr, false);
     if (json.is_discarded())
         return Failure{FailureKind::Parse, 0, u"the answer is not JSON"_s};
     if (!json.is_object())
         return Failure{FailureKind::Parse, 0, u"the answer is not a JSON object"_s};
     try {
-        const Json *routes = optArray(json, "routes", "");
+        const AnswerJson *routes = optArray(json, "routes", "");
         if (!routes || routes->empty())
             return Failure{FailureKind::Invalid, 0, u"no route found"_s};
         QList<RoutesRoute> result;
         result.reserve(qsizetype(routes->size()));
         std::size_t i = 0;
-        for (const Json &route : *routes)
+        for (const AnswerJson &route : *routes)
             result.append(readRoute(route, "routes[" + std::to_string(i++) + "]"));
         return result;
     } catch (const AnswerError &error) {
