@@ -1,6 +1,7 @@
 #include "routing/route_building.h"
 
 #include "core/global_lists.h"
+#include "routing/route_utilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +77,26 @@ void writeRoutesRoute(RouteData &route, const RoutesRoute &answer)
         }
         route.routePoints[k].routeSteps = std::move(steps);
     }
+}
+
+Result<QList<RouteData>> buildAlternatives(RouteData &route, const QList<RoutesRoute> &answer,
+                                           double chargingTimePer100km)
+{
+    for (const RoutesRoute &alternative : answer) {
+        if (auto misfit = checkRouteFitsAnswer(route, alternative))
+            return std::move(*misfit);
+    }
+    QList<RouteData> alternatives;
+    alternatives.reserve(answer.size());
+    for (qsizetype k = 0; k < answer.size(); ++k) {
+        writeRoutesRoute(route, answer[k]);
+        route.routeLineColor = alternativeLineColor(k);
+        route.modelState = ModelState::filled;
+        route.routeState = RouteState::calculated;
+        routeAddChargingTimes(route, chargingTimePer100km);
+        alternatives.append(routeCopy(route));
+    }
+    return alternatives;
 }
 
 RouteData &routeAddChargingTimes(RouteData &route, double chargingTimePer100km)

@@ -28,6 +28,13 @@ inline constexpr IconRef kCalculatedStepIcon = IconRef::material(0xE30B);
  *  elevation 0, its line and the calculated-step icon). Points after the last leg are left alone. */
 void writeRoutesRoute(RouteData &route, const RoutesRoute &answer);
 
+/** Writes each route of an answer in turn into `route` (which ends holding the last one): its figures,
+ *  its line colour (`alternativeLineColor`), model state `filled`, route state `calculated` and the
+ *  charging times at `chargingTimePer100km`; gives a copy (`routeCopy`) of each, in answer order.
+ *  Checks every route with `checkRouteFitsAnswer` first and writes nothing when one does not fit. */
+[[nodiscard]] Result<QList<RouteData>> buildAlternatives(RouteData &route, const QList<RoutesRoute> &answer,
+                                                        double chargingTimePer100km);
+
 /** Adds the charging time of every charging stop between the first and the last point to the leg
  *  that leaves it: the next leg's whole kilometres × `chargingTimePer100km` (minutes per 100 km) / 100,
  *  its whole minutes (fraction dropped), added to that leg's `durationPreviousPoint` and to the

@@ -160,24 +160,14 @@ QCoro::Task<> RoutingCalculationsBackendGoogle::routingOverviewScreenCalculation
         fail(parsed.failure().detail);
         co_return;
     }
-    for (const RoutesRoute &alternative : parsed.value()) {
-        if (const auto misfit = checkRouteFitsAnswer(*route, alternative)) {
-            fail(misfit->detail);
-            co_return;
-        }
+    const auto &car = globalLists().currentCar;
+    auto alternatives = buildAlternatives(*route, parsed.value(), car ? car->chargingTimePer100km : 0.0);
+    if (!alternatives.ok()) {
+        fail(alternatives.failure().detail);
+        co_return;
     }
-    QList<RouteData> alternatives;
-    alternatives.reserve(parsed.value().size());
-    for (qsizetype k = 0; k < parsed.value().size(); ++k) {
-        writeRoutesRoute(*route, parsed.value()[k]);
-        route->routeLineColor = alternativeLineColor(k);
-        route->modelState = ModelState::filled;
-        route->routeState = RouteState::calculated;
-        routeAddChargingTimes(*route);
-        alternatives.append(routeCopy(*route));
-    }
-    setCalculatedRoutes(alternatives);
-    routeSetAsCurrent(alternatives.front());
+    setCalculatedRoutes(alternatives.value());
+    routeSetAsCurrent(alternatives.value().front());
 }
 
 QCoro::Task<std::shared_ptr<RouteData>>

@@ -1,0 +1,236 @@
+// Building the calculated routes of a large Routes answer, with the energy of every leg including
+// elevation, against parsing the same answer's JSON alone. Goal: building and energy together cost
+// at most twice the parse.
+//
+// The answer is made here: three alternatives of about 1,000 km, each with four legs of 750 steps and
+// a line of 100,000 points (about 10 m apart), encoded as the service encodes them.
+
+#include "core/global_data.h"
+#include "model/car_data.h"
+#include "routing/calculated_routes.h"
+#include "routing/elevation_api.h"
+#include "routing/encoded_polyline.h"
+#include "routing/energy_model.h"
+#include "routing/route_building.h"
+#include "routing/route_utilities.h"
+#include "routing/routes_api_parser.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+
+using namespace velumo;
+
+namespace {
+
+constexpr int kAlternatives = 3;
+constexpr int kLegs = 4;
+constexpr int kStepsPerLeg = 750;
+constexpr int kPointsPerStep = 33; // 4 × 750 × 33 ≈ 100,000 points per route
+
+/** A smooth made-up terrain, metres. */
+double terrainHeight(const GeoPosition &p)
+{
+    return 400.0 + 250.0 * std::sin(p.latitude * 7.0) * std::cos(p.longitude * 5.0) + 30.0 * std::sin(p.latitude * 90.0);
+}
+
+std::string durationText(double seconds)
+{
+    return std::to_string(std::llround(seconds)) + "s";
+}
+
+nlohmann::json polylineJson(const QList<GeoPosition> &points)
+{
+    return nlohmann::json{{"encodedPolyline", encodePolyline(points)}};
+}
+
+struct Fixture {
+    std::string body;
+    QList<QList<double>> profileDistances; ///< per alternative
+    QList<QList<double>> profileHeights;
+    RouteData request;
+    CarData car;
+};
+
+Fixture makeFixture()
+{
+    Fixture fixture;
+    nlohmann::json routes = nlohmann::json::array();
+    for (int k = 0; k < kAlternatives; ++k) {
+        GeoPosition at{48.13743, 11.57549};
+        double heading = 0.2 + 0.15 * k;
+        QList<GeoPosition> routeLine{at};
+        nlohmann::json legs = nlohmann::json::array();
+        double routeMetres = 0.0;
+        double routeSeconds = 0.0;
+        for (int leg = 0; leg < kLegs; ++leg) {
+            QList<GeoPosition> legLine{at};
+            nlohmann::json steps = nlohmann::json::array();
+            double legMetres = 0.0;
+            double legSeconds = 0.0;
+            for (int s = 0; s < kStepsPerLeg; ++s) {
+                QList<GeoPosition> stepLine{at};
+                const GeoPosition start = at;
+                double stepMetres = 0.0;
+                heading += 0.3 * std::sin(0.7 * s + k);
+                for (int i = 0; i < kPointsPerStep; ++i) {
+                    const GeoPosition next{at.latitude + 0.00009 * std::cos(heading),
+                                           at.longitude + 0.00013 * std::sin(heading) + 0.00004};
+                    const GeoPosition onGrid{std::round(next.latitude * 1e5) / 1e5, std::round(next.longitude * 1e5) / 1e5};
+                    stepMetres += distanceInMeters(at, onGrid);
+                    at = onGrid;
+                    stepLine.append(at);
+                }
+                legLine.append(stepLine.mid(1));
+                const double speedMs = 14.0 + 20.0 * (0.5 + 0.5 * std::sin(0.05 * s + leg));
+                const double seconds = stepMetres / speedMs;
+                nlohmann::json step{
+                    {"distanceMeters", std::llround(stepMetres)},
+                    {"staticDuration", durationText(seconds)},
+                    {"polyline", polylineJson(stepLine)},
+                    {"startLocation", {{"latLng", {{"latitude", start.latitude}, {"longitude", start.longitude}}}}},
+                    {"endLocation", {{"latLng", {{"latitude", at.latitude}, {"longitude", at.longitude}}}}},
+                    {"travelMode", "DRIVE"}};
+                if (s % 10 != 9)
+                    step["navigationInstruction"] = {{"maneuver", s % 2 ? "TURN_LEFT" : "TURN_RIGHT"},
+                                                     {"instructions", "Links abbiegen auf Landstraße " + std::to_string(s) +
+                                                                          "\nDann weiter geradeaus"}};
+                steps.push_back(std::move(step));
+                legMetres += stepMetres;
+                legSeconds += seconds;
+            }
+            routeLine.append(legLine.mid(1));
+            legs.push_back({{"distanceMeters", std::llround(legMetres)},
+                            {"duration", durationText(legSeconds)},
+                            {"staticDuration", durationText(legSeconds)},
+                            {"polyline", polylineJson(legLine)},
+                            {"steps", std::move(steps)}});
+            routeMetres += legMetres;
+            routeSeconds += legSeconds;
+        }
+        routes.push_back({{"legs", std::move(legs)},
+                          {"distanceMeters", std::llround(routeMetres)},
+                          {"duration", durationText(routeSeconds)},
+                          {"polyline", polylineJson(routeLine)},
+                          {"routeToken", "CqMBCjsKCQoBMRIECgIQARIu" + std::to_string(k)},
+                          {"routeLabels", {k == 0 ? "DEFAULT_ROUTE" : "DEFAULT_ROUTE_ALTERNATE"}}});
+        const ElevationSamples samples = sampleRouteLine(routeLine);
+        QList<double> heights;
+        for (const GeoPosition &p : samples.positions)
+            heights.append(terrainHeight(p));
+        fixture.profileDistances.append(samples.distancesM);
+        fixture.profileHeights.append(heights);
+    }
+    fixture.body = nlohmann::json{{"routes", std::move(routes)}}.dump();
+
+    fixture.request.routePoints.clear();
+    for (int i = 0; i <= kLegs; ++i) {
+        RoutePoint point;
+        point.routePointType = i == 0 ? RoutePointType::start
+                               : i == kLegs ? RoutePointType::destination
+                               : i == 2    ? RoutePointType::chargingStation
+                                           : RoutePointType::stopover;
+        fixture.request.routePoints.append(point);
+    }
+    fixture.car.consumptionConstants.insert(QStringLiteral("0"), defaultConsumptionConstants);
+    fixture.car.completeWeight = 1900.0;
+    fixture.car.completeWeightPassengers = 100.0;
+    return fixture;
+}
+
+const Fixture &fixture()
+{
+    static const Fixture f = makeFixture();
+    return f;
+}
+
+void parseJsonOnly(benchmark::State &state)
+{
+    const std::string &body = fixture().body;
+    for (auto _ : state) {
+        auto json = nlohmann::json::parse(body);
+        benchmark::DoNotOptimize(json);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
+}
+
+void buildRoutesWithEnergy(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    for (auto _ : state) {
+        auto parsed = parseComputeRoutesAnswer(QByteArrayView(f.body.data(), qsizetype(f.body.size())));
+        if (!parsed.ok()) {
+            state.SkipWithError("the answer does not parse");
+            break;
+        }
+        RouteData route = f.request;
+        auto alternatives = buildAlternatives(route, parsed.value(), 30.0);
+        if (!alternatives.ok()) {
+            state.SkipWithError("the answer does not fit the route");
+            break;
+        }
+        for (qsizetype k = 0; k < alternatives.value().size(); ++k) {
+            RouteData &alternative = alternatives.value()[k];
+            alternative.elevationProfileDistances = f.profileDistances[k];
+            alternative.elevationProfileHeights = f.profileHeights[k];
+            consumptionCalculationWithElevation(f.car, alternative, 1.0);
+        }
+        setCalculatedRoutes(alternatives.value());
+        routeSetAsCurrent(alternatives.value().front());
+        benchmark::DoNotOptimize(alternatives.value().back().routePoints.back().consumptionToReachInKwH);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.body.size()));
+}
+
+BENCHMARK(parseJsonOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(buildRoutesWithEnergy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+/** The console report, then the ratio of the two. */
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_perIterationMs[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto parse = m_perIterationMs.find("parseJsonOnly");
+        const auto build = m_perIterationMs.find("buildRoutesWithEnergy");
+        if (parse == m_perIterationMs.end() || build == m_perIterationMs.end() || parse->second <= 0)
+            return;
+        const double ratio = build->second / parse->second;
+        std::printf("\nanswer: %.1f MB; parse alone %.1f ms; building with energy %.1f ms; ratio %.2f (goal <= 2.00)%s\n",
+                    double(fixture().body.size()) / 1e6, parse->second, build->second, ratio,
+                    ratio <= 2.0 ? "" : "  ** above the goal **");
+    }
+
+private:
+    std::map<std::string, double> m_perIterationMs;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv); // the routes' global state lives in Qt containers
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    (void)fixture();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    resetGlobalData();
+    return 0;
+}
