@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <utility>
+
+class QThread;
+
+namespace velumo::standin {
+
+/** Header lines in the order they came; names are lower case on requests. */
+using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
+
+/** One request as the server received it. */
+struct HttpRequest {
+    QByteArray method;
+    QString path;     ///< percent-decoded, without the query
+    QByteArray query; ///< as received: still percent-encoded, without the "?"
+    HttpHeaders headers;
+    QByteArray body;
+
+    /** The first value of a header (name in any case); empty when there is none. */
+    [[nodiscard]] QByteArray header(QByteArrayView name) const;
+    [[nodiscard]] bool hasHeader(QByteArrayView name) const;
+    /** The decoded value of the first query item with this key; empty when there is none. */
+    [[nodiscard]] QString queryItem(QStringView key) const;
+};
+
+/** Splits a raw query at "&" and the first "=" of each item and percent-decodes both sides as UTF-8.
+ *  A "+" stays a "+": values are taken literally, as the hosted REST interface does. */
+[[nodiscard]] QList<std::pair<QString, QString>> parseQuery(QByteArrayView rawQuery);
+
+struct HttpResponse {
+    int status = 200;
+    HttpHeaders headers;
+    QByteArray body;
+    QString note; ///< a remark for the request log (for example who the request ran as); never sent
+
+    static HttpResponse json(int status, QByteArray body);
+    static HttpResponse text(int status, QByteArray body);
+    static HttpResponse empty(int status);
+    static HttpResponse redirect(const QByteArray &location);
+    void setHeader(const QByteArray &name, const QByteArray &value);
+};
+
+using HttpHandler = std::function<HttpResponse(const HttpRequest &)>;
+
+/** A request as the request log keeps it. Secret headers (Authorization, apikey, API-key headers,
+ *  cookies) are masked; query and body are kept as they came, for tests to read. */
+struct LoggedRequest {
+    qint64 sequence = 0; ///< counts from 1 per server
+    QDateTime receivedUtc;
+    QByteArray method;
+    QString path;
+    QByteArray query;
+    HttpHeaders headers;
+    QByteArray body;
+    int status = 0; ///< 0 while unanswered, and for a request that was dropped
+    QString note;
+
+    [[nodiscard]] QByteArray header(QByteArrayView name) const;
+    [[nodiscard]] QString queryItem(QStringView key) const;
+};
+
+/** A fault the server injects into matching requests, in place of or around the normal answer. */
+struct Fault {
+    QByteArray method; ///< empty: every method
+    QString path;      ///< the exact path, or a prefix when it ends with "*"
+    int times = 1;     ///< how many matching requests it affects; 0: every one until cleared
+    std::chrono::milliseconds delay{0}; ///< wait this long before answering (the server keeps serving others)
+    int status = 0;                     ///< answer this status with `body`; the handler does not run
+    QByteArray body;
+    bool truncateBody = false;      ///< run the handler and send only the first half of its body
+    bool drop = false;              ///< close the connection without an answer; the handler does not run
+    bool dropAfterHandling = false; ///< run the handler, then close the connection without an answer
+    // A client that sends a dropped request again at once (Qt's network access does, once) has the
+    // resend dropped too, without running the handler: the client sees the drop, the handler ran at
+    // most once.
+
+    static Fault withStatus(QByteArray method, QString path, int status, QByteArray body = {});
+    static Fault malformed(QByteArray method, QString path);
+    static Fault delayed(QByteArray method, QString path, std::chrono::milliseconds delay);
+    static Fault dropped(QByteArray method, QString path);
+};
+
+/** A small HTTP/1.1 server for the local stand-ins of the hosted services.
+ *
+ *  It runs on a thread of its own, so that a test's main thread can await a client's request while
+ *  the server answers, and a delayed answer never blocks anyone. Handlers run on that thread, one
+ *  request at a time. Routes are registered before start(). Every request is kept in a bounded log
+ *  that tests read, and faults (status codes, malformed bodies, delays, dropped connections) can be
+ *  injected per method and path. Connections are kept alive; bodies need a Content-Length. */
+class HttpServer : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpServer(QString name, QObject *parent = nullptr);
+    ~HttpServer() override;
+
+    /** Adds a route: `method` empty for every method; `path` exact, or a prefix ending with "*". */
+    void route(QByteArray method, QString path, HttpHandler handler);
+
+    /** Listens and starts serving; gives the port. Throws std::runtime_error when it cannot listen. */
+    quint16 start(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
+    /** Closes every connection and stops the thread. Safe to call twice. */
+    void stop();
+
+    [[nodiscard]] bool isRunning() const;
+    [[nodiscard]] quint16 port() const;
+    /** "http://127.0.0.1:<port>" while running. */
+    [[nodiscard]] QUrl baseUrl() const;
+    [[nodiscard]] QString name() const;
+
+    void addFault(Fault fault);
+    void clearFaults();
+
+    [[nodiscard]] QList<LoggedRequest> requestLog() const;
+    void clearRequestLog();
+    /** The log keeps at most this many requests, dropping the oldest (default 10000). */
+    void setRequestLogLimit(int limit);
+
+    struct Shared;
+
+Q_SIGNALS:
+    /** Emitted from the server thread when a request has been read, before it is answered. */
+    void requestReceived(qint64 sequence, QByteArray method, QString path);
+    /** Emitted from the server thread when a request has been answered or dropped. */
+    void requestAnswered(qint64 sequence, int status);
+
+private:
+    class Worker;
+    std::shared_ptr<Shared> m_shared;
+    QThread *m_thread = nullptr;
+    Worker *m_worker = nullptr;
+    QHostAddress m_address;
+    quint16 m_port = 0;
+};
+
+} // namespace velumo::standin

@@ -1,0 +1,106 @@
+// velumo-standin: the local stand-ins of the hosted services, for trying Velumo without the internet.
+//
+//   velumo-standin --data DIR [--port N] [--settings-file FILE]
+//
+// Starts (or reuses) the private PostgreSQL cluster in DIR, applies the migrations and the seed once,
+// prints one NAME=VALUE line per setting the application needs and, with --settings-file, writes the
+// same lines to FILE once everything is ready. Serves until SIGINT or SIGTERM, then stops its cluster.
+
+#include "backend_standin.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSaveFile>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void printError(const QString &message)
+{
+    std::fprintf(stderr, "velumo-standin: %s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"velumo-standin"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"The local stand-ins of the services Velumo uses."_s);
+    parser.addHelpOption();
+    const QCommandLineOption dataOption(u"data"_s, u"The folder of the stand-ins' data (created when missing)."_s,
+                                        u"DIR"_s);
+    const QCommandLineOption portOption(u"port"_s, u"The port of the backend stand-in (default: any free one)."_s,
+                                        u"N"_s, u"0"_s);
+    const QCommandLineOption settingsOption(u"settings-file"_s,
+                                            u"Also write the settings to this file once everything is ready."_s,
+                                            u"FILE"_s);
+    parser.addOption(dataOption);
+    parser.addOption(portOption);
+    parser.addOption(settingsOption);
+    parser.process(app);
+    if (!parser.isSet(dataOption)) {
+        printError(u"--data DIR is required"_s);
+        return 2;
+    }
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        printError(u"--port needs a number from 0 to 65535"_s);
+        return 2;
+    }
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+        printError(u"cannot set up signal handling"_s);
+        return 1;
+    }
+    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+
+    velumo::standin::BackendStandin backend({parser.value(dataOption), QHostAddress(QHostAddress::LocalHost),
+                                             quint16(port), true, true});
+    try {
+        backend.start();
+    } catch (const std::exception &error) {
+        printError(QString::fromUtf8(error.what()));
+        return 1;
+    }
+
+    QByteArray lines;
+    for (const auto &[name, value] : backend.settings())
+        lines += name.toUtf8() + '=' + value.toUtf8() + '\n';
+    std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout);
+    std::fflush(stdout);
+    if (parser.isSet(settingsOption)) {
+        QSaveFile file(parser.value(settingsOption));
+        if (!file.open(QIODevice::WriteOnly) || file.write(lines) != lines.size() || !file.commit()) {
+            printError(u"cannot write %1"_s.arg(parser.value(settingsOption)));
+            return 1;
+        }
+    }
+
+    const int status = app.exec();
+    backend.stop();
+    return status;
+}

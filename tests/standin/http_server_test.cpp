@@ -1,0 +1,352 @@
+#include "standin/http_server.h"
+
+#include "support/await.h"
+#include "support/test_data.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+#include <QThread>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <memory>
+
+Q_DECLARE_METATYPE(velumo::standin::Fault)
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace velumo::standin {
+
+namespace {
+
+struct Answer {
+    int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+};
+
+QCoro::Task<Answer> exchange(QNetworkAccessManager *network, QUrl url, QByteArray method, QByteArray body,
+                             QByteArray authorization)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(20000);
+    if (!authorization.isEmpty())
+        request.setRawHeader("Authorization", authorization);
+    request.setRawHeader("apikey", "very-secret-key");
+    request.setRawHeader("X-Trace", "kept");
+    if (!body.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    std::unique_ptr<QNetworkReply> reply(network->sendCustomRequest(request, method, body));
+    co_await reply.get();
+    co_return Answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->error(), reply->readAll()};
+}
+
+/** Reads from a blocking socket until `count` complete answers (headers + Content-Length body) are in. */
+QList<QByteArray> readAnswers(QTcpSocket &socket, int count)
+{
+    QByteArray buffer;
+    QList<QByteArray> answers;
+    while (answers.size() < count) {
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end >= 0) {
+            const QByteArray head = buffer.left(end);
+            qsizetype length = 0;
+            for (const QByteArray &line : head.split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            if (buffer.size() >= end + 4 + length) {
+                answers.append(buffer.left(end + 4 + length));
+                buffer.remove(0, end + 4 + length);
+                continue;
+            }
+        }
+        if (!socket.waitForReadyRead(10000))
+            break;
+        buffer += socket.readAll();
+    }
+    return answers;
+}
+
+} // namespace
+
+class HttpServerTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<HttpServer> m_server;
+    QNetworkAccessManager m_network;
+    std::atomic<int> m_handled{0};
+    std::atomic<bool> m_handledOffMainThread{true};
+    QThread *m_mainThread = nullptr;
+
+    Answer call(const QString &pathAndQuery, QByteArray method = "GET", QByteArray body = {},
+                QByteArray authorization = {})
+    {
+        return Test::await(exchange(&m_network, QUrl(m_server->baseUrl().toString() + pathAndQuery), method, body,
+                                    authorization));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Test::initTestEnvironment();
+        m_mainThread = QThread::currentThread();
+        m_server = std::make_unique<HttpServer>(u"test server"_s);
+        m_server->route("GET", u"/items"_s, [this](const HttpRequest &request) {
+            ++m_handled;
+            if (QThread::currentThread() == m_mainThread)
+                m_handledOffMainThread = false;
+            const nlohmann::json echo = {{"path", request.path.toStdString()},
+                                         {"query", request.query.toStdString()},
+                                         {"name", request.queryItem(u"name").toStdString()},
+                                         {"trace", request.header("x-trace").toStdString()}};
+            HttpResponse response = HttpResponse::json(200, QByteArray::fromStdString(echo.dump()));
+            response.note = u"listed"_s;
+            return response;
+        });
+        m_server->route("POST", u"/items"_s, [this](const HttpRequest &request) {
+            ++m_handled;
+            return HttpResponse::json(201, request.body);
+        });
+        m_server->route({}, u"/any/*"_s, [this](const HttpRequest &request) {
+            ++m_handled;
+            return HttpResponse::text(200, request.method + ' ' + request.path.toUtf8());
+        });
+        const quint16 port = m_server->start();
+        QVERIFY(port > 0);
+        QCOMPARE(m_server->port(), port);
+    }
+
+    void cleanupTestCase()
+    {
+        m_server->stop();
+        QVERIFY(!m_server->isRunning());
+        m_server->stop(); // twice is harmless
+    }
+
+    void init()
+    {
+        m_server->clearFaults();
+        m_server->clearRequestLog();
+        m_handled = 0;
+    }
+
+    void routesByMethodAndPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+
+        QTest::newRow("exact-path") << u"/items"_s << QByteArray("GET") << 200 << QByteArray();
+        QTest::newRow("other-method-same-path") << u"/items"_s << QByteArray("POST") << 201 << QByteArray("{}");
+        QTest::newRow("method-without-route") << u"/items"_s << QByteArray("DELETE") << 405 << QByteArray();
+        QTest::newRow("prefix-route") << u"/any/deep/er"_s << QByteArray("PATCH") << 200 << QByteArray("PATCH /any/deep/er");
+        QTest::newRow("unknown-path") << u"/itemsx"_s << QByteArray("GET") << 404 << QByteArray();
+    }
+
+    void routesByMethodAndPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        const Answer answer = call(path, method, method == "POST" ? QByteArray("{}") : QByteArray());
+        QCOMPARE(answer.status, status);
+        if (!body.isEmpty())
+            QCOMPARE(answer.body, body);
+    }
+
+    void handsTheRequestToTheHandlerOnTheServerThread()
+    {
+        const Answer answer = call(u"/it%65ms?name=a%2Bb%26c%3Dd&x=%25"_s, "GET");
+        QCOMPARE(answer.status, 200);
+        const auto echo = nlohmann::json::parse(answer.body.toStdString());
+        const auto text = [&](const char *key) { return QString::fromStdString(echo[key].get<std::string>()); };
+        QCOMPARE(text("path"), u"/items"_s);                    // the path is decoded
+        QCOMPARE(text("query"), u"name=a%2Bb%26c%3Dd&x=%25"_s); // the query stays as sent
+        QCOMPARE(text("name"), u"a+b&c=d"_s);                  // and decodes item by item
+        QCOMPARE(text("trace"), u"kept"_s);
+        QVERIFY(m_handledOffMainThread);
+    }
+
+    void logsRequestsWithSecretsMasked()
+    {
+        QSignalSpy received(m_server.get(), &HttpServer::requestReceived);
+        call(u"/items?key=v"_s, "GET", {}, "Bearer eyJ.secret.token");
+        call(u"/items"_s, "POST", "{\"a\":1}");
+        const QList<LoggedRequest> log = m_server->requestLog();
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(received.size(), 2);
+        QCOMPARE(log[0].method, QByteArray("GET"));
+        QCOMPARE(log[0].path, u"/items"_s);
+        QCOMPARE(log[0].query, QByteArray("key=v"));
+        QCOMPARE(log[0].header("authorization"), QByteArray("Bearer ***"));
+        QCOMPARE(log[0].header("apikey"), QByteArray("***"));
+        QCOMPARE(log[0].header("x-trace"), QByteArray("kept"));
+        QCOMPARE(log[0].status, 200);
+        QCOMPARE(log[0].note, u"listed"_s);
+        QCOMPARE(log[1].body, QByteArray("{\"a\":1}"));
+        QCOMPARE(log[1].status, 201);
+        QVERIFY(log[0].sequence < log[1].sequence);
+
+        m_server->setRequestLogLimit(1);
+        call(u"/items"_s);
+        QCOMPARE(m_server->requestLog().size(), 1);
+        m_server->setRequestLogLimit(10000);
+    }
+
+    void injectsFaults_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<bool>("handled");
+        QTest::addColumn<QByteArray>("body");
+
+        QTest::newRow("status-instead-of-handler")
+            << Fault::withStatus("POST", u"/items"_s, 503, "{\"message\":\"down\"}") << 503 << true << false
+            << QByteArray("{\"message\":\"down\"}");
+        QTest::newRow("malformed-body") << Fault::malformed("POST", u"/items"_s) << 201 << true << true
+                                        << QByteArray("{\"value");
+        QTest::newRow("dropped-before-handling") << Fault::dropped("POST", u"/items"_s) << 0 << false << false
+                                                 << QByteArray();
+        Fault afterHandling;
+        afterHandling.method = "POST";
+        afterHandling.path = u"/it*"_s;
+        afterHandling.dropAfterHandling = true;
+        QTest::newRow("dropped-after-handling") << afterHandling << 0 << false << true << QByteArray();
+        QTest::newRow("other-method-unaffected") << Fault::withStatus("GET", u"/items"_s, 500) << 201 << true << true
+                                                 << QByteArray("{\"value\":1234}");
+    }
+
+    void injectsFaults()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(int, status);
+        QFETCH(bool, answered);
+        QFETCH(bool, handled);
+        QFETCH(QByteArray, body);
+        m_server->addFault(fault);
+
+        const Answer faulty = call(u"/items"_s, "POST", "{\"value\":1234}");
+        QCOMPARE(faulty.status, status);
+        QCOMPARE(faulty.error == QNetworkReply::NoError || faulty.status >= 400, answered);
+        QCOMPARE(m_handled.load() == 1, handled);
+        if (answered)
+            QCOMPARE(faulty.body, body);
+        QCOMPARE(m_server->requestLog().constLast().status, status);
+
+        // A fault affects one request unless told otherwise.
+        const Answer next = call(u"/items"_s, "POST", "{\"value\":1234}");
+        QCOMPARE(next.status, 201);
+        QCOMPARE(next.body, QByteArray("{\"value\":1234}"));
+    }
+
+    void repeatsAFaultAsOftenAsAsked()
+    {
+        Fault fault = Fault::withStatus({}, u"/items"_s, 429);
+        fault.times = 2;
+        m_server->addFault(fault);
+        QCOMPARE(call(u"/items"_s).status, 429);
+        QCOMPARE(call(u"/items"_s).status, 429);
+        QCOMPARE(call(u"/items"_s).status, 200);
+
+        fault.times = 0; // until cleared
+        m_server->addFault(fault);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(call(u"/items"_s).status, 429);
+        m_server->clearFaults();
+        QCOMPARE(call(u"/items"_s).status, 200);
+    }
+
+    void aDelayedAnswerBlocksNoOtherRequest()
+    {
+        m_server->addFault(Fault::delayed("GET", u"/any/slow"_s, 400ms));
+        auto slow = exchange(&m_network, QUrl(m_server->baseUrl().toString() + u"/any/slow"_s), "GET", {}, {});
+        QSignalSpy answered(m_server.get(), &HttpServer::requestAnswered);
+        // The server keeps serving while the slow answer waits.
+        const Answer fast = call(u"/any/fast"_s);
+        QCOMPARE(fast.status, 200);
+        QVERIFY(!m_server->requestLog().isEmpty());
+        QCOMPARE(m_server->requestLog().constFirst().path, u"/any/slow"_s);
+        QCOMPARE(m_server->requestLog().constFirst().status, 0); // not answered yet
+        const Answer late = Test::await(std::move(slow));
+        QCOMPARE(late.status, 200);
+        QCOMPARE(late.body, QByteArray("GET /any/slow"));
+        QCOMPARE(answered.size(), 2);
+    }
+
+    void answersRequestsOfOneConnectionInOrder()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+        QVERIFY(socket.waitForConnected(5000));
+        // Two requests in one write, then one with "Expect: 100-continue" that sends its body late.
+        socket.write("GET /any/one HTTP/1.1\r\nHost: x\r\n\r\n"
+                     "POST /items HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n[]");
+        const QList<QByteArray> first = readAnswers(socket, 2);
+        QCOMPARE(first.size(), 2);
+        QVERIFY(first[0].startsWith("HTTP/1.1 200 OK\r\n"));
+        QVERIFY(first[0].endsWith("GET /any/one"));
+        QVERIFY(first[1].startsWith("HTTP/1.1 201 Created\r\n"));
+        QVERIFY(first[1].endsWith("[]"));
+
+        socket.write("POST /items HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 4\r\n\r\n");
+        QVERIFY(socket.waitForReadyRead(5000));
+        QCOMPARE(socket.readAll(), QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
+        socket.write("[42]");
+        const QList<QByteArray> second = readAnswers(socket, 1);
+        QCOMPARE(second.size(), 1);
+        QVERIFY(second[0].endsWith("[42]"));
+    }
+
+    void refusesMalformedRequests_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("statusLine");
+
+        QTest::newRow("no-version") << QByteArray("GET /items\r\n\r\n") << QByteArray("HTTP/1.1 400");
+        QTest::newRow("chunked-body") << QByteArray("POST /items HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n")
+                                      << QByteArray("HTTP/1.1 501");
+        QTest::newRow("bad-length") << QByteArray("POST /items HTTP/1.1\r\nContent-Length: x\r\n\r\n")
+                                    << QByteArray("HTTP/1.1 400");
+        QTest::newRow("huge-body") << QByteArray("POST /items HTTP/1.1\r\nContent-Length: 999999999999\r\n\r\n")
+                                   << QByteArray("HTTP/1.1 413");
+    }
+
+    void refusesMalformedRequests()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, statusLine);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(request);
+        const QList<QByteArray> answers = readAnswers(socket, 1);
+        QCOMPARE(answers.size(), 1);
+        QVERIFY2(answers[0].startsWith(statusLine), answers[0].constData());
+        QVERIFY(answers[0].contains("Connection: close"));
+        QCOMPARE(m_handled.load(), 0);
+    }
+
+    void refusesASecondStartAndAPortInUse()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_server->start());
+        HttpServer other(u"other"_s);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, other.start(QHostAddress::LocalHost, m_server->port()));
+        QVERIFY(!other.isRunning());
+    }
+};
+
+} // namespace velumo::standin
+
+QTEST_GUILESS_MAIN(velumo::standin::HttpServerTest)
+#include "http_server_test.moc"
