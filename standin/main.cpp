@@ -90,8 +90,6 @@ int main(int argc, char *argv[])
     QByteArray lines;
     for (const auto &[name, value] : backend.settings())
         lines += name.toUtf8() + '=' + value.toUtf8() + '\n';
-    std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout);
-    std::fflush(stdout);
     if (parser.isSet(settingsOption)) {
         QSaveFile file(parser.value(settingsOption));
         if (!file.open(QIODevice::WriteOnly) || file.write(lines) != lines.size() || !file.commit()) {
@@ -99,6 +97,8 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+    std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout);
+    std::fflush(stdout);
 
     const int status = app.exec();
     backend.stop();

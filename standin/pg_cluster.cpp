@@ -79,7 +79,8 @@ void giveToServerUser(const QString &path, const ServerUser &user)
         fail(u"cannot hand %1 to the postgres user"_s.arg(path));
 }
 
-/** The server user must be able to pass through the folder to reach its cluster. */
+/** The server user must be able to pass through the folder to reach its cluster: the folder gets
+ *  the right to pass (not to list), and the folders above it must already give it. */
 void letServerUserThrough(const QString &folder, const ServerUser &user)
 {
     if (!user.switchUser)
@@ -88,6 +89,13 @@ void letServerUserThrough(const QString &folder, const ServerUser &user)
     struct stat info {};
     if (stat(native.constData(), &info) == 0 && (info.st_mode & S_IXOTH) == 0)
         chmod(native.constData(), info.st_mode | S_IXOTH);
+    QProcess probe;
+    prepareChild(probe, user);
+    probe.setWorkingDirectory(u"/"_s);
+    probe.start(u"/usr/bin/test"_s, {u"-x"_s, folder});
+    if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() != 0)
+        fail(u"the postgres user cannot reach %1; let it pass through the folders above it (chmod o+x) or "
+             u"choose a folder elsewhere"_s.arg(folder));
 }
 
 QString tail(const QString &path)

@@ -1,0 +1,421 @@
+#include "support/backend_fixture.h"
+#include "support/test_data.h"
+
+#include "standin/jwt.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::json;
+
+namespace velumo::standin {
+
+namespace {
+
+QString text(const Json &value)
+{
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
+struct Pkce {
+    QString verifier;
+    QString challenge;
+};
+
+Pkce newPkce()
+{
+    QByteArray random(32, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+    Pkce pkce;
+    pkce.verifier = QString::fromLatin1(base64Url(random));
+    pkce.challenge = QString::fromLatin1(base64Url(QCryptographicHash::hash(pkce.verifier.toLatin1(), QCryptographicHash::Sha256)));
+    return pkce;
+}
+
+/** Path and query of an absolute link, for the fixture's requests. */
+QString pathOf(const QUrl &link)
+{
+    return link.path(QUrl::FullyEncoded) + u'?' + link.query(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+/** The authentication service over raw HTTP: sign-up with the mailbox and the code exchange, sign-in,
+ *  refresh with single-use tokens, expiry, sign-out and the password reset. */
+class BackendAuthTest : public QObject {
+    Q_OBJECT
+
+private:
+    Test::BackendFixture *m_fixture = nullptr;
+    int m_counter = 0;
+
+    QString freshEmail(const QString &name) { return u"%1-%2@velumo.test"_s.arg(name).arg(++m_counter); }
+
+    Test::HttpReply refresh(const QString &refreshToken)
+    {
+        return m_fixture->post(u"/auth/v1/token?grant_type=refresh_token"_s,
+                               {{"refresh_token", refreshToken.toStdString()}});
+    }
+
+    Test::HttpReply exchange(const QString &code, const QString &verifier)
+    {
+        return m_fixture->post(u"/auth/v1/token?grant_type=pkce"_s,
+                               {{"auth_code", code.toStdString()}, {"code_verifier", verifier.toStdString()}});
+    }
+
+    /** A REST read that only a live session gets through. */
+    int restStatus(const QString &accessToken)
+    {
+        return m_fixture->get(u"/rest/v1/carData?select=id&id=eq.none"_s, accessToken).status;
+    }
+
+    /** Opens the newest mail link of the address; gives the redirect target. */
+    QUrl followMailLink(const QString &email, const QString &kind)
+    {
+        const QList<MailMessage> mails = m_fixture->mailbox(email);
+        for (auto it = mails.crbegin(); it != mails.crend(); ++it) {
+            if (it->kind != kind)
+                continue;
+            const Test::HttpReply reply = m_fixture->send({"GET", pathOf(it->link), {}, {}, false, {}});
+            if (reply.status != 303)
+                return {};
+            return QUrl::fromEncoded(reply.header("location"));
+        }
+        return {};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Test::initTestEnvironment();
+        m_fixture = &Test::BackendFixture::instance();
+    }
+
+    void cleanup()
+    {
+        m_fixture->backend().setAccessTokenLifetime(std::chrono::hours(1));
+    }
+
+    void signsUpConfirmsAndExchangesTheCode()
+    {
+        const QString email = freshEmail(u"signup"_s);
+        const Pkce pkce = newPkce();
+        const Json signUpBody = {{"email", email.toStdString()},
+                                 {"password", "first-secret"},
+                                 {"data", nullptr},
+                                 {"gotrue_meta_security", {{"captcha_token", nullptr}}},
+                                 {"code_challenge", pkce.challenge.toStdString()},
+                                 {"code_challenge_method", "s256"}};
+        const Test::HttpReply signedUp = m_fixture->post(
+            u"/auth/v1/signup?redirect_to="_s + Test::encoded(u"http://localhost:3000/callback"_s), signUpBody);
+        QCOMPARE(signedUp.status, 200);
+        const Json user = signedUp.json();
+        QVERIFY(!user.contains("access_token"));
+        QCOMPARE(text(user["email"]), email);
+        QCOMPARE(text(user["aud"]), u"authenticated"_s);
+        QVERIFY(!text(user["id"]).isEmpty());
+        QCOMPARE(user["identities"].size(), size_t(1));
+
+        // Not confirmed yet.
+        const Test::HttpReply early = m_fixture->post(u"/auth/v1/token?grant_type=password"_s,
+                                                      {{"email", email.toStdString()}, {"password", "first-secret"}});
+        QCOMPARE(early.status, 400);
+        QCOMPARE(text(early.json()["error_code"]), u"email_not_confirmed"_s);
+
+        // The mail is readable through the mailbox endpoint too.
+        const Test::HttpReply box = m_fixture->get(u"/auth/v1/mailbox?email="_s + Test::encoded(email));
+        QCOMPARE(box.status, 200);
+        QCOMPARE(box.json().size(), size_t(1));
+        QCOMPARE(text(box.json()[0]["type"]), u"signup"_s);
+        QVERIFY(text(box.json()[0]["link"]).contains(u"/auth/v1/verify?token="_s));
+
+        const QUrl target = followMailLink(email, u"signup"_s);
+        QCOMPARE(target.toString(QUrl::RemoveQuery), u"http://localhost:3000/callback"_s);
+        const QString code = QUrlQuery(target).queryItemValue(u"code"_s);
+        QCOMPARE(code.size(), 36);
+
+        const Test::HttpReply wrongVerifier = exchange(code, newPkce().verifier);
+        QCOMPARE(wrongVerifier.status, 400);
+        QCOMPARE(text(wrongVerifier.json()["error_code"]), u"bad_code_verifier"_s);
+
+        const Test::HttpReply exchanged = exchange(code, pkce.verifier);
+        QCOMPARE(exchanged.status, 200);
+        const Json session = exchanged.json();
+        QCOMPARE(text(session["token_type"]), u"bearer"_s);
+        QCOMPARE(text(session["user"]["id"]), text(user["id"]));
+        QVERIFY(!text(session["user"]["email_confirmed_at"]).isEmpty());
+        QVERIFY(session["expires_at"].get<qint64>() > QDateTime::currentSecsSinceEpoch());
+        const QString accessToken = text(session["access_token"]);
+        QCOMPARE(restStatus(accessToken), 200);
+        const Test::HttpReply me = m_fixture->get(u"/auth/v1/user"_s, accessToken);
+        QCOMPARE(me.status, 200);
+        QCOMPARE(text(me.json()["email"]), email);
+
+        // The code and the link are single-use.
+        const Test::HttpReply again = exchange(code, pkce.verifier);
+        QCOMPARE(again.status, 404);
+        QCOMPARE(text(again.json()["error_code"]), u"flow_state_not_found"_s);
+        const QUrl reused = followMailLink(email, u"signup"_s);
+        QCOMPARE(QUrlQuery(reused).queryItemValue(u"error_code"_s), u"otp_expired"_s);
+        QVERIFY(!QUrlQuery(reused).hasQueryItem(u"code"_s));
+
+        QCOMPARE(m_fixture->signIn(email, u"first-secret"_s).userId, text(user["id"]));
+    }
+
+    void redirectsOnlyToLoopback_data()
+    {
+        QTest::addColumn<QString>("requested");
+        QTest::addColumn<QString>("target");
+
+        QTest::newRow("localhost") << u"http://localhost:3000/callback"_s << u"http://localhost:3000/callback"_s;
+        QTest::newRow("loopback-ip") << u"http://127.0.0.1:4100/x"_s << u"http://127.0.0.1:4100/x"_s;
+        QTest::newRow("foreign-host") << u"https://attacker.example/steal"_s << u"http://localhost:3000"_s;
+        QTest::newRow("look-alike-host") << u"http://localhost.attacker.example/"_s << u"http://localhost:3000"_s;
+        QTest::newRow("other-scheme") << u"javascript:alert(1)"_s << u"http://localhost:3000"_s;
+        QTest::newRow("none") << QString() << u"http://localhost:3000"_s;
+    }
+
+    void redirectsOnlyToLoopback()
+    {
+        QFETCH(QString, requested);
+        QFETCH(QString, target);
+        const QString email = freshEmail(u"redirect"_s);
+        const Pkce pkce = newPkce();
+        QString path = u"/auth/v1/signup"_s;
+        if (!requested.isEmpty())
+            path += u"?redirect_to="_s + Test::encoded(requested);
+        QCOMPARE(m_fixture
+                     ->post(path, {{"email", email.toStdString()}, {"password", "secret-1"},
+                                   {"code_challenge", pkce.challenge.toStdString()}, {"code_challenge_method", "s256"}})
+                     .status,
+                 200);
+        const QUrl reached = followMailLink(email, u"signup"_s);
+        QCOMPARE(reached.toString(QUrl::RemoveQuery), target);
+        QVERIFY(QUrlQuery(reached).hasQueryItem(u"code"_s));
+    }
+
+    void refusesBadSignUps_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("challengeMethod");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("errorCode");
+
+        QTest::newRow("short-password") << u"weak@velumo.test"_s << u"12345"_s << u"s256"_s << 422 << u"weak_password"_s;
+        QTest::newRow("no-address") << u"not an address"_s << u"secret-1"_s << u"s256"_s << 400
+                                    << u"email_address_invalid"_s;
+        QTest::newRow("unknown-method") << u"method@velumo.test"_s << u"secret-1"_s << u"md5"_s << 400
+                                        << u"validation_failed"_s;
+    }
+
+    void refusesBadSignUps()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, challengeMethod);
+        QFETCH(int, status);
+        QFETCH(QString, errorCode);
+        const Test::HttpReply reply = m_fixture->post(
+            u"/auth/v1/signup"_s, {{"email", email.toStdString()}, {"password", password.toStdString()},
+                                   {"code_challenge", newPkce().challenge.toStdString()},
+                                   {"code_challenge_method", challengeMethod.toStdString()}});
+        QCOMPARE(reply.status, status);
+        QCOMPARE(text(reply.json()["error_code"]), errorCode);
+        QCOMPARE(reply.json()["code"].get<int>(), status);
+        QVERIFY(!text(reply.json()["msg"]).isEmpty());
+        QVERIFY(m_fixture->mailbox(email).isEmpty());
+    }
+
+    void signUpOfAKnownAddressTellsNothing()
+    {
+        const Test::UserSession known = m_fixture->newUser(u"known"_s);
+        const Test::HttpReply reply = m_fixture->post(
+            u"/auth/v1/signup"_s, {{"email", known.email.toStdString()}, {"password", "other-secret"}});
+        QCOMPARE(reply.status, 200);
+        QVERIFY(reply.json()["identities"].empty());
+        QVERIFY(text(reply.json()["id"]) != known.userId);
+        QVERIFY(m_fixture->mailbox(known.email).isEmpty());
+        m_fixture->signIn(known.email, known.password); // the password did not change
+    }
+
+    void signsInWithPassword_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("status");
+
+        QTest::newRow("demo-account") << u"anna@velumo.test"_s << u"anna-demo-1"_s << 200;
+        QTest::newRow("address-in-capitals") << u" Ben@Velumo.TEST"_s << u"ben-demo-1"_s << 200;
+        QTest::newRow("wrong-password") << u"anna@velumo.test"_s << u"anna-demo-2"_s << 400;
+        QTest::newRow("empty-password") << u"anna@velumo.test"_s << QString() << 400;
+        QTest::newRow("unknown-address") << u"nobody@velumo.test"_s << u"anna-demo-1"_s << 400;
+    }
+
+    void signsInWithPassword()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(int, status);
+        const Test::HttpReply reply =
+            m_fixture->post(u"/auth/v1/token?grant_type=password"_s,
+                            {{"email", email.toStdString()}, {"password", password.toStdString()},
+                             {"gotrue_meta_security", {{"captcha_token", nullptr}}}});
+        QCOMPARE(reply.status, status);
+        if (status == 200) {
+            QCOMPARE(text(reply.json()["user"]["email"]), email.trimmed().toLower());
+            QCOMPARE(reply.json()["expires_in"].get<int>(), 3600);
+        } else {
+            QCOMPARE(text(reply.json()["error_code"]), u"invalid_credentials"_s);
+            QCOMPARE(text(reply.json()["msg"]), u"Invalid login credentials"_s);
+        }
+    }
+
+    void refreshRotatesTheRefreshToken()
+    {
+        const Test::UserSession user = m_fixture->newUser(u"refresh"_s);
+        const Test::HttpReply first = refresh(user.refreshToken);
+        QCOMPARE(first.status, 200);
+        const QString secondToken = text(first.json()["refresh_token"]);
+        QVERIFY(!secondToken.isEmpty());
+        QVERIFY(secondToken != user.refreshToken);
+        QCOMPARE(text(first.json()["user"]["id"]), user.userId);
+        const QString newAccess = text(first.json()["access_token"]);
+        QCOMPARE(restStatus(newAccess), 200);
+
+        const Test::HttpReply second = refresh(secondToken);
+        QCOMPARE(second.status, 200);
+        QCOMPARE(restStatus(text(second.json()["access_token"])), 200);
+    }
+
+    void aSpentRefreshTokenEndsItsSession()
+    {
+        const Test::UserSession user = m_fixture->newUser(u"spent"_s);
+        const Test::UserSession otherDevice = m_fixture->signIn(user.email, user.password);
+        const Test::HttpReply rotated = refresh(user.refreshToken);
+        QCOMPARE(rotated.status, 200);
+
+        const Test::HttpReply spent = refresh(user.refreshToken);
+        QCOMPARE(spent.status, 400);
+        QCOMPARE(text(spent.json()["error_code"]), u"refresh_token_already_used"_s);
+        QCOMPARE(text(spent.json()["msg"]), u"Invalid Refresh Token: Already Used"_s);
+        // Whoever holds the newer token of that session is out too; other sessions are not.
+        QCOMPARE(text(refresh(text(rotated.json()["refresh_token"])).json()["error_code"]), u"refresh_token_not_found"_s);
+        QCOMPARE(restStatus(text(rotated.json()["access_token"])), 401);
+        QCOMPARE(restStatus(otherDevice.accessToken), 200);
+
+        QCOMPARE(text(refresh(u"never-issued"_s).json()["error_code"]), u"refresh_token_not_found"_s);
+    }
+
+    void anExpiredAccessTokenIsRefused()
+    {
+        m_fixture->backend().setAccessTokenLifetime(std::chrono::seconds(0));
+        const Test::UserSession user = m_fixture->newUser(u"expired"_s);
+        const Test::HttpReply rest = m_fixture->get(u"/rest/v1/carData?select=id"_s, user.accessToken);
+        QCOMPARE(rest.status, 401);
+        QCOMPARE(text(rest.json()["code"]), u"PGRST303"_s);
+        QCOMPARE(text(rest.json()["message"]), u"JWT expired"_s);
+        const Test::HttpReply me = m_fixture->get(u"/auth/v1/user"_s, user.accessToken);
+        QCOMPARE(me.status, 403);
+        QCOMPARE(text(me.json()["error_code"]), u"bad_jwt"_s);
+
+        m_fixture->backend().setAccessTokenLifetime(std::chrono::minutes(5));
+        const Test::HttpReply renewed = refresh(user.refreshToken);
+        QCOMPARE(renewed.status, 200);
+        QCOMPARE(renewed.json()["expires_in"].get<int>(), 300);
+        QCOMPARE(restStatus(text(renewed.json()["access_token"])), 200);
+    }
+
+    void signOutEndsTheSession()
+    {
+        const Test::UserSession user = m_fixture->newUser(u"signout"_s);
+        const Test::UserSession otherDevice = m_fixture->signIn(user.email, user.password);
+        const Test::HttpReply out = m_fixture->post(u"/auth/v1/logout?scope=local"_s, Json::object(), user.accessToken);
+        QCOMPARE(out.status, 204);
+        QCOMPARE(restStatus(user.accessToken), 401);
+        QCOMPARE(text(refresh(user.refreshToken).json()["error_code"]), u"refresh_token_not_found"_s);
+        const Test::HttpReply me = m_fixture->get(u"/auth/v1/user"_s, user.accessToken);
+        QCOMPARE(me.status, 403);
+        QCOMPARE(text(me.json()["error_code"]), u"session_not_found"_s);
+        QCOMPARE(restStatus(otherDevice.accessToken), 200);
+
+        // Signing out twice is no error; a global sign-out ends every session of the user.
+        QCOMPARE(m_fixture->post(u"/auth/v1/logout"_s, Json::object(), user.accessToken).status, 204);
+        const Test::UserSession third = m_fixture->signIn(user.email, user.password);
+        QCOMPARE(m_fixture->post(u"/auth/v1/logout?scope=global"_s, Json::object(), third.accessToken).status, 204);
+        QCOMPARE(restStatus(otherDevice.accessToken), 401);
+
+        const Test::HttpReply anonymous = m_fixture->post(u"/auth/v1/logout"_s, Json::object());
+        QCOMPARE(anonymous.status, 401);
+        QCOMPARE(text(anonymous.json()["error_code"]), u"no_authorization"_s);
+    }
+
+    void resetsThePasswordThroughTheMailLink()
+    {
+        const Test::UserSession user = m_fixture->newUser(u"reset"_s);
+        const Test::UserSession otherDevice = m_fixture->signIn(user.email, user.password);
+        const Pkce pkce = newPkce();
+        const auto recover = [&](const QString &email) {
+            return m_fixture->post(u"/auth/v1/recover?redirect_to="_s + Test::encoded(u"http://localhost:3000/reset-callback"_s),
+                                   {{"email", email.toStdString()},
+                                    {"gotrue_meta_security", {{"captcha_token", nullptr}}},
+                                    {"code_challenge", pkce.challenge.toStdString()},
+                                    {"code_challenge_method", "s256"}});
+        };
+        const Test::HttpReply unknown = recover(u"nobody-at-all@velumo.test"_s);
+        QCOMPARE(unknown.status, 200);
+        QCOMPARE(unknown.body, QByteArray("{}"));
+        QVERIFY(m_fixture->mailbox(u"nobody-at-all@velumo.test"_s).isEmpty());
+
+        const Test::HttpReply sent = recover(user.email);
+        QCOMPARE(sent.status, 200);
+        QCOMPARE(sent.body, QByteArray("{}"));
+        const QUrl target = followMailLink(user.email, u"recovery"_s);
+        QCOMPARE(target.toString(QUrl::RemoveQuery), u"http://localhost:3000/reset-callback"_s);
+        const Test::HttpReply session = exchange(QUrlQuery(target).queryItemValue(u"code"_s), pkce.verifier);
+        QCOMPARE(session.status, 200);
+        const QString accessToken = text(session.json()["access_token"]);
+
+        const Test::HttpReply same =
+            m_fixture->send({"PUT", u"/auth/v1/user"_s, QByteArray("{\"password\":\"") + user.password.toUtf8() + "\"}",
+                             accessToken, true, {}});
+        QCOMPARE(same.status, 422);
+        QCOMPARE(text(same.json()["error_code"]), u"same_password"_s);
+        const Test::HttpReply weak =
+            m_fixture->send({"PUT", u"/auth/v1/user"_s, QByteArray("{\"password\":\"123\"}"), accessToken, true, {}});
+        QCOMPARE(weak.status, 422);
+        const Test::HttpReply changed = m_fixture->send(
+            {"PUT", u"/auth/v1/user"_s, QByteArray("{\"password\":\"brand-new-secret\"}"), accessToken, true, {}});
+        QCOMPARE(changed.status, 200);
+        QCOMPARE(text(changed.json()["id"]), user.userId);
+
+        // The new password works, the old one not; other sessions ended, the changing one goes on.
+        m_fixture->signIn(user.email, u"brand-new-secret"_s);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_fixture->signIn(user.email, user.password));
+        QCOMPARE(restStatus(otherDevice.accessToken), 401);
+        QCOMPARE(restStatus(accessToken), 200);
+        const Test::HttpReply withoutSession =
+            m_fixture->send({"PUT", u"/auth/v1/user"_s, QByteArray("{\"password\":\"x-y-z-1\"}"), {}, true, {}});
+        QCOMPARE(withoutSession.status, 401);
+    }
+
+    void keepsSecretsOutOfTheStore()
+    {
+        const Test::UserSession user = m_fixture->newUser(u"hashes"_s);
+        const Json rows = m_fixture->sqlRows(
+            u"SELECT u.encrypted_password, (SELECT count(*) FROM auth.refresh_tokens r WHERE r.token_hash = $2) AS plain "
+            u"FROM auth.users u WHERE u.id::text = $1"_s,
+            {user.userId, user.refreshToken});
+        QVERIFY(text(rows[0]["encrypted_password"]).startsWith(u"$2a$"_s)); // bcrypt
+        QVERIFY(!text(rows[0]["encrypted_password"]).contains(user.password));
+        QCOMPARE(rows[0]["plain"].get<int>(), 0); // refresh tokens are kept as hashes only
+    }
+};
+
+} // namespace velumo::standin
+
+QTEST_GUILESS_MAIN(velumo::standin::BackendAuthTest)
+#include "backend_auth_test.moc"

@@ -1,0 +1,203 @@
+#include "support/await.h"
+#include "support/test_data.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::json;
+
+namespace velumo::standin {
+
+namespace {
+
+struct Reply {
+    int status = 0;
+    Json body;
+};
+
+QCoro::Task<Reply> exchange(QNetworkAccessManager *network, QNetworkRequest request, QByteArray method, QByteArray body)
+{
+    std::unique_ptr<QNetworkReply> reply(network->sendCustomRequest(request, method, body));
+    co_await reply.get();
+    const QByteArray text = reply->readAll();
+    co_return Reply{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                    Json::parse(text.constData(), text.constData() + text.size(), nullptr, false)};
+}
+
+/** velumo-standin running in a folder, with the settings it printed. */
+class Running {
+public:
+    explicit Running(const QString &folder, const QString &settingsFile = {})
+    {
+        QStringList arguments = {u"--data"_s, folder};
+        if (!settingsFile.isEmpty())
+            arguments << u"--settings-file"_s << settingsFile;
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(VELUMO_STANDIN_EXE), arguments);
+        m_process.waitForStarted(10000);
+        while (m_settings.size() < 2 && m_process.state() == QProcess::Running) {
+            if (!m_process.canReadLine() && !m_process.waitForReadyRead(60000))
+                break;
+            while (m_process.canReadLine()) {
+                const QByteArray line = m_process.readLine().trimmed();
+                m_printed += line + '\n';
+                const qsizetype equals = line.indexOf('=');
+                if (equals > 0)
+                    m_settings.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
+            }
+        }
+    }
+
+    ~Running()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+
+    QString setting(const QString &name) const { return m_settings.value(name); }
+    QByteArray printed() const { return m_printed; }
+    QProcess &process() { return m_process; }
+
+    /** Stops it the way scripts/run does; gives its exit code. */
+    int terminate()
+    {
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        if (!m_process.waitForFinished(60000))
+            return -1;
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+    Reply call(const QByteArray &method, const QString &path, const Json &body = {}, const QString &bearer = {})
+    {
+        QNetworkRequest request(QUrl(setting(u"VELUMO_BACKEND_URL"_s) + path));
+        request.setRawHeader("apikey", setting(u"VELUMO_BACKEND_ANON_KEY"_s).toLatin1());
+        if (!bearer.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + bearer.toLatin1());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        return Test::await(exchange(&m_network, request, method, body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump())));
+    }
+
+    QString signIn(const QString &email, const QString &password)
+    {
+        const Reply reply = call("POST", u"/auth/v1/token?grant_type=password"_s,
+                                 {{"email", email.toStdString()}, {"password", password.toStdString()}});
+        return reply.status == 200 ? QString::fromStdString(reply.body["access_token"].get<std::string>()) : QString();
+    }
+
+private:
+    QProcess m_process;
+    QNetworkAccessManager m_network;
+    QHash<QString, QString> m_settings;
+    QByteArray m_printed;
+};
+
+bool serverRuns(const QString &folder)
+{
+    return QFile::exists(folder + u"/pgdata/postmaster.pid"_s);
+}
+
+} // namespace
+
+/** velumo-standin as scripts/run uses it: from an empty folder to the printed settings, the demo
+ *  accounts, a restart on the same folder, and no server left behind. */
+class StandinExecutableTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_folder{QDir::tempPath() + u"/velumo-exe-XXXXXX"_s};
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Test::initTestEnvironment();
+        QVERIFY(m_folder.isValid());
+        // The stand-in's folders lie inside; the postgres user must be able to pass through.
+        QFile::setPermissions(m_folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                   QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    }
+
+    void startsFromNothingAndKeepsItsDataAcrossRestarts()
+    {
+        const QString data = m_folder.filePath(u"data"_s);
+        const QString settingsFile = m_folder.filePath(u"settings.env"_s);
+        QString anonKey;
+        {
+            Running standin(data, settingsFile);
+            QVERIFY2(standin.setting(u"VELUMO_BACKEND_URL"_s).startsWith(u"http://127.0.0.1:"_s), standin.printed().constData());
+            anonKey = standin.setting(u"VELUMO_BACKEND_ANON_KEY"_s);
+            QVERIFY(!anonKey.isEmpty());
+            QFile file(settingsFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), standin.printed());
+
+            const QString anna = standin.signIn(u"anna@velumo.test"_s, u"anna-demo-1"_s);
+            const QString ben = standin.signIn(u"ben@velumo.test"_s, u"ben-demo-1"_s);
+            QVERIFY(!anna.isEmpty());
+            QVERIFY(!ben.isEmpty());
+            const Reply profile = standin.call("GET", u"/rest/v1/userData?select=name,trustedUsers"_s, {}, anna);
+            QCOMPARE(profile.status, 200);
+            QCOMPARE(profile.body.size(), size_t(1));
+            QCOMPARE(profile.body[0]["name"].get<std::string>(), std::string("Anna Demo"));
+            QCOMPARE(standin.call("GET", u"/rest/v1/apiKeys?select=*"_s, {}, anna).body.size(), size_t(3));
+            QCOMPARE(standin.call("POST", u"/rest/v1/placeData"_s,
+                                  {{"id", "kept-place"}, {"userId", "6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01"}, {"name", "Home"}},
+                                  anna)
+                         .status,
+                     201);
+            QCOMPARE(standin.terminate(), 0);
+            QVERIFY(!serverRuns(data));
+        }
+        // The folder's secrets are readable by their owner only.
+        const QFileDevice::Permissions keys = QFileInfo(data + u"/standin-keys.json"_s).permissions();
+        QVERIFY(keys.testFlag(QFileDevice::ReadOwner));
+        QVERIFY(!(keys & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
+
+        Running again(data);
+        QCOMPARE(again.setting(u"VELUMO_BACKEND_ANON_KEY"_s), anonKey);
+        const QString anna = again.signIn(u"anna@velumo.test"_s, u"anna-demo-1"_s);
+        const Reply places = again.call("GET", u"/rest/v1/placeData?select=name"_s, {}, anna);
+        QCOMPARE(places.body.size(), size_t(1)); // the seed was not applied twice, the place was kept
+        QCOMPARE(places.body[0]["name"].get<std::string>(), std::string("Home"));
+        QCOMPARE(again.terminate(), 0);
+    }
+
+    void leavesNoServerBehindWhenKilled()
+    {
+        const QString data = m_folder.filePath(u"data"_s); // made by the test before: no second initdb
+        Running standin(data);
+        QVERIFY(!standin.setting(u"VELUMO_BACKEND_URL"_s).isEmpty());
+        QVERIFY(serverRuns(data));
+        standin.process().kill();
+        standin.process().waitForFinished(10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!serverRuns(data), 30000);
+    }
+
+    void refusesWithoutAFolder()
+    {
+        QProcess process;
+        process.start(QStringLiteral(VELUMO_STANDIN_EXE), {u"--port"_s, u"0"_s});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY(process.readAllStandardError().contains("--data DIR is required"));
+    }
+};
+
+} // namespace velumo::standin
+
+QTEST_GUILESS_MAIN(velumo::standin::StandinExecutableTest)
+#include "standin_executable_test.moc"
