@@ -76,7 +76,7 @@ RoutingCalculationsBackendGoogle::RoutingCalculationsBackendGoogle(QNetworkAcces
 
 QString RoutingCalculationsBackendGoogle::googleApiKey() const
 {
-    return m_hooks.googleApiKey ? googleApiKey() : QString();
+    return m_hooks.googleApiKey ? m_hooks.googleApiKey() : QString();
 }
 
 void RoutingCalculationsBackendGoogle::countRoutesCall() const
@@ -167,7 +167,8 @@ QCoro::Task<> RoutingCalculationsBackendGoogle::routingOverviewScreenCalculation
         co_return;
     }
     setCalculatedRoutes(alternatives.value());
-    routeSetAsCurrent(alternatives.value().front());
+    // The current route is a copy of the first entry of the list, so that its copyFromId names it.
+    routeSetAsCurrent(*globalLists().calculatedRouteList.front());
 }
 
 QCoro::Task<std::shared_ptr<RouteData>>
