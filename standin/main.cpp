@@ -3,10 +3,13 @@
 //   velumo-standin --data DIR [--port N] [--settings-file FILE]
 //
 // Starts (or reuses) the private PostgreSQL cluster in DIR, applies the migrations and the seed once,
-// prints one NAME=VALUE line per setting the application needs and, with --settings-file, writes the
+// starts the stand-in of the Google Routes, Elevation and Roads APIs (taking the Google keys of the
+// seed's API-key table), prints one NAME=VALUE line per setting the application needs and, with --settings-file, writes the
 // same lines to FILE once everything is ready. Serves until SIGINT or SIGTERM, then stops its cluster.
 
 #include "backend_standin.h"
+#include "google_standin.h"
+#include "pg_connection.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -87,8 +90,29 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The Google stand-in takes the Google keys that the backend hands out to signed-in users.
+    QStringList googleKeys;
+    try {
+        const auto connection = backend.connectAsSuperuser();
+        const auto rows = connection->exec(uR"(SELECT "key" FROM public."apiKeys" WHERE "interfaceName" = 'google')"_s);
+        for (int row = 0; row < rows.rowCount(); ++row)
+            googleKeys << rows.text(row, 0);
+    } catch (const std::exception &error) {
+        printError(u"cannot read the Google keys: %1"_s.arg(QString::fromUtf8(error.what())));
+        backend.stop();
+        return 1;
+    }
+    velumo::standin::GoogleStandin google(googleKeys);
+    try {
+        google.start();
+    } catch (const std::exception &error) {
+        printError(QString::fromUtf8(error.what()));
+        backend.stop();
+        return 1;
+    }
+
     QByteArray lines;
-    for (const auto &[name, value] : backend.settings())
+    for (const auto &[name, value] : backend.settings() + google.settings())
         lines += name.toUtf8() + '=' + value.toUtf8() + '\n';
     if (parser.isSet(settingsOption)) {
         QSaveFile file(parser.value(settingsOption));
@@ -101,6 +125,7 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
 
     const int status = app.exec();
+    google.stop();
     backend.stop();
     return status;
 }

@@ -37,6 +37,9 @@ QCoro::Task<Reply> exchange(QNetworkAccessManager *network, QNetworkRequest requ
                     Json::parse(text.constData(), text.constData() + text.size(), nullptr, false)};
 }
 
+/** The backend's URL and key, and the URLs of the Routes, Elevation and Roads stand-ins. */
+constexpr int kSettingCount = 5;
+
 /** velumo-standin running in a folder, with the settings it printed. */
 class Running {
 public:
@@ -48,7 +51,7 @@ public:
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(VELUMO_STANDIN_EXE), arguments);
         m_process.waitForStarted(10000);
-        while (m_settings.size() < 2 && m_process.state() == QProcess::Running) {
+        while (m_settings.size() < kSettingCount && m_process.state() == QProcess::Running) {
             if (!m_process.canReadLine() && !m_process.waitForReadyRead(60000))
                 break;
             while (m_process.canReadLine()) {
@@ -90,6 +93,17 @@ public:
             request.setRawHeader("Authorization", "Bearer " + bearer.toLatin1());
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
         return Test::await(exchange(&m_network, request, method, body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump())));
+    }
+
+    /** A request to the Google stand-in at the URL of `setting`, with the key in the header. */
+    Reply callGoogle(const QString &setting, const QByteArray &method, const QString &pathAndQuery, const QString &key,
+                     const Json &body = {})
+    {
+        QNetworkRequest request(QUrl(this->setting(setting) + pathAndQuery));
+        request.setRawHeader("X-Goog-Api-Key", key.toUtf8());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        return Test::await(
+            exchange(&m_network, request, method, body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump())));
     }
 
     QString signIn(const QString &email, const QString &password)
@@ -173,6 +187,37 @@ private Q_SLOTS:
         const Reply places = again.call("GET", u"/rest/v1/placeData?select=name"_s, {}, anna);
         QCOMPARE(places.body.size(), size_t(1)); // the seed was not applied twice, the place was kept
         QCOMPARE(places.body[0]["name"].get<std::string>(), std::string("Home"));
+
+        // The Google stand-ins answer any points with the Google key a signed-in user gets.
+        const Reply googleKeys = again.call("GET", u"/rest/v1/apiKeys?select=key&interfaceName=eq.google"_s, {}, anna);
+        QCOMPARE(googleKeys.body.size(), size_t(1));
+        const QString googleKey = QString::fromStdString(googleKeys.body[0]["key"].get<std::string>());
+        const Json routeRequest = {
+            {"origin", {{"location", {{"latLng", {{"latitude", 53.55}, {"longitude", 9.99}}}}}}},
+            {"intermediates", Json::array({{{"via", false}, {"vehicleStopover", true},
+                                            {"location", {{"latLng", {{"latitude", 52.37}, {"longitude", 9.73}}}}}}})},
+            {"destination", {{"location", {{"latLng", {{"latitude", 48.78}, {"longitude", 9.18}}}}}}},
+            {"travelMode", "DRIVE"}};
+        const Reply route = again.callGoogle(u"VELUMO_ROUTES_URL"_s, "POST", u"/directions/v2:computeRoutes"_s,
+                                             googleKey, routeRequest);
+        QCOMPARE(route.status, 200);
+        QCOMPARE(route.body["routes"][0]["legs"].size(), size_t(2));
+        QVERIFY(route.body["routes"][0]["distanceMeters"].get<double>() > 500000.0);
+        QCOMPARE(again.callGoogle(u"VELUMO_ROUTES_URL"_s, "POST", u"/directions/v2:computeRoutes"_s, u"guess"_s,
+                                  routeRequest)
+                     .status,
+                 403);
+        const Reply heights = again.callGoogle(u"VELUMO_ELEVATION_URL"_s, "GET",
+                                               u"/maps/api/elevation/json?key="_s + googleKey +
+                                                   u"&locations=53.55,9.99%7C-33.9,151.2"_s,
+                                               QString());
+        QCOMPARE(heights.body["status"].get<std::string>(), std::string("OK"));
+        QCOMPARE(heights.body["results"].size(), size_t(2));
+        const Reply snapped = again.callGoogle(u"VELUMO_ROADS_URL"_s, "GET",
+                                               u"/v1/snapToRoads?path=53.55,9.99&interpolate=false&key="_s + googleKey,
+                                               QString());
+        QCOMPARE(snapped.status, 200);
+        QCOMPARE(snapped.body["snappedPoints"][0]["location"]["latitude"].get<double>(), 53.55);
         QCOMPARE(again.terminate(), 0);
     }
 
