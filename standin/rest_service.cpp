@@ -552,6 +552,11 @@ HttpResponse RestService::handle(const HttpRequest &request) const
 
     HttpResponse response;
     try {
+        for (const QByteArrayView profile : {QByteArrayView("accept-profile"), QByteArrayView("content-profile")}) {
+            const QByteArray schema = request.header(profile);
+            if (!schema.isEmpty() && schema != "public")
+                throw RestError{406, u"PGRST106"_s, u"The schema must be one of the following: public"_s, {}, {}};
+        }
         if (request.header("accept").contains("vnd.pgrst.object"))
             throw RestError{406, u"PGRST107"_s, u"the local stand-in does not give single-object answers"_s, {}, {}};
         const QString name = request.path.mid(QStringView(u"/rest/v1/").size());

@@ -311,6 +311,8 @@ private Q_SLOTS:
         QTest::newRow("keys-differ") << QByteArray("POST") << u"/rest/v1/carData"_s
                                      << QByteArray("[{\"id\":\"a\"},{\"name\":\"b\"}]") << 400 << u"PGRST102"_s
                                      << u"All object keys must match"_s;
+        QTest::newRow("other-schema") << QByteArray("GET-PROFILE") << u"/rest/v1/carData?select=id"_s << QByteArray()
+                                      << 406 << u"PGRST106"_s << u"The schema must be one of the following: public"_s;
         QTest::newRow("representation-unsupported")
             << QByteArray("POST-REPRESENTATION") << u"/rest/v1/carData"_s << QByteArray("{\"id\":\"r\"}") << 400
             << u"PGRST100"_s << QString();
@@ -325,6 +327,10 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QString, message);
         Test::RawRequest request{method, path, body, m_user.accessToken, true, {}};
+        if (method == "GET-PROFILE") {
+            request.method = "GET";
+            request.headers.append({QByteArray("Accept-Profile"), QByteArray("auth")});
+        }
         if (method == "POST-REPRESENTATION") {
             request.method = "POST";
             request.headers.append({QByteArray("Prefer"), QByteArray("return=representation")});

@@ -104,10 +104,13 @@ BackendFixture::BackendFixture() : d(std::make_unique<Private>())
 
 void BackendFixture::shutDown()
 {
+    if (!d)
+        return;
     d->superuser.reset();
     if (m_backend)
         m_backend->stop();
     m_backend.reset();
+    d.reset(); // the network access and the temporary folder go while the application object still lives
 }
 
 QUrl BackendFixture::url() const
