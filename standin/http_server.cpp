@@ -375,7 +375,7 @@ private:
 
     void processBuffer()
     {
-        if (m_busy || m_finished)
+        if (m_busy || m_finished || m_closing)
             return;
         const qsizetype headerEnd = m_buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0) {
@@ -519,8 +519,10 @@ private:
         if (response.status != 204)
             out += response.body;
         m_socket->write(out);
-        if (m_closeAfter)
+        if (m_closeAfter) {
+            m_closing = true; // whatever else arrives on this connection is not read
             m_socket->disconnectFromHost();
+        }
     }
 
     QTcpSocket *m_socket;
@@ -531,6 +533,7 @@ private:
     bool m_closeAfter = false;
     bool m_sentContinue = false;
     bool m_finished = false;
+    bool m_closing = false;
 };
 
 /** Lives on the server thread: owns the listening socket and the connections. */
