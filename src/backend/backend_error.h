@@ -19,7 +19,7 @@ public:
 };
 
 /** The value of a result; raises BackendError with the failure's text when there is none. */
-template <typename T> [[nodiscard]] T require(Result<T> result)
+template <typename T> T require(Result<T> result)
 {
     if (!result.ok())
         throw BackendError(result.failure());

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "backend/backend_client.h"
+#include "backend/api_keys.h"
 #include "backend/backend_error.h"
+#include "model/google_api_counter.h"
 #include "model/map_form.h"
 
 #include <QList>
@@ -67,6 +69,14 @@ public:
     [[nodiscard]] QString _setMap(const Json &map) const;
 
     // ---- API keys and the Google usage counter (database_backend_api_keys.cpp) -----------------
+
+    /** Every row of `apiKeys`, in the backend's order; on any error one line
+     *  "DatabaseBackendSupabase - apiKeysLoad: …" and an empty list. */
+    [[nodiscard]] QCoro::Task<QList<ApiKey>> apiKeysLoad();
+    /** Inserts one `googleApiCounter` row. Never fails outwards: an error is only logged
+     *  ("DatabaseBackendSupabase - googleApiCounterAdd: …"). Callers do not wait for it: they start
+     *  it with `fireAndForget`. */
+    [[nodiscard]] QCoro::Task<> googleApiCounterAdd(GoogleApiCounter counter);
 
     // ---- user rows and trusted users ------------------------------------------------------------
 
