@@ -278,7 +278,7 @@ QCoro::Task<QString> AuthClient::accessTokenForRequest()
     if (!m_session)
         co_return QString();
     if (!m_session->expiresWithin(nowS(), kExpiryMarginS))
-        co_return m_session->accessToken;
+        co_return QString(m_session->accessToken); // a copy: QCoro would move out of a named lvalue
     const QString stale = m_session->accessToken;
     const Alive alive(this);
     const auto refreshed = co_await refreshSession();
@@ -294,7 +294,7 @@ QCoro::Task<Result<AuthSession>> AuthClient::refreshSession()
     if (m_refreshing) {
         const auto pending = m_refreshing;
         co_await pending->done.wait();
-        co_return *pending->result;
+        co_return Result<AuthSession>(*pending->result); // a copy: every waiter gets the result
     }
     const auto pending = std::make_shared<PendingRefresh>();
     m_refreshing = pending;

@@ -285,7 +285,7 @@ private Q_SLOTS:
         const auto restored = Test::await(m_auth->restoreStoredSession());
         QVERIFY2(restored.ok(), restored.ok() ? "" : qPrintable(restored.failure().detail));
         QVERIFY(restored.value().has_value());
-        remember(**restored.value());
+        remember(*restored.value());
         QCOMPARE(restored.value()->user.email, user.email);
         QCOMPARE(refreshRequests(), 1);
         QVERIFY(restored.value()->refreshToken != session.refreshToken);

@@ -26,7 +26,7 @@ namespace {
 class FixedToken final : public AccessTokenSource {
 public:
     explicit FixedToken(QString token) : m_token(std::move(token)) {}
-    QCoro::Task<QString> accessTokenForRequest() override { co_return m_token; }
+    QCoro::Task<QString> accessTokenForRequest() override { co_return QString(m_token); }
 
 private:
     QString m_token;
