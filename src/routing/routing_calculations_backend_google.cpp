@@ -1,7 +1,10 @@
 #include "routing/routing_calculations_backend_google.h"
 
+#include "backend/api_keys.h"
+#include "backend/database_backend_supabase.h"
 #include "core/global_data.h"
 #include "core/global_lists.h"
+#include "platform/async.h"
 #include "platform/http_call.h"
 #include "platform/log.h"
 #include "routing/calculated_routes.h"
@@ -66,7 +69,41 @@ QString bodyText(const QByteArray &body)
     return text;
 }
 
+/** The single client with the network access manager it uses (declared first: destroyed last). */
+struct SingleClient {
+    QNetworkAccessManager network;
+    RoutingCalculationsBackendGoogle client;
+
+    SingleClient()
+        : client(network, loadServiceSettings(),
+                 GoogleRoutingHooks{[] { return apiKeyFor(Interfaces::google); },
+                                    [](GoogleApiCounter counter) {
+                                        fireAndForget(databaseBackend().googleApiCounterAdd(std::move(counter)));
+                                    }})
+    {
+    }
+};
+
+std::unique_ptr<SingleClient> &singleClientSlot()
+{
+    static std::unique_ptr<SingleClient> instance;
+    return instance;
+}
+
 } // namespace
+
+RoutingCalculationsBackendGoogle &routingCalculationsBackendGoogle()
+{
+    auto &slot = singleClientSlot();
+    if (!slot)
+        slot = std::make_unique<SingleClient>();
+    return slot->client;
+}
+
+void resetRoutingCalculationsBackendGoogleForTests()
+{
+    singleClientSlot().reset();
+}
 
 RoutingCalculationsBackendGoogle::RoutingCalculationsBackendGoogle(QNetworkAccessManager &network,
                                                                    ServiceSettings settings, GoogleRoutingHooks hooks)

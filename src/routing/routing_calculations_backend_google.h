@@ -79,4 +79,13 @@ private:
     GoogleRoutingHooks m_hooks;
 };
 
+/** The single Google routing client of the run, created on first use with the deployment's service
+ *  settings (`loadServiceSettings`), a network access manager of its own, the Google key of
+ *  `apiKeyFor(Interfaces::google)` read at every request, and `googleApiCounterAdd` of the single
+ *  backend, started and not awaited. UI thread only. */
+[[nodiscard]] RoutingCalculationsBackendGoogle &routingCalculationsBackendGoogle();
+
+/** Drops the single client, so that the next use reads the settings again (tests only). */
+void resetRoutingCalculationsBackendGoogleForTests();
+
 } // namespace velumo

@@ -1,0 +1,116 @@
+#include "routing/routing_calculations_backend_google.h"
+
+#include "backend/api_keys.h"
+#include "backend/backend_client.h"
+#include "backend/database_backend_supabase.h"
+#include "core/global_data.h"
+#include "core/global_lists.h"
+#include "standin/google_standin.h"
+
+#include "support/await.h"
+#include "support/backend_fixture.h"
+#include "support/log_capture.h"
+#include "support/test_data.h"
+
+#include <QtTest>
+
+using namespace velumo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class FixedToken final : public AccessTokenSource {
+public:
+    explicit FixedToken(QString token) : m_token(std::move(token)) {}
+    QCoro::Task<QString> accessTokenForRequest() override { co_return QString(m_token); }
+
+private:
+    QString m_token;
+};
+
+} // namespace
+
+/** The single routing client as the application uses it: the settings from the environment, the
+ *  Google key from the backend's key table, the usage counter written to the backend. */
+class GoogleRoutingWiringTest : public QObject {
+    Q_OBJECT
+private:
+    Test::UserSession m_user;
+    std::unique_ptr<FixedToken> m_token;
+    std::unique_ptr<standin::GoogleStandin> m_google;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Test::initTestEnvironment();
+        auto &fixture = Test::BackendFixture::instance();
+        m_user = fixture.newUser(u"routing"_s);
+        m_token = std::make_unique<FixedToken>(m_user.accessToken);
+        // The Google stand-in takes only the key the backend's table hands out.
+        const auto keys = fixture.sqlRows(u"SELECT key FROM public.\"apiKeys\" WHERE \"interfaceName\" = 'google'"_s);
+        QCOMPARE(keys.size(), std::size_t(1));
+        m_google = std::make_unique<standin::GoogleStandin>(
+            QStringList{QString::fromStdString(keys.at(0).at("key").get<std::string>())});
+        m_google->start();
+
+        resetDatabaseBackendForTests();
+        resetRoutingCalculationsBackendGoogleForTests();
+        qputenv("VELUMO_BACKEND_URL", fixture.url().toString().toUtf8());
+        qputenv("VELUMO_BACKEND_ANON_KEY", fixture.anonKey().toUtf8());
+        for (const auto &[name, value] : m_google->settings())
+            qputenv(name.toUtf8().constData(), value.toUtf8());
+        databaseBackend().client->setAccessTokenSource(m_token.get());
+        resetGlobalData();
+        globalData().currentUser->id = m_user.userId;
+        (void)Test::await(reloadApiKeys());
+    }
+    void cleanupTestCase()
+    {
+        resetRoutingCalculationsBackendGoogleForTests();
+        resetDatabaseBackendForTests();
+        apiKeyList().clear();
+        for (const char *name : {"VELUMO_BACKEND_URL", "VELUMO_BACKEND_ANON_KEY", "VELUMO_ROUTES_URL",
+                                 "VELUMO_ELEVATION_URL", "VELUMO_ROADS_URL"})
+            qunsetenv(name);
+        m_google.reset();
+    }
+
+    void calculatesCountsAndFetchesHeights()
+    {
+        RoutingCalculationsBackendGoogle &client = routingCalculationsBackendGoogle();
+        QCOMPARE(&routingCalculationsBackendGoogle(), &client);
+
+        auto route = std::make_shared<RouteData>();
+        route->routePoints[0].routePointCoordinates = {48.13743, 11.57549};
+        route->routePoints[1].routePointCoordinates = {47.42, 10.98}; // to the mountains
+        RouteConfiguration configuration;
+        configuration.moreThanOneRoute = true;
+        Test::LogCapture log;
+        Test::await(client.routingOverviewScreenCalculation(route, configuration));
+        QCOMPARE(globalLists().calculatedRouteList.size(), 3);
+        QCOMPARE(globalLists().currentRoute->routeState, RouteState::calculated);
+
+        // The call was counted for the signed-in user, without the calculation waiting for it.
+        auto &fixture = Test::BackendFixture::instance();
+        const QString counted =
+            u"SELECT \"googleApiName\", \"count\" FROM public.\"googleApiCounter\" WHERE \"userId\" = $1"_s;
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.sqlRows(counted, {m_user.userId}).empty(), 10000);
+        const auto rows = fixture.sqlRows(counted, {m_user.userId});
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows.at(0).at("googleApiName").get<std::string>(), std::string("routes"));
+
+        const auto current = globalLists().currentRoute;
+        Test::await(client.getElevationProfilForRoute(current));
+        QVERIFY(current->elevationProfileHeights.size() > 100);
+        QCOMPARE(current->elevationProfileHeights.size(), current->elevationProfileDistances.size());
+
+        const GeoPosition snapped = Test::await(client.snapToRoad(GeoPosition{48.1, 11.5}));
+        QCOMPARE(snapped, (GeoPosition{48.1, 11.5}));
+
+        QVERIFY2(log.errors().isEmpty(), qPrintable(log.errors().join(u'\n')));
+        QVERIFY(!log.contains(apiKeyFor(Interfaces::google)));
+    }
+};
+
+QTEST_GUILESS_MAIN(GoogleRoutingWiringTest)
+#include "google_routing_wiring_test.moc"
