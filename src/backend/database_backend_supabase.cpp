@@ -41,15 +41,19 @@ void logOperationError(LogPrefix prefix, QStringView operation, QStringView erro
 
 void logOperationError(LogPrefix prefix, QStringView operation, const std::exception_ptr &error)
 {
+    logOperationError(prefix, operation, errorText(error));
+}
+
+QString errorText(const std::exception_ptr &error)
+{
     try {
         if (error)
             std::rethrow_exception(error);
-        logOperationError(prefix, operation, u"unknown error");
     } catch (const std::exception &e) {
-        logOperationError(prefix, operation, QString::fromUtf8(e.what()));
+        return QString::fromUtf8(e.what());
     } catch (...) {
-        logOperationError(prefix, operation, u"unknown error");
     }
+    return u"unknown error"_s;
 }
 
 DatabaseBackendSupabase::DatabaseBackendSupabase(std::unique_ptr<BackendClient> client_) : client(std::move(client_))

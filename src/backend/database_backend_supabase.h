@@ -5,6 +5,9 @@
 #include "backend/backend_error.h"
 #include "model/google_api_counter.h"
 #include "model/map_form.h"
+#include "model/place_data.h"
+#include "model/route_data.h"
+#include "model/triplog.h"
 
 #include <QList>
 #include <QString>
@@ -35,6 +38,8 @@ enum class LogPrefix {
 void logOperationError(LogPrefix prefix, QStringView operation, QStringView error);
 /** The same for a caught exception: its what() text, or "unknown error". */
 void logOperationError(LogPrefix prefix, QStringView operation, const std::exception_ptr &error);
+/** The text of a caught exception: its what() text, or "unknown error". */
+[[nodiscard]] QString errorText(const std::exception_ptr &error);
 
 /** The one class that talks to the database: it owns the backend client and offers one
  *  asynchronous operation per table operation.
@@ -86,11 +91,79 @@ public:
 
     // ---- cars and consumption measurements ------------------------------------------------------
 
-    // ---- stored routes ---------------------------------------------------------------------------
+    // ---- stored routes (database_backend_personal_routes.cpp) -----------------------------------
+    // Headers in `personalRoutesHeader` (personal and last routes, told apart by `lastRoute`), one
+    // row per point in `personalRoutesPoints` under the header's `id`; deleting a header removes its
+    // points. Steps, figures and lines of a calculated route are not stored.
 
-    // ---- trip logs --------------------------------------------------------------------------------
+    /** The signed-in user's personal routes (ordered by `id`) or last routes (newest `lastDriven`
+     *  first), each with its points in stored order. On an error: one line
+     *  "DatabaseBackendSupabase - personalRoutesLoad: …" and the routes completed before it. */
+    [[nodiscard]] QCoro::Task<QList<RouteData>> personalRoutesLoad(bool lastRoute = false);
+    /** Stores the route under its `id` for the signed-in user: the header is written with an upsert,
+     *  then the route's points are replaced (deleted, then inserted one by one in route order). A
+     *  failure leaves the earlier route loadable; it is logged as
+     *  "DatabaseBackenSupabase - personalRouteSaveAndChange: …". A route holding a number that is not
+     *  finite is refused before anything is sent. */
+    [[nodiscard]] QCoro::Task<> personalRouteSaveAndChange(RouteData route, bool lastRoute = false);
+    /** Deletes one stored route of the signed-in user with its points
+     *  ("DatabaseBackendSupabase - personalRouteDelete: …" on an error). */
+    [[nodiscard]] QCoro::Task<> personalRouteDelete(QString routeId);
+    /** `onlySurplus`: deletes the last routes beyond `maxCountLastRoutes` of the global parameters
+     *  (by `lastAccess`, newest kept; a negative maximum counts as 0), each through
+     *  `personalRouteDelete`; otherwise all last routes in one request
+     *  ("DatabaseBackendSupabase - personalLastRouteDeleteAll: …" on an error). */
+    [[nodiscard]] QCoro::Task<> personalLastRouteDeleteAll(bool onlySurplus);
+    /** A copy, owned by the signed-in user, of the route `routeId` of `userId`: a new `id` on the
+     *  route and its points, `lastDriven` the empty date. The backend shows another user's route only
+     *  through a route-share notification addressed to the signed-in user. On an error logs
+     *  "SupaBaseDatabaseBackend - personalRouteLoadShared: …" and raises `BackendError` with the same
+     *  text, so nothing is returned to store. */
+    [[nodiscard]] QCoro::Task<RouteData> personalRouteLoadShared(QString routeId, QString userId);
 
-    // ---- places and published places --------------------------------------------------------------
+    // ---- trip logs (database_backend_triplogs.cpp) ----------------------------------------------
+    // One row per trip log in `triplogs` (`tempTriplog` true while a navigation records it), one row
+    // per station in `triplogsStations` under the trip log's `id`.
+
+    /** The signed-in user's regular (`tempTriplog` false) or temporary trip logs with their stations,
+     *  most recently changed first. On an error logs "DatabaseBackendSupabase - tripLogLoad: …" and
+     *  raises `BackendError` "SupaBaseDatabaseBackend - tripLogLoad: …". */
+    [[nodiscard]] QCoro::Task<QList<Triplog>> tripLogLoad(bool tempTriplog = false);
+    /** Inserts or updates the trip log (owner: the signed-in user) and rewrites all its stations
+     *  under its `id`, with their address and position. "DatabaseBackendSupabase -
+     *  tripLogSaveAndChange: …" on an error; a trip log holding a number that is not finite is
+     *  refused before anything is sent. */
+    [[nodiscard]] QCoro::Task<> tripLogSaveAndChange(bool tempTriplog, Triplog triplog);
+    /** Sets `tempTriplog` of the trip log `id`. */
+    [[nodiscard]] QCoro::Task<> triplogChangeTempState(bool tempTriplog, QString id);
+    /** Deletes the trip log when its `tempTriplog` equals the flag (its stations go with it). */
+    [[nodiscard]] QCoro::Task<> triplogDelete(Triplog triplog, bool tempTriplog = false);
+    /** Deletes every temporary trip log of the signed-in user. */
+    [[nodiscard]] QCoro::Task<> triplogTempDelete();
+
+    // ---- places and published places (database_backend_places.cpp) ------------------------------
+    // The user's places in `placeData`; places published to every user in `placeDataShared`, whose
+    // rows carry their publisher as `userId` (set by the backend) and change only by that user.
+
+    /** The signed-in user's places ordered by `id`; the places built before an error
+     *  ("DatabaseBackendSupabase - placeLoad: …"). */
+    [[nodiscard]] QCoro::Task<QList<PlaceData>> placeLoad();
+    /** Every published place ordered by `id`, `published` set and `rating` read; the places built
+     *  before an error ("DatabaseBackendSupabase - placeSharedLoad: …"). */
+    [[nodiscard]] QCoro::Task<QList<PlaceData>> placeSharedLoad();
+    /** Updates the place's row or inserts it for the signed-in user. `chargingStationEnbwID` is
+     *  written by the insert only. */
+    [[nodiscard]] QCoro::Task<> placeSaveAndChange(PlaceData place);
+    /** Deletes that place of the signed-in user ("SupabaseDatabaseBackend - placeDelete: …"). */
+    [[nodiscard]] QCoro::Task<> placeDelete(PlaceData place);
+    /** A copy, owned by the signed-in user and with a new `id`, of the place `placeId` of `userId`.
+     *  The backend shows another user's place only through a place-share notification addressed to
+     *  the signed-in user. On any error: one line "SupaBaseDatabaseBackend - placeLoadShared: …" and
+     *  a new unsaved place (`modelState` `empty`), which callers must not store. */
+    [[nodiscard]] QCoro::Task<PlaceData> placeLoadShared(QString placeId, QString userId);
+    /** Updates or inserts the published copy of the place (same `id`), with the signed-in user's
+     *  name as `sharedByUserName`. Only its publisher can change a published place. */
+    [[nodiscard]] QCoro::Task<> placeSharedSaveAndChange(PlaceData place);
 };
 
 /** The single backend: the first use creates it (`DatabaseBackendSupabase::_createClient`), every

@@ -29,6 +29,8 @@ struct GlobalLists {
     QList<std::shared_ptr<RouteData>> calculatedRouteList;
     /** The personal routes or the last routes, whichever the routes tab shows. */
     QList<std::shared_ptr<RouteData>> personalRouteList;
+    /** True while the routes tab shows the last routes (its load sets it); false before it first loads. */
+    bool lastRoutesShown = false;
     /** The application's current route; set only through `routeSetAsCurrent`, which stores a copy. */
     std::shared_ptr<RouteData> currentRoute = std::make_shared<RouteData>();
 
