@@ -23,7 +23,7 @@ QCoro::Task<QList<std::shared_ptr<PlaceData>>> reloadPlaces()
     globalLists().placeList = {};
     QList<PlaceData> places = co_await databaseBackend().placeLoad();
     globalLists().placeList = sharedRecords(std::move(places));
-    co_return globalLists().placeList;
+    co_return QList<std::shared_ptr<PlaceData>>(globalLists().placeList);
 }
 
 QCoro::Task<QList<std::shared_ptr<PlaceData>>> reloadSharedPlaces()
@@ -31,7 +31,7 @@ QCoro::Task<QList<std::shared_ptr<PlaceData>>> reloadSharedPlaces()
     globalLists().sharedPlaceList = {};
     QList<PlaceData> places = co_await databaseBackend().placeSharedLoad();
     globalLists().sharedPlaceList = sharedRecords(std::move(places));
-    co_return globalLists().sharedPlaceList;
+    co_return QList<std::shared_ptr<PlaceData>>(globalLists().sharedPlaceList);
 }
 
 } // namespace velumo

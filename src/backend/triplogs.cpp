@@ -28,7 +28,7 @@ QCoro::Task<bool> reloadTriplogs()
 QCoro::Task<QList<std::shared_ptr<Triplog>>> storeTriplog(std::shared_ptr<Triplog> triplog, bool tempTriplog)
 {
     if (!triplog)
-        co_return globalLists().triplogList;
+        co_return QList<std::shared_ptr<Triplog>>(globalLists().triplogList);
     if (!tempTriplog) {
         auto &list = globalLists().triplogList;
         bool replaced = false;
@@ -45,7 +45,7 @@ QCoro::Task<QList<std::shared_ptr<Triplog>>> storeTriplog(std::shared_ptr<Triplo
     const Triplog snapshot = *triplog;
     co_await databaseBackend().tripLogSaveAndChange(tempTriplog, snapshot);
     co_await databaseBackend().triplogChangeTempState(tempTriplog, snapshot.id);
-    co_return globalLists().triplogList;
+    co_return QList<std::shared_ptr<Triplog>>(globalLists().triplogList);
 }
 
 QCoro::Task<> deleteTempTriplogs()

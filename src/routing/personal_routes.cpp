@@ -25,7 +25,7 @@ QCoro::Task<QList<std::shared_ptr<RouteData>>> reloadPersonalRoutes()
     QList<RouteData> routes = co_await databaseBackend().personalRoutesLoad(false);
     globalLists().personalRouteList = sharedRecords(std::move(routes));
     personalRoutesSetMarkers();
-    co_return globalLists().personalRouteList;
+    co_return QList<std::shared_ptr<RouteData>>(globalLists().personalRouteList);
 }
 
 QCoro::Task<> purgeLastRoutes(bool onlySurplus)
