@@ -114,10 +114,8 @@ QCoro::Task<QList<RouteData>> DatabaseBackendSupabase::personalRoutesLoad(bool l
 {
     QList<RouteData> routes;
     try {
-        RestQuery headerQuery = client->from(kHeaderTable)
-                                    .select(u"*"_s)
-                                    .eq(u"userId"_s, signedInUserId())
-                                    .eq(u"lastRoute"_s, lastRoute);
+        RestQuery headerQuery =
+            client->from(kHeaderTable).select(u"*"_s).eq(u"userId"_s, signedInUserId()).eq(u"lastRoute"_s, lastRoute);
         if (lastRoute)
             headerQuery.order(u"lastDriven"_s, false);
         else
@@ -156,8 +154,8 @@ QCoro::Task<> DatabaseBackendSupabase::personalRouteSaveAndChange(RouteData rout
         header["routeDescription"] = toStd(route.routeDescription);
         header["routeCardColor"] = toStd(colorToHexString(route.routeCardColor));
         header["lastRoute"] = lastRoute;
-        header["lastDriven"] = toStd(route.lastDriven ? toBackendDateText(*route.lastDriven)
-                                                      : kEmptyBackendDateText.toString());
+        header["lastDriven"] =
+            toStd(route.lastDriven ? toBackendDateText(*route.lastDriven) : kEmptyBackendDateText.toString());
         // Written in place, never deleted first: a failure after this leaves the route loadable.
         QStringList conflictColumns{u"id"_s};
         require(co_await client->execute(client->from(kHeaderTable).upsert(std::move(header), conflictColumns)));

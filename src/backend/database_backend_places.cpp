@@ -37,7 +37,8 @@ PlaceData placeFromRow(const Json &row, PlaceSource source)
     QString pictureText;
     if (const std::optional<QString> stored = reader.optText("placeImageUint8ListString");
         stored && !stored->isEmpty()) {
-        const auto decoded = QByteArray::fromBase64Encoding(stored->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(stored->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             reader.fail("placeImageUint8ListString", "the picture is not base64 text");
         picture = Picture::fromEncoded(*decoded);
@@ -57,8 +58,8 @@ PlaceData placeFromRow(const Json &row, PlaceSource source)
         .shortAddress = text("shortAddress"),
         .description = text("description"),
         .remarks = text("remarks"),
-        .location = LatLng{reader.optAnyNumber("locationLat").value_or(0.0),
-                           reader.optAnyNumber("locationLng").value_or(0.0)},
+        .location =
+            LatLng{reader.optAnyNumber("locationLat").value_or(0.0), reader.optAnyNumber("locationLng").value_or(0.0)},
         .chargingStationID = text("chargingStationID"),
         .chargingStationEnbwID = text("chargingStationEnbwID"),
         .published = source == PlaceSource::published,
@@ -139,7 +140,8 @@ QCoro::Task<QList<PlaceData>> DatabaseBackendSupabase::placeSharedLoad()
 {
     QList<PlaceData> places;
     try {
-        const Rows rows = require(co_await client->fetch(client->from(kSharedPlaceTable).select(u"*"_s).order(u"id"_s)));
+        const Rows rows =
+            require(co_await client->fetch(client->from(kSharedPlaceTable).select(u"*"_s).order(u"id"_s)));
         for (const Json &row : rows)
             places.append(placeFromRow(row, PlaceSource::published));
     } catch (...) {
@@ -157,7 +159,8 @@ QCoro::Task<> DatabaseBackendSupabase::placeSaveAndChange(PlaceData place)
         if (existing.empty())
             require(co_await client->execute(client->from(kPlaceTable).insert(placeRow(place, true))));
         else
-            require(co_await client->execute(client->from(kPlaceTable).update(placeRow(place, false)).eq(u"id"_s, place.id)));
+            require(co_await client->execute(
+                client->from(kPlaceTable).update(placeRow(place, false)).eq(u"id"_s, place.id)));
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"placeSaveAndChange", std::current_exception());
     }

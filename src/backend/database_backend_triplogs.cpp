@@ -195,7 +195,8 @@ QCoro::Task<> DatabaseBackendSupabase::tripLogSaveAndChange(bool tempTriplog, Tr
         if (existing.empty())
             require(co_await client->execute(client->from(kTriplogTable).insert(std::move(row))));
         else
-            require(co_await client->execute(client->from(kTriplogTable).update(std::move(row)).eq(u"id"_s, triplog.id)));
+            require(
+                co_await client->execute(client->from(kTriplogTable).update(std::move(row)).eq(u"id"_s, triplog.id)));
 
         require(co_await client->execute(client->from(kStationTable).deleteRows().eq(u"id"_s, triplog.id)));
         for (Json &station : stations)

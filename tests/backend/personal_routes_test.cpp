@@ -44,8 +44,7 @@ RouteData everyKindOfPoint()
         point(u"Aunt"_s, RoutePointType::stopover, IconRef::solid(0xF2F5), 48.25, 9.75),
         point(u"Bakery"_s, RoutePointType::empty, IconRef::solid(0xF2F6), 48.1, 9.8),
         point(u"Here"_s, RoutePointType::currentLocation, IconRef::solid(0xF601), 48.0, 9.9),
-        point(u"Lake charger"_s, RoutePointType::destinationWithChargingStation, IconRef::regular(0xF15B), 47.7,
-              9.2),
+        point(u"Lake charger"_s, RoutePointType::destinationWithChargingStation, IconRef::regular(0xF15B), 47.7, 9.2),
         point(u"Lake"_s, RoutePointType::destination, IconRef::solid(0xF041), 47.66, 9.17),
     };
     route.routePoints[1].chargingStationId = u"ge-123"_s;
@@ -100,14 +99,13 @@ private:
     }
 
     /** Inserts a header row for the signed-in user directly (the rule-free way a test sets up data). */
-    void insertHeader(const QString &id, const QString &name, bool lastRoute, const QString &lastDriven,
-                      int secondsAgo)
+    void insertHeader(const QString &id, const QString &name, bool lastRoute, const QString &lastDriven, int secondsAgo)
     {
-        fixture().sqlExec(u"INSERT INTO \"personalRoutesHeader\" (id, \"userId\", \"routeName\", \"routeDescription\", "
-                          "\"lastRoute\", \"lastDriven\", \"lastAccess\") "
-                          "VALUES ($1, $2, $3, '', $4::boolean, $5, now() - make_interval(secs => $6::int))"_s,
-                          {id, m_user.userId, name, lastRoute ? u"true"_s : u"false"_s, lastDriven,
-                           QString::number(secondsAgo)});
+        fixture().sqlExec(
+            u"INSERT INTO \"personalRoutesHeader\" (id, \"userId\", \"routeName\", \"routeDescription\", "
+            "\"lastRoute\", \"lastDriven\", \"lastAccess\") "
+            "VALUES ($1, $2, $3, '', $4::boolean, $5, now() - make_interval(secs => $6::int))"_s,
+            {id, m_user.userId, name, lastRoute ? u"true"_s : u"false"_s, lastDriven, QString::number(secondsAgo)});
     }
 
     void insertPoint(const QString &routeId, int number, const QString &type, const QString &icon,
@@ -155,10 +153,9 @@ private Q_SLOTS:
         QCOMPARE(pointNames(back), pointNames(route));
 
         // The stored icon text keeps only the code point; it reads back through the icon table.
-        const QList<IconRef> expectedIcons{IconRef::solid(0xF3C5),    IconRef::solid(0xF5E7),
-                                           IconRef::solid(0xF2F5),    IconRef::solid(0xF2F6),
-                                           IconRef::material(0xE418), IconRef::material(0xE4C9),
-                                           IconRef::material(0xE4C9)};
+        const QList<IconRef> expectedIcons{
+            IconRef::solid(0xF3C5),    IconRef::solid(0xF5E7),    IconRef::solid(0xF2F5),   IconRef::solid(0xF2F6),
+            IconRef::material(0xE418), IconRef::material(0xE4C9), IconRef::material(0xE4C9)};
         for (qsizetype i = 0; i < route.routePoints.size(); ++i) {
             const RoutePoint &sent = route.routePoints[i];
             const RoutePoint &got = back.routePoints[i];
@@ -183,9 +180,10 @@ private Q_SLOTS:
         QCOMPARE(header["lastDriven"].get<std::string>(), std::string("01.01.1900 00:00:00"));
         QCOMPARE(header["lastRoute"].get<bool>(), false);
         QCOMPARE(header["routeCardColor"].get<std::string>(), std::string("FF00FF00"));
-        QCOMPARE(fixture().sqlRows(u"SELECT \"routePointIcon\" FROM \"personalRoutesPoints\" WHERE id = $1 "
-                                   "AND \"routePointNumber\" = 1"_s,
-                                   {route.id})[0]["routePointIcon"]
+        QCOMPARE(fixture()
+                     .sqlRows(u"SELECT \"routePointIcon\" FROM \"personalRoutesPoints\" WHERE id = $1 "
+                              "AND \"routePointNumber\" = 1"_s,
+                              {route.id})[0]["routePointIcon"]
                      .get<std::string>(),
                  std::string("IconData(U+0F5E7)"));
     }
@@ -194,8 +192,8 @@ private Q_SLOTS:
     {
         RouteData route = everyKindOfPoint();
         Test::await(backend().personalRouteSaveAndChange(route));
-        const auto firstAccess = fixture().sqlRows(u"SELECT \"lastAccess\" FROM \"personalRoutesHeader\" WHERE id = $1"_s,
-                                                   {route.id})[0]["lastAccess"];
+        const auto firstAccess = fixture().sqlRows(
+            u"SELECT \"lastAccess\" FROM \"personalRoutesHeader\" WHERE id = $1"_s, {route.id})[0]["lastAccess"];
 
         route.routeName = u"Shorter"_s;
         route.routePoints = {route.routePoints.first(), route.routePoints.last()};
@@ -206,8 +204,9 @@ private Q_SLOTS:
         QStringList calls;
         for (const auto &request : fixture().requestLog())
             calls.append(QString::fromLatin1(request.method) + u' ' + request.path);
-        QCOMPARE(calls, (QStringList{u"POST /rest/v1/personalRoutesHeader"_s, u"DELETE /rest/v1/personalRoutesPoints"_s,
-                                     u"POST /rest/v1/personalRoutesPoints"_s, u"POST /rest/v1/personalRoutesPoints"_s}));
+        QCOMPARE(calls,
+                 (QStringList{u"POST /rest/v1/personalRoutesHeader"_s, u"DELETE /rest/v1/personalRoutesPoints"_s,
+                              u"POST /rest/v1/personalRoutesPoints"_s, u"POST /rest/v1/personalRoutesPoints"_s}));
         QVERIFY(fixture().requestLog().first().header("prefer").contains("resolution=merge-duplicates"));
         QCOMPARE(pointRowCount(route.id), 2);
         const QList<RouteData> loaded = Test::await(backend().personalRoutesLoad());
@@ -225,7 +224,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("pointsAfter");
         // The old points stay when they cannot be deleted; once deleted, the route has none until
         // a save succeeds.
-        QTest::newRow("deleting-the-old-points") << QByteArray("DELETE") << QStringList{u"Home"_s, u"Aunt"_s, u"Lake"_s};
+        QTest::newRow("deleting-the-old-points")
+            << QByteArray("DELETE") << QStringList{u"Home"_s, u"Aunt"_s, u"Lake"_s};
         QTest::newRow("writing-the-first-point") << QByteArray("POST") << QStringList{};
     }
 
@@ -239,7 +239,8 @@ private Q_SLOTS:
         Test::await(backend().personalRouteSaveAndChange(route));
 
         route.routeName = u"Renamed"_s;
-        fixture().backend().server().addFault(standin::Fault::withStatus(method, u"/rest/v1/personalRoutesPoints"_s, 503));
+        fixture().backend().server().addFault(
+            standin::Fault::withStatus(method, u"/rest/v1/personalRoutesPoints"_s, 503));
         Test::LogCapture log;
         Test::await(backend().personalRouteSaveAndChange(route));
         fixture().backend().server().clearFaults();
@@ -297,10 +298,16 @@ private Q_SLOTS:
                                             {m_user.userId});
         QCOMPARE(int(rows.size()), kept);
         for (int i = 0; i < kept; ++i)
-            QCOMPARE(QString::fromStdString(rows[std::size_t(i)]["routeName"].get<std::string>()), u"Last %1"_s.arg(i + 1));
-        QCOMPARE(fixture().sqlRows(u"SELECT 1 FROM \"personalRoutesHeader\" WHERE id = $1"_s, {m_user.userId + u"-personal"_s}).size(),
-                 std::size_t(1));
-        QCOMPARE(fixture().sqlRows(u"SELECT 1 FROM \"personalRoutesHeader\" WHERE id = $1"_s, {other.userId + u"-last"_s}).size(),
+            QCOMPARE(QString::fromStdString(rows[std::size_t(i)]["routeName"].get<std::string>()),
+                     u"Last %1"_s.arg(i + 1));
+        QCOMPARE(
+            fixture()
+                .sqlRows(u"SELECT 1 FROM \"personalRoutesHeader\" WHERE id = $1"_s, {m_user.userId + u"-personal"_s})
+                .size(),
+            std::size_t(1));
+        QCOMPARE(fixture()
+                     .sqlRows(u"SELECT 1 FROM \"personalRoutesHeader\" WHERE id = $1"_s, {other.userId + u"-last"_s})
+                     .size(),
                  std::size_t(1));
     }
 
@@ -333,7 +340,9 @@ private Q_SLOTS:
             names.append(route->routeName);
         QCOMPARE(names, listAfter);
         const std::size_t lastRoutesLeft = onlySurplus ? 1 : 0;
-        QCOMPARE(fixture().sqlRows(u"SELECT 1 FROM \"personalRoutesHeader\" WHERE \"userId\" = $1"_s, {m_user.userId}).size(),
+        QCOMPARE(fixture()
+                     .sqlRows(u"SELECT 1 FROM \"personalRoutesHeader\" WHERE \"userId\" = $1"_s, {m_user.userId})
+                     .size(),
                  lastRoutesLeft);
     }
 
@@ -382,8 +391,7 @@ private Q_SLOTS:
 
         Test::LogCapture log;
         const QList<RouteData> loaded = Test::await(backend().personalRoutesLoad());
-        if (thirdIcon.isEmpty())
-        {
+        if (thirdIcon.isEmpty()) {
             fixture().sqlExec(u"DELETE FROM \"personalRoutesPoints\" WHERE \"routePointIcon\" IS NULL"_s);
             fixture().sqlExec(u"ALTER TABLE \"personalRoutesPoints\" ALTER \"routePointIcon\" SET NOT NULL"_s);
         }
@@ -438,7 +446,8 @@ private Q_SLOTS:
         m_backend->signIn(receiver);
         {
             Test::LogCapture log;
-            QVERIFY_THROWS_EXCEPTION(BackendError, Test::await(backend().personalRouteLoadShared(route.id, owner.userId)));
+            QVERIFY_THROWS_EXCEPTION(BackendError,
+                                     Test::await(backend().personalRouteLoadShared(route.id, owner.userId)));
             QCOMPARE(log.errors().size(), 1);
             QVERIFY(log.errors().first().startsWith(u"SupaBaseDatabaseBackend - personalRouteLoadShared: "_s));
         }

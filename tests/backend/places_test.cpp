@@ -1,0 +1,279 @@
+#include "backend/database_backend_supabase.h"
+#include "backend/places.h"
+#include "core/global_data.h"
+#include "core/global_lists.h"
+#include "model/uuid.h"
+
+#include "signed_in_backend.h"
+#include "support/await.h"
+#include "support/log_capture.h"
+#include "support/test_data.h"
+
+#include <QtTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace velumo {
+
+namespace {
+
+/** The bytes of a tiny PNG file. */
+QByteArray pictureBytes()
+{
+    return QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+}
+
+PlaceData place(const QString &name, bool withPicture)
+{
+    PlaceData p = PlaceData::create({
+        .id = newUuid(),
+        .userId = QString(),
+        .name = name,
+        .placeType = PlaceType::preferredChargingStation,
+        .street = u"Königstraße 1"_s,
+        .postcode = u"70173"_s,
+        .city = u"Stuttgart"_s,
+        .country = u"Germany"_s,
+        .shortAddress = u"Königstraße 1, Stuttgart"_s,
+        .description = u"fast & free"_s,
+        .remarks = u"behind the gate"_s,
+        .location = {48.7784, 9.1800},
+        .chargingStationID = u"ge-1"_s,
+        .chargingStationEnbwID = u"enbw-1"_s,
+        .placeColor = Color{0xFF336699},
+    });
+    if (withPicture) {
+        p.placeImage = Picture::fromEncoded(pictureBytes());
+        p.placeImageUint8ListString = QString::fromLatin1(pictureBytes().toBase64());
+    } else {
+        p.placeImage = Picture::placeholder();
+    }
+    return p;
+}
+
+QStringList names(const QList<PlaceData> &places)
+{
+    QStringList result;
+    for (const PlaceData &p : places)
+        result.append(p.name);
+    return result;
+}
+
+} // namespace
+
+/** Places and published places against the backend stand-in: round trips with and without a
+ *  picture, updates, rows a load refuses, and what two users may do with each other's places. */
+class PlacesTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Test::SignedInBackend> m_backend;
+    Test::UserSession m_user;
+
+    Test::BackendFixture &fixture() { return m_backend->fixture(); }
+    DatabaseBackendSupabase &backend() { return databaseBackend(); }
+
+    nlohmann::json storedPlace(const QString &table, const QString &id)
+    {
+        return fixture().sqlRows(u"SELECT * FROM \"%1\" WHERE id = $1"_s.arg(table), {id})[0];
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Test::initTestEnvironment();
+        m_backend = std::make_unique<Test::SignedInBackend>();
+    }
+
+    void init()
+    {
+        resetGlobalLists();
+        m_user = fixture().newUser(u"places"_s);
+        m_backend->signIn(m_user, u"Place Tester"_s);
+    }
+
+    void cleanupTestCase() { m_backend.reset(); }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<bool>("withPicture");
+        QTest::newRow("with-picture") << true;
+        QTest::newRow("without-picture") << false;
+    }
+
+    void roundTrip()
+    {
+        QFETCH(bool, withPicture);
+        const PlaceData sent = place(u"Charger"_s, withPicture);
+        Test::await(backend().placeSaveAndChange(sent));
+
+        const auto loaded = Test::await(reloadPlaces());
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(globalLists().placeList.size(), 1);
+        PlaceData expected = sent;
+        expected.userId = m_user.userId;
+        QCOMPARE(loaded.first()->userId, m_user.userId);
+        QCOMPARE(*loaded.first(), expected);
+        QCOMPARE(storedPlace(u"placeData"_s, sent.id)["placeImageUint8ListString"].get<std::string>(),
+                 sent.placeImageUint8ListString.toStdString());
+    }
+
+    void anUpdateKeepsTheStoredEnbwIdentifier()
+    {
+        PlaceData p = place(u"Charger"_s, false);
+        Test::await(backend().placeSaveAndChange(p));
+        p.name = u"Other charger"_s;
+        p.chargingStationID = u"ge-2"_s;
+        p.chargingStationEnbwID = u"enbw-2"_s;
+        Test::await(backend().placeSaveAndChange(p));
+
+        const auto row = storedPlace(u"placeData"_s, p.id);
+        QCOMPARE(row["name"].get<std::string>(), std::string("Other charger"));
+        QCOMPARE(row["chargingStationID"].get<std::string>(), std::string("ge-2"));
+        QCOMPARE(row["chargingStationEnbwID"].get<std::string>(), std::string("enbw-1"));
+        QCOMPARE(fixture().sqlRows(u"SELECT 1 FROM \"placeData\" WHERE \"userId\" = $1"_s, {m_user.userId}).size(),
+                 std::size_t(1));
+    }
+
+    void storedValues_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value"); ///< SQL literal for the second of three places
+        QTest::addColumn<QStringList>("loaded");
+        const QStringList all{u"A"_s, u"B"_s, u"C"_s};
+        QTest::newRow("type-missing") << u"placeType"_s << u"NULL"_s << all;
+        QTest::newRow("type-six-stops") << u"placeType"_s << u"6"_s << QStringList{u"A"_s};
+        QTest::newRow("colour-missing") << u"placeColor"_s << u"NULL"_s << all;
+        QTest::newRow("colour-empty-stops") << u"placeColor"_s << u"''"_s << QStringList{u"A"_s};
+        QTest::newRow("picture-missing") << u"placeImageUint8ListString"_s << u"NULL"_s << all;
+        QTest::newRow("picture-not-base64-stops")
+            << u"placeImageUint8ListString"_s << u"'no picture!'"_s << QStringList{u"A"_s};
+        QTest::newRow("location-missing") << u"locationLat"_s << u"NULL"_s << all;
+    }
+
+    void storedValues()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QStringList, loaded);
+        // Places load ordered by id.
+        for (const QString &name : {u"A"_s, u"B"_s, u"C"_s}) {
+            PlaceData p = place(name, true);
+            p.id = m_user.userId + u"-"_s + name;
+            Test::await(backend().placeSaveAndChange(p));
+        }
+        fixture().sqlExec(u"UPDATE \"placeData\" SET \"%1\" = %2 WHERE id = $1"_s.arg(column, value),
+                          {m_user.userId + u"-B"_s});
+
+        Test::LogCapture log;
+        const QList<PlaceData> places = Test::await(backend().placeLoad());
+        QCOMPARE(names(places), loaded);
+        QCOMPARE(log.errors().size(), loaded.size() == 3 ? 0 : 1);
+        if (loaded.size() < 3) {
+            QVERIFY(log.errors().first().startsWith(u"DatabaseBackendSupabase - placeLoad: "_s));
+            return;
+        }
+        const PlaceData &b = places[1];
+        if (column == u"placeType")
+            QCOMPARE(b.placeType, PlaceType::empty);
+        if (column == u"placeColor")
+            QCOMPARE(b.placeColor, RecordColors::transparentBlack);
+        if (column == u"placeImageUint8ListString") {
+            QCOMPARE(b.placeImage, std::optional<Picture>(Picture::placeholder()));
+            QCOMPARE(b.placeImageUint8ListString, QString());
+        }
+        if (column == u"locationLat")
+            QCOMPARE(b.location.latitude, 0.0);
+    }
+
+    void placesOfOtherUsers()
+    {
+        const PlaceData mine = place(u"Mine"_s, true);
+        Test::await(backend().placeSaveAndChange(mine));
+        const Test::UserSession owner = m_user;
+        const Test::UserSession receiver = fixture().newUser(u"receiver"_s);
+        m_backend->signIn(receiver);
+
+        QVERIFY(Test::await(backend().placeLoad()).isEmpty());
+        Test::await(backend().placeDelete(mine));
+        PlaceData forged = mine;
+        forged.name = u"Taken"_s;
+        {
+            Test::LogCapture log;
+            Test::await(backend().placeSaveAndChange(forged));
+            QCOMPARE(log.errors().size(), 1);
+        }
+        QCOMPARE(storedPlace(u"placeData"_s, mine.id)["name"].get<std::string>(), std::string("Mine"));
+
+        // Without a share the place stays the owner's: a new unsaved place comes back.
+        {
+            Test::LogCapture log;
+            const PlaceData refused = Test::await(backend().placeLoadShared(mine.id, owner.userId));
+            QCOMPARE(refused.modelState, ModelState::empty);
+            QCOMPARE(log.errors().size(), 1);
+            QVERIFY(log.errors().first().startsWith(u"SupaBaseDatabaseBackend - placeLoadShared: "_s));
+        }
+
+        m_backend->sendShare(owner, receiver, u"placeShare"_s, mine.id);
+        const PlaceData copy = Test::await(backend().placeLoadShared(mine.id, owner.userId));
+        QCOMPARE(copy.modelState, ModelState::filled);
+        QVERIFY(copy.id != mine.id);
+        QCOMPARE(copy.userId, receiver.userId);
+        QCOMPARE(copy.name, u"Mine"_s);
+        QCOMPARE(copy.placeImage, mine.placeImage);
+        Test::await(backend().placeSaveAndChange(copy));
+        QCOMPARE(names(Test::await(backend().placeLoad())), QStringList{u"Mine"_s});
+
+        // Gone at its owner, the shared place loads as nothing to store.
+        m_backend->signIn(owner);
+        Test::await(backend().placeDelete(mine));
+        m_backend->signIn(receiver);
+        Test::LogCapture log;
+        QCOMPARE(Test::await(backend().placeLoadShared(mine.id, owner.userId)).modelState, ModelState::empty);
+        QCOMPARE(log.errors().size(), 1);
+    }
+
+    void publishedPlaces()
+    {
+        PlaceData p = place(u"Viewpoint"_s, true);
+        p.rating = 3.5;
+        Test::await(backend().placeSharedSaveAndChange(p));
+        m_backend->signIn(m_user, u"Renamed Tester"_s);
+        p.rating = 4.5;
+        p.chargingStationEnbwID = u"enbw-2"_s;
+        Test::await(backend().placeSharedSaveAndChange(p));
+
+        const auto rows = fixture().sqlRows(u"SELECT * FROM \"placeDataShared\" WHERE id = $1"_s, {p.id});
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0]["userId"].get<std::string>(), m_user.userId.toStdString());
+        QCOMPARE(rows[0]["sharedByUserName"].get<std::string>(), std::string("Renamed Tester"));
+        QCOMPARE(rows[0]["rating"].get<double>(), 4.5);
+        QCOMPARE(rows[0]["chargingStationEnbwID"].get<std::string>(), std::string("enbw-1"));
+
+        // Every user reads it, with its publisher; only the publisher changes it.
+        const Test::UserSession publisher = m_user;
+        m_backend->signIn(fixture().newUser(u"reader"_s), u"Reader"_s);
+        const auto published = Test::await(reloadSharedPlaces());
+        const auto found =
+            std::find_if(published.begin(), published.end(), [&](const auto &e) { return e->id == p.id; });
+        QVERIFY(found != published.end());
+        QVERIFY((*found)->published);
+        QCOMPARE((*found)->userId, publisher.userId);
+        QCOMPARE((*found)->rating, 4.5);
+        QCOMPARE((*found)->name, u"Viewpoint"_s);
+        QCOMPARE(globalLists().sharedPlaceList, published);
+
+        PlaceData forged = p;
+        forged.name = u"Defaced"_s;
+        Test::await(backend().placeSharedSaveAndChange(forged));
+        QCOMPARE(storedPlace(u"placeDataShared"_s, p.id)["name"].get<std::string>(), std::string("Viewpoint"));
+    }
+};
+
+} // namespace velumo
+
+QTEST_GUILESS_MAIN(velumo::PlacesTest)
+#include "places_test.moc"
