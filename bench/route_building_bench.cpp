@@ -37,7 +37,8 @@ constexpr int kPointsPerStep = 33; // 4 × 750 × 33 ≈ 100,000 points per rout
 /** A smooth made-up terrain, metres. */
 double terrainHeight(const GeoPosition &p)
 {
-    return 400.0 + 250.0 * std::sin(p.latitude * 7.0) * std::cos(p.longitude * 5.0) + 30.0 * std::sin(p.latitude * 90.0);
+    return 400.0 + 250.0 * std::sin(p.latitude * 7.0) * std::cos(p.longitude * 5.0) +
+           30.0 * std::sin(p.latitude * 90.0);
 }
 
 std::string durationText(double seconds)
@@ -82,7 +83,8 @@ Fixture makeFixture()
                 for (int i = 0; i < kPointsPerStep; ++i) {
                     const GeoPosition next{at.latitude + 0.00009 * std::cos(heading),
                                            at.longitude + 0.00013 * std::sin(heading) + 0.00004};
-                    const GeoPosition onGrid{std::round(next.latitude * 1e5) / 1e5, std::round(next.longitude * 1e5) / 1e5};
+                    const GeoPosition onGrid{std::round(next.latitude * 1e5) / 1e5,
+                                             std::round(next.longitude * 1e5) / 1e5};
                     stepMetres += distanceInMeters(at, onGrid);
                     at = onGrid;
                     stepLine.append(at);
@@ -98,9 +100,10 @@ Fixture makeFixture()
                     {"endLocation", {{"latLng", {{"latitude", at.latitude}, {"longitude", at.longitude}}}}},
                     {"travelMode", "DRIVE"}};
                 if (s % 10 != 9)
-                    step["navigationInstruction"] = {{"maneuver", s % 2 ? "TURN_LEFT" : "TURN_RIGHT"},
-                                                     {"instructions", "Links abbiegen auf Landstraße " + std::to_string(s) +
-                                                                          "\nDann weiter geradeaus"}};
+                    step["navigationInstruction"] = {
+                        {"maneuver", s % 2 ? "TURN_LEFT" : "TURN_RIGHT"},
+                        {"instructions",
+                         "Links abbiegen auf Landstraße " + std::to_string(s) + "\nDann weiter geradeaus"}};
                 steps.push_back(std::move(step));
                 legMetres += stepMetres;
                 legSeconds += seconds;
@@ -132,10 +135,10 @@ Fixture makeFixture()
     fixture.request.routePoints.clear();
     for (int i = 0; i <= kLegs; ++i) {
         RoutePoint point;
-        point.routePointType = i == 0 ? RoutePointType::start
+        point.routePointType = i == 0       ? RoutePointType::start
                                : i == kLegs ? RoutePointType::destination
-                               : i == 2    ? RoutePointType::chargingStation
-                                           : RoutePointType::stopover;
+                               : i == 2     ? RoutePointType::chargingStation
+                                            : RoutePointType::stopover;
         fixture.request.routePoints.append(point);
     }
     fixture.car.consumptionConstants.insert(QStringLiteral("0"), defaultConsumptionConstants);
@@ -210,9 +213,10 @@ public:
         if (parse == m_perIterationMs.end() || build == m_perIterationMs.end() || parse->second <= 0)
             return;
         const double ratio = build->second / parse->second;
-        std::printf("\nanswer: %.1f MB; parse alone %.1f ms; building with energy %.1f ms; ratio %.2f (goal <= 2.00)%s\n",
-                    double(fixture().body.size()) / 1e6, parse->second, build->second, ratio,
-                    ratio <= 2.0 ? "" : "  ** above the goal **");
+        std::printf(
+            "\nanswer: %.1f MB; parse alone %.1f ms; building with energy %.1f ms; ratio %.2f (goal <= 2.00)%s\n",
+            double(fixture().body.size()) / 1e6, parse->second, build->second, ratio,
+            ratio <= 2.0 ? "" : "  ** above the goal **");
     }
 
 private:

@@ -22,7 +22,7 @@ struct Position {
     double longitude = 0.0;
 };
 
-constexpr double kDriveSpeedMs = 22.0;  // about 80 km/h
+constexpr double kDriveSpeedMs = 22.0; // about 80 km/h
 constexpr double kBicycleSpeedMs = 5.0;
 constexpr double kWalkSpeedMs = 1.4;
 constexpr double kLineSpacingM = 250.0; // at most this far between two points of a line
@@ -74,7 +74,8 @@ QList<Position> straightLine(const Position &a, const Position &b)
     line.reserve(pieces + 1);
     for (int i = 0; i <= pieces; ++i) {
         const double t = double(i) / pieces;
-        line.append(onGrid({a.latitude + (b.latitude - a.latitude) * t, a.longitude + (b.longitude - a.longitude) * t}));
+        line.append(
+            onGrid({a.latitude + (b.latitude - a.latitude) * t, a.longitude + (b.longitude - a.longitude) * t}));
     }
     return line;
 }
@@ -136,7 +137,8 @@ QByteArray dump(const Json &json)
 
 HttpResponse googleError(int status, const char *statusName, const std::string &message)
 {
-    return HttpResponse::json(status, dump(Json{{"error", {{"code", status}, {"message", message}, {"status", statusName}}}}));
+    return HttpResponse::json(status,
+                              dump(Json{{"error", {{"code", status}, {"message", message}, {"status", statusName}}}}));
 }
 
 const char *compassWord(const Position &a, const Position &b)
@@ -207,8 +209,7 @@ QList<Position> legCorners(const Position &a, const Position &b, double bend)
 
 } // namespace
 
-GoogleStandin::GoogleStandin(QStringList acceptedKeys)
-    : m_acceptedKeys(std::move(acceptedKeys)), m_server(u"google"_s)
+GoogleStandin::GoogleStandin(QStringList acceptedKeys) : m_acceptedKeys(std::move(acceptedKeys)), m_server(u"google"_s)
 {
     m_server.route("POST", QString::fromLatin1(kRoutesPath), [this](const HttpRequest &r) { return computeRoutes(r); });
     m_server.route("GET", QString::fromLatin1(kElevationPath), [this](const HttpRequest &r) { return elevation(r); });
@@ -268,9 +269,10 @@ HttpResponse GoogleStandin::computeRoutes(const HttpRequest &request) const
     else if (mode == "WALK")
         speedMs = kWalkSpeedMs;
     else if (mode != "DRIVE" && mode != "TWO_WHEELER")
-        return googleError(400, "INVALID_ARGUMENT",
-                           "Invalid value at 'travel_mode' (type.googleapis.com/google.maps.routing.v2.RouteTravelMode), \"" +
-                               mode + "\"");
+        return googleError(
+            400, "INVALID_ARGUMENT",
+            "Invalid value at 'travel_mode' (type.googleapis.com/google.maps.routing.v2.RouteTravelMode), \"" + mode +
+                "\"");
     const bool drives = mode == "DRIVE" || mode == "TWO_WHEELER";
     if (!drives && body.contains("routingPreference"))
         return googleError(400, "INVALID_ARGUMENT", "Routing preference cannot be set for non-driving travel modes.");
@@ -337,9 +339,10 @@ HttpResponse GoogleStandin::elevation(const HttpRequest &request) const
         const auto position = parsePosition(item);
         if (!position)
             return refused("INVALID_REQUEST", "Invalid request. Invalid 'locations' parameter.");
-        results.push_back({{"elevation", std::round(terrainHeight(position->latitude, position->longitude) * 1000.0) / 1000.0},
-                           {"location", {{"lat", position->latitude}, {"lng", position->longitude}}},
-                           {"resolution", 9.543951988220215}});
+        results.push_back(
+            {{"elevation", std::round(terrainHeight(position->latitude, position->longitude) * 1000.0) / 1000.0},
+             {"location", {{"lat", position->latitude}, {"lng", position->longitude}}},
+             {"resolution", 9.543951988220215}});
     }
     return HttpResponse::json(200, dump(Json{{"results", std::move(results)}, {"status", "OK"}}));
 }

@@ -33,7 +33,8 @@ std::optional<QuadraticFit> fitQuadratic(const QList<double> &x, const QList<dou
     QuadraticFit fit;
     fit.a = (n * sx2 * sx2y + sx * sx2 * sxy + sx * sx3 * sy - sx2 * sx2 * sy - n * sx3 * sxy - sx * sx * sx2y) / d;
     fit.b = (n * sx4 * sxy + sx2 * sx3 * sy + sx * sx2 * sx2y - sx2 * sx2 * sxy - n * sx3 * sx2y - sx * sx4 * sy) / d;
-    fit.c = (sx2 * sx4 * sy + sx * sx3 * sx2y + sx2 * sx3 * sxy - sx2 * sx2 * sx2y - sx3 * sx3 * sy - sx * sx4 * sxy) / d;
+    fit.c =
+        (sx2 * sx4 * sy + sx * sx3 * sx2y + sx2 * sx3 * sxy - sx2 * sx2 * sx2y - sx3 * sx3 * sy - sx * sx4 * sxy) / d;
     if (!std::isfinite(fit.a) || !std::isfinite(fit.b) || !std::isfinite(fit.c))
         return std::nullopt;
     return fit;

@@ -83,7 +83,8 @@ double ConsumptionRegressionModel::predict(double x) const
 
 QList<std::pair<QString, double>> ConsumptionRegressionModel::coefficients() const
 {
-    return {{u"a"_s, a.value_or(0.0)}, {u"b"_s, b.value_or(0.0)}, {u"c"_s, c.value_or(0.0)}, {u"r2"_s, r2.value_or(0.0)}};
+    return {
+        {u"a"_s, a.value_or(0.0)}, {u"b"_s, b.value_or(0.0)}, {u"c"_s, c.value_or(0.0)}, {u"r2"_s, r2.value_or(0.0)}};
 }
 
 } // namespace velumo

@@ -10,7 +10,7 @@ namespace velumo {
 
 namespace {
 
-constexpr double kGravity = 9.81;          ///< m/s²
+constexpr double kGravity = 9.81; ///< m/s²
 constexpr double kJoulesPerKwh = 3600000.0;
 constexpr double kPieceM = 500.0;
 
@@ -49,8 +49,8 @@ void computeLegs(const CarData &car, RouteData &route, double speedAverageFactor
             energyKwh += per100Km * step.distance / 100000.0;
             if (withElevation) {
                 const double toM = fromM + step.distance;
-                energyKwh += elevationEnergy(distances, heights, toM, massKg, recuperation, fromM) *
-                             car.elevationEnergyFactor;
+                energyKwh +=
+                    elevationEnergy(distances, heights, toM, massKg, recuperation, fromM) * car.elevationEnergyFactor;
                 fromM = toM;
             }
         }
@@ -115,7 +115,8 @@ double elevationEnergy(const QList<double> &distancesM, const QList<double> &hei
         return deltaH >= 0 ? e : e * recuperation;
     };
     if (toM - fromM <= kPieceM)
-        return energy(elevationAtDistance(distancesM, heightsM, toM) - elevationAtDistance(distancesM, heightsM, fromM));
+        return energy(elevationAtDistance(distancesM, heightsM, toM) -
+                      elevationAtDistance(distancesM, heightsM, fromM));
     double sum = 0.0;
     double previous = elevationAtDistance(distancesM, heightsM, fromM);
     double x = fromM;

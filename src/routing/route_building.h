@@ -33,7 +33,7 @@ void writeRoutesRoute(RouteData &route, const RoutesRoute &answer);
  *  charging times at `chargingTimePer100km`; gives a copy (`routeCopy`) of each, in answer order.
  *  Checks every route with `checkRouteFitsAnswer` first and writes nothing when one does not fit. */
 [[nodiscard]] Result<QList<RouteData>> buildAlternatives(RouteData &route, const QList<RoutesRoute> &answer,
-                                                        double chargingTimePer100km);
+                                                         double chargingTimePer100km);
 
 /** Adds the charging time of every charging stop between the first and the last point to the leg
  *  that leaves it: the next leg's whole kilometres × `chargingTimePer100km` (minutes per 100 km) / 100,

@@ -12,8 +12,8 @@ namespace velumo {
 
 /** One manoeuvre of a Routes answer, as read (units of the wire). */
 struct RoutesStep {
-    QString instructions;        ///< line breaks already replaced by "-"; empty without an instruction
-    QString maneuver;            ///< empty without an instruction or when the service leaves it out
+    QString instructions; ///< line breaks already replaced by "-"; empty without an instruction
+    QString maneuver;     ///< empty without an instruction or when the service leaves it out
     LatLng startLocation;
     double staticDurationS = 0.0;
     int distanceM = 0;
@@ -30,7 +30,7 @@ struct RoutesLeg {
 
 /** One route (the default route or an alternative) of a Routes answer. */
 struct RoutesRoute {
-    QString routeToken;          ///< empty when the service gives none (it gives none for bicycles)
+    QString routeToken; ///< empty when the service gives none (it gives none for bicycles)
     double distanceM = 0.0;
     qint64 durationS = 0;
     QList<GeoPosition> line;

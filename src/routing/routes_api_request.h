@@ -36,7 +36,8 @@ struct ComputeRoutesOptions {
  *
  *  A bicycle request leaves out the routing preference, the traffic model and the traffic extra
  *  computation: the service refuses them for every mode but driving. `points` must not be empty. */
-[[nodiscard]] nlohmann::ordered_json computeRoutesBody(const QList<LatLng> &points, const ComputeRoutesOptions &options);
+[[nodiscard]] nlohmann::ordered_json computeRoutesBody(const QList<LatLng> &points,
+                                                       const ComputeRoutesOptions &options);
 
 /** POST <routesUrl>/directions/v2:computeRoutes with the key in the "X-Goog-Api-Key" header only: a
  *  key in the query adds nothing and ends up in logs and proxies. */

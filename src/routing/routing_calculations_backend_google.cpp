@@ -119,8 +119,8 @@ QString RoutingCalculationsBackendGoogle::googleApiKey() const
 void RoutingCalculationsBackendGoogle::countRoutesCall() const
 {
     if (m_hooks.countCall)
-        m_hooks.countCall(GoogleApiCounter(QDateTime::currentDateTime(), 1, GoogleApiNames::routes,
-                                           globalData().currentUser->id));
+        m_hooks.countCall(
+            GoogleApiCounter(QDateTime::currentDateTime(), 1, GoogleApiNames::routes, globalData().currentUser->id));
 }
 
 QCoro::Task<std::shared_ptr<RouteData>>
@@ -138,8 +138,7 @@ RoutingCalculationsBackendGoogle::routingCalculation(std::shared_ptr<RouteData> 
         requestPoints(*route),
         optionsFor(routeConfiguration, routesTravelModeFor(routeConfiguration.routeCalculationForVehicle)));
     const Result<HttpAnswer> answer =
-        co_await send(m_network, buildComputeRoutesCall(m_settings.routesUrl, googleApiKey(), body),
-                      kRoutesTimeout);
+        co_await send(m_network, buildComputeRoutesCall(m_settings.routesUrl, googleApiKey(), body), kRoutesTimeout);
     if (!answer.ok()) {
         logError(operation, answer.failure().detail);
         co_return route;
@@ -181,8 +180,7 @@ QCoro::Task<> RoutingCalculationsBackendGoogle::routingOverviewScreenCalculation
     moveCurrentLocationStart(*route);
     const auto body = computeRoutesBody(requestPoints(*route), optionsFor(routeConfiguration, RoutesTravelMode::drive));
     const Result<HttpAnswer> answer =
-        co_await send(m_network, buildComputeRoutesCall(m_settings.routesUrl, googleApiKey(), body),
-                      kRoutesTimeout);
+        co_await send(m_network, buildComputeRoutesCall(m_settings.routesUrl, googleApiKey(), body), kRoutesTimeout);
     if (!answer.ok()) {
         fail(answer.failure().detail);
         co_return;
@@ -257,8 +255,7 @@ RoutingCalculationsBackendGoogle::getElevationProfilForRoute(std::shared_ptr<Rou
 QCoro::Task<GeoPosition> RoutingCalculationsBackendGoogle::snapToRoad(GeoPosition position)
 {
     const Result<HttpAnswer> answer =
-        co_await send(m_network, buildSnapToRoadCall(m_settings.roadsUrl, googleApiKey(), position),
-                      kRoadsTimeout);
+        co_await send(m_network, buildSnapToRoadCall(m_settings.roadsUrl, googleApiKey(), position), kRoadsTimeout);
     if (!answer.ok()) {
         appLogger()->error("{}{}", kSnapPrefix, answer.failure().detail);
         co_return position;

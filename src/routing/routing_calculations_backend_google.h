@@ -43,14 +43,15 @@ struct GoogleRoutingHooks {
  *  answer: a failing answer leaves the route's figures as they were. */
 class RoutingCalculationsBackendGoogle : public RoutingCalculationsBackend {
 public:
-    RoutingCalculationsBackendGoogle(QNetworkAccessManager &network, ServiceSettings settings, GoogleRoutingHooks hooks);
+    RoutingCalculationsBackendGoogle(QNetworkAccessManager &network, ServiceSettings settings,
+                                     GoogleRoutingHooks hooks);
 
     /** Calculates `route` (start, stop-overs, charging stops, destination) and fills it from the first
      *  route of the answer; a copy of it becomes the current route. A first point of type
      *  `currentLocation` is moved to the current position before the request. Bikes ride as
      *  "BICYCLE". On failure the route keeps its former figures and the current route stays. */
     QCoro::Task<std::shared_ptr<RouteData>> routingCalculation(std::shared_ptr<RouteData> route,
-                                                              RouteConfiguration routeConfiguration);
+                                                               RouteConfiguration routeConfiguration);
 
     /** Calculates `route` with alternatives when the configuration asks for them ("DRIVE" always):
      *  writes each alternative in turn into `route` (which ends holding the last one), each with its

@@ -94,11 +94,13 @@ private Q_SLOTS:
             << 2;
         QTest::newRow("three-at-two-speeds")
             << QList<CarConsumptionMeasurement>{onParabola(50), onParabola(80), measurement(80, 70, 40, 80)} << 3;
-        QTest::newRow("not-finite-figures")
-            << QList<CarConsumptionMeasurement>{onParabola(50), onParabola(80), measurement(80, 70, 40, qInf()),
-                                                measurement(80, 70, qInf(), 90), measurement(80, qQNaN(), 40, 100),
-                                                measurement(80, 70, 1e-320, 110)}
-            << 2;
+        QTest::newRow("not-finite-figures") << QList<CarConsumptionMeasurement>{onParabola(50),
+                                                                                onParabola(80),
+                                                                                measurement(80, 70, 40, qInf()),
+                                                                                measurement(80, 70, qInf(), 90),
+                                                                                measurement(80, qQNaN(), 40, 100),
+                                                                                measurement(80, 70, 1e-320, 110)}
+                                            << 2;
     }
     void leavesUnfitted()
     {

@@ -89,13 +89,14 @@ private Q_SLOTS:
         const QList<double> expected{0.0, 255.27820, 1109.10685, 1777.47443};
         QCOMPARE(samples.distancesM.size(), expected.size());
         for (int i = 0; i < expected.size(); ++i)
-            QVERIFY2(std::abs(samples.distancesM[i] - expected[i]) < 1e-4, qPrintable(QString::number(samples.distancesM[i], 'f', 6)));
+            QVERIFY2(std::abs(samples.distancesM[i] - expected[i]) < 1e-4,
+                     qPrintable(QString::number(samples.distancesM[i], 'f', 6)));
     }
 
     void buildsElevationCall()
     {
-        const HttpCall call = buildElevationCall(QUrl(u"http://127.0.0.1:5000"_s), u"K+1"_s,
-                                                 std::span(kRecordedLine).subspan(0, 2));
+        const HttpCall call =
+            buildElevationCall(QUrl(u"http://127.0.0.1:5000"_s), u"K+1"_s, std::span(kRecordedLine).subspan(0, 2));
         QCOMPARE(call.verb, QByteArray("GET"));
         QCOMPARE(call.request.url().path(), u"/maps/api/elevation/json"_s);
         QCOMPARE(call.request.url().query(QUrl::FullyEncoded),
@@ -118,10 +119,12 @@ private Q_SLOTS:
         QTest::newRow("request-denied") << u"error-request-denied.json"_s << 4
                                         << u"status REQUEST_DENIED: The provided API key is invalid."_s;
         QTest::newRow("fewer-results-than-locations") << u"short-results.json"_s << 4 << u"2 results for 4 locations"_s;
-        QTest::newRow("more-results-than-locations") << u"four-samples.in.json"_s << 3 << u"4 results for 3 locations"_s;
-        QTest::newRow("elevation-not-a-number") << u"broken-elevation-text.json"_s << 4
-                                                << u"results[1].elevation: Invalid double"_s;
-        QTest::newRow("not-json") << u"../google-routes/broken-not-json.txt"_s << 4 << u"the answer is not a JSON object"_s;
+        QTest::newRow("more-results-than-locations")
+            << u"four-samples.in.json"_s << 3 << u"4 results for 3 locations"_s;
+        QTest::newRow("elevation-not-a-number")
+            << u"broken-elevation-text.json"_s << 4 << u"results[1].elevation: Invalid double"_s;
+        QTest::newRow("not-json") << u"../google-routes/broken-not-json.txt"_s << 4
+                                  << u"the answer is not a JSON object"_s;
     }
     void refusesElevationAnswer()
     {

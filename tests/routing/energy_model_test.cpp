@@ -141,16 +141,14 @@ private Q_SLOTS:
         QTest::addColumn<double>("to");
         QTest::addColumn<double>("kwh");
         const double w = 2000.0 * 9.81 / 3600000.0; // kWh per metre of height
-        QTest::newRow("climb-100-m") << QList<double>{0.0, 400.0} << QList<double>{0.0, 100.0} << 0.0 << 400.0
-                                     << 0.545;
+        QTest::newRow("climb-100-m") << QList<double>{0.0, 400.0} << QList<double>{0.0, 100.0} << 0.0 << 400.0 << 0.545;
         QTest::newRow("descend-100-m") << QList<double>{0.0, 400.0} << QList<double>{100.0, 0.0} << 0.0 << 400.0
                                        << -0.327;
         // 1200 m in pieces ending at 500, 1000 and 1200 m: +50 m, then −50 m, then 0.
         QTest::newRow("climb-then-fall-not-netted")
             << QList<double>{0.0, 500.0, 1000.0, 1200.0} << QList<double>{0.0, 50.0, 0.0, 0.0} << 0.0 << 1200.0
             << w * 50.0 - 0.6 * w * 50.0;
-        QTest::newRow("no-stretch") << QList<double>{0.0, 400.0} << QList<double>{0.0, 100.0} << 300.0 << 300.0
-                                    << 0.0;
+        QTest::newRow("no-stretch") << QList<double>{0.0, 400.0} << QList<double>{0.0, 100.0} << 300.0 << 300.0 << 0.0;
         QTest::newRow("no-profile") << QList<double>{} << QList<double>{} << 0.0 << 400.0 << 0.0;
     }
     void pricesElevation()

@@ -25,8 +25,8 @@ RoutePoint point(const char *id, RoutePointType type, LatLng position)
 /** The route the recorded two-leg answer was asked for: start, a charging stop, destination. */
 RouteData recordedRequest()
 {
-    RouteData route = RouteData::create(u"route-1"_s, u"user-1"_s, u"Marienplatz"_s, QString(), RecordColors::defaultCard,
-                                        RecordColors::routeLine, {}, emptyDate());
+    RouteData route = RouteData::create(u"route-1"_s, u"user-1"_s, u"Marienplatz"_s, QString(),
+                                        RecordColors::defaultCard, RecordColors::routeLine, {}, emptyDate());
     route.routePoints = {point("p0", RoutePointType::start, {48.13743, 11.57549}),
                          point("p1", RoutePointType::chargingStation, {48.14, 11.58}),
                          point("p2", RoutePointType::destination, {48.15, 11.59})};
@@ -140,8 +140,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("minutesPer100Km");
         QTest::addColumn<QList<int>>("addedMinutes"); // per point
         using T = RoutePointType;
-        QTest::newRow("150-km-at-30") << QList<T>{T::start, T::chargingStation, T::destination} << QList<int>{0, 20, 150}
-                                      << 30.0 << QList<int>{0, 0, 45};
+        QTest::newRow("150-km-at-30") << QList<T>{T::start, T::chargingStation, T::destination}
+                                      << QList<int>{0, 20, 150} << 30.0 << QList<int>{0, 0, 45};
         QTest::newRow("fraction-dropped") << QList<T>{T::start, T::chargingStation, T::destination}
                                           << QList<int>{0, 20, 99} << 30.0 << QList<int>{0, 0, 29};
         QTest::newRow("rate-0") << QList<T>{T::start, T::chargingStation, T::destination} << QList<int>{0, 20, 150}
@@ -153,8 +153,8 @@ private Q_SLOTS:
         QTest::newRow("charging-stop-first") << QList<T>{T::chargingStation, T::stopover, T::destination}
                                              << QList<int>{0, 200, 150} << 30.0 << QList<int>{0, 0, 0};
         QTest::newRow("two-charging-stops")
-            << QList<T>{T::start, T::chargingStation, T::chargingStation, T::destination}
-            << QList<int>{0, 20, 100, 300} << 20.0 << QList<int>{0, 0, 20, 60};
+            << QList<T>{T::start, T::chargingStation, T::chargingStation, T::destination} << QList<int>{0, 20, 100, 300}
+            << 20.0 << QList<int>{0, 0, 20, 60};
     }
     void addsChargingTimes()
     {

@@ -123,10 +123,13 @@ private Q_SLOTS:
     void readsLeftOutZeroValues()
     {
         // The service leaves zero values and default enums out of its JSON.
-        const QByteArray body = "{\"routes\":[{\"duration\":\"0s\",\"polyline\":{\"encodedPolyline\":\"\"},"
-            "            \"legs\":[{\"polyline\":{\"encodedPolyline\":\"\"},\"steps\":[{\"polyline\":{\"encodedPolyline\":\"\"},"
+        const QByteArray body =
+            "{\"routes\":[{\"duration\":\"0s\",\"polyline\":{\"encodedPolyline\":\"\"},"
+            "            "
+            "\"legs\":[{\"polyline\":{\"encodedPolyline\":\"\"},\"steps\":[{\"polyline\":{\"encodedPolyline\":\"\"},"
             "            \"startLocation\":{\"latLng\":{\"latitude\":48.1,\"longitude\":11.5}},"
-            "            \"navigationInstruction\":{\"instructions\":\"Weiter\"}}]},{\"polyline\":{\"encodedPolyline\":\"\"}}]}]}";
+            "            "
+            "\"navigationInstruction\":{\"instructions\":\"Weiter\"}}]},{\"polyline\":{\"encodedPolyline\":\"\"}}]}]}";
         const auto parsed = parseComputeRoutesAnswer(body);
         QVERIFY2(parsed.ok(), qPrintable(parsed.ok() ? QString() : parsed.failure().detail));
         const RoutesRoute &route = parsed.value().front();
@@ -172,7 +175,8 @@ private Q_SLOTS:
                           "\"polyline\":{\"encodedPolyline\":\"\"}}]}]}");
         QTest::newRow("duration-not-whole")
             << QByteArray("{\"routes\":[{\"duration\":\"1.5s\",\"polyline\":{\"encodedPolyline\":\"\"}}]}");
-        QTest::newRow("line-not-decodable") << QByteArray("{\"routes\":[{\"polyline\":{\"encodedPolyline\":\"}yxd\"}}]}");
+        QTest::newRow("line-not-decodable")
+            << QByteArray("{\"routes\":[{\"polyline\":{\"encodedPolyline\":\"}yxd\"}}]}");
         QTest::newRow("route-without-line") << QByteArray("{\"routes\":[{\"duration\":\"1s\"}]}");
     }
     void refusesMistypedFields()

@@ -133,7 +133,8 @@ private Q_SLOTS:
         settings.roadsUrl = m_google->url();
         m_client = std::make_unique<RoutingCalculationsBackendGoogle>(
             m_network, settings,
-            GoogleRoutingHooks{[this] { return m_key; }, [this](GoogleApiCounter counter) { m_counted.append(counter); }});
+            GoogleRoutingHooks{[this] { return m_key; },
+                               [this](GoogleApiCounter counter) { m_counted.append(counter); }});
     }
 
     // ---- route calculation ----------------------------------------------------------------------
@@ -343,8 +344,8 @@ private Q_SLOTS:
         m_google->server().addFault(Fault::withStatus("GET", QString::fromLatin1(GoogleStandin::kElevationPath), 200,
                                                       Test::readData(u"google-elevation/four-samples.in.json"_s)));
         auto route = twoPointRoute();
-        route->routePolyline =
-            Polyline{.points = {{48.13743, 11.57549}, {48.139, 11.578}, {48.14, 11.58}, {48.145, 11.585}, {48.15, 11.59}}};
+        route->routePolyline = Polyline{
+            .points = {{48.13743, 11.57549}, {48.139, 11.578}, {48.14, 11.58}, {48.145, 11.585}, {48.15, 11.59}}};
         Test::LogCapture log;
         const auto result = Test::await(m_client->getElevationProfilForRoute(route));
         QCOMPARE(result, route);
@@ -400,8 +401,8 @@ private Q_SLOTS:
         m_google->server().addFault(Fault::withStatus("GET", QString::fromLatin1(GoogleStandin::kElevationPath), status,
                                                       Test::readData(u"google-elevation/"_s + file)));
         auto route = twoPointRoute();
-        route->routePolyline =
-            Polyline{.points = {{48.13743, 11.57549}, {48.139, 11.578}, {48.14, 11.58}, {48.145, 11.585}, {48.15, 11.59}}};
+        route->routePolyline = Polyline{
+            .points = {{48.13743, 11.57549}, {48.139, 11.578}, {48.14, 11.58}, {48.145, 11.585}, {48.15, 11.59}}};
         route->elevationProfileDistances = {0.0, 10.0};
         route->elevationProfileHeights = {1.0, 2.0};
         Test::LogCapture log;

@@ -49,7 +49,8 @@ Json waypoint(double latitude, double longitude)
 
 Json routeRequest(const std::string &mode, bool trafficOptions, bool alternatives, int intermediates)
 {
-    Json body{{"origin", waypoint(48.1, 11.5)}, {"intermediates", Json::array()}, {"destination", waypoint(48.3, 11.9)}};
+    Json body{
+        {"origin", waypoint(48.1, 11.5)}, {"intermediates", Json::array()}, {"destination", waypoint(48.3, 11.9)}};
     for (int i = 0; i < intermediates; ++i) {
         Json stop = waypoint(48.2, 11.6 + 0.1 * i);
         stop["via"] = false;
@@ -108,12 +109,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("routes");
         QTest::newRow("drive") << QByteArray("DRIVE") << true << false << 2 << QByteArray(kKey) << 200 << 1;
         QTest::newRow("alternatives") << QByteArray("DRIVE") << true << true << 0 << QByteArray(kKey) << 200 << 3;
-        QTest::newRow("no-alternatives-with-stops") << QByteArray("DRIVE") << true << true << 1 << QByteArray(kKey)
-                                                    << 200 << 1;
+        QTest::newRow("no-alternatives-with-stops")
+            << QByteArray("DRIVE") << true << true << 1 << QByteArray(kKey) << 200 << 1;
         QTest::newRow("bicycle") << QByteArray("BICYCLE") << false << false << 0 << QByteArray(kKey) << 200 << 1;
         QTest::newRow("bike-unknown-mode") << QByteArray("BIKE") << false << false << 0 << QByteArray(kKey) << 400 << 0;
-        QTest::newRow("bicycle-with-traffic") << QByteArray("BICYCLE") << true << false << 0 << QByteArray(kKey) << 400
-                                              << 0;
+        QTest::newRow("bicycle-with-traffic")
+            << QByteArray("BICYCLE") << true << false << 0 << QByteArray(kKey) << 400 << 0;
         QTest::newRow("no-key") << QByteArray("DRIVE") << true << false << 0 << QByteArray() << 403 << 0;
         QTest::newRow("unknown-key") << QByteArray("DRIVE") << true << false << 0 << QByteArray("guess") << 403 << 0;
     }
