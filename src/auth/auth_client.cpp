@@ -284,9 +284,14 @@ QCoro::Task<QString> AuthClient::accessTokenForRequest()
     const auto refreshed = co_await refreshSession();
     if (!alive)
         co_return stale;
+    if (refreshed.ok())
+        co_return QString(refreshed.value().accessToken);
+    // A sign-in during the refresh brought a session of its own.
+    if (m_session && !m_session->expiresWithin(nowS(), kExpiryMarginS))
+        co_return QString(m_session->accessToken);
     // Without a fresh token the request goes out with the old one and the service refuses it,
     // which the operation reports; sending it without any user would hide the failure.
-    co_return refreshed.ok() ? refreshed.value().accessToken : stale;
+    co_return stale;
 }
 
 QCoro::Task<Result<AuthSession>> AuthClient::refreshSession()
@@ -407,10 +412,12 @@ QCoro::Task<> AuthClient::storeSession()
 
 AuthClient &authClient()
 {
+    // The backend first: created earlier, it is destroyed later at exit, after the client that uses it.
+    DatabaseBackendSupabase &backend = databaseBackend();
     auto &slot = instanceSlot();
     if (!slot)
         slot = std::make_unique<AuthClient>(
-            *databaseBackend().client, [] { return pkceStorage(); }, makeSecretStore());
+            *backend.client, [] { return pkceStorage(); }, makeSecretStore());
     return *slot;
 }
 

@@ -50,6 +50,12 @@ void logOperationError(LogPrefix prefix, QStringView operation, const std::excep
  *  table names, a present one must have the right type); on any exception write exactly one line
  *  with `logOperationError` and return the neutral result. No retries.
  *
+ *  Stored forms and their readers (`MapReader` over a row, a missing or null column = `opt…`):
+ *  dates `optBackendDate(c).value_or(emptyDate())`; colours `optColor(c).value_or(transparentBlack)`;
+ *  ";"-lists `splitList`/`joinList`; maps `_getMap`/`_setMap`; enums by index `optEnumIndex<E>`, by name
+ *  `enumFromName<E>(text).value_or(E::unknown)`; languages `appLanguageFromText`; booleans `optBoolean`;
+ *  reals `optAnyNumber`; integers `optInteger` (12.0 refused); rows written with `MapWriter` or `Json`.
+ *
  *  The operations of each table live in a file of their own (`database_backend_<table>.cpp`) and are
  *  declared in that table's section below. */
 class DatabaseBackendSupabase {

@@ -1,6 +1,7 @@
 #include "auth/auth_client.h"
 #include "auth/pkce_file_storage.h"
 #include "backend/backend_client.h"
+#include "backend/database_backend_supabase.h"
 #include "core/global_data.h"
 #include "platform/async.h"
 #include "platform/preferences.h"
@@ -409,6 +410,22 @@ private Q_SLOTS:
         QVERIFY(m_auth->currentSession()->refreshToken != first.refreshToken);
         QVERIFY(m_auth->currentSession()->expiresAt > first.expiresAt);
         QCOMPARE(stored(), std::optional<QString>(m_auth->currentSessionJson()));
+    }
+
+    void singleClientGivesTheSingleBackendItsTokens()
+    {
+        resetAuthClientForTests();
+        resetDatabaseBackendForTests();
+        qputenv("VELUMO_BACKEND_URL", fixture().url().toString().toUtf8());
+        qputenv("VELUMO_BACKEND_ANON_KEY", fixture().anonKey().toUtf8());
+        AuthClient &client = authClient();
+        QCOMPARE(&authClient(), &client);
+        QCOMPARE(databaseBackend().client->accessTokenSource(), static_cast<AccessTokenSource *>(&client));
+        resetAuthClientForTests();
+        QCOMPARE(databaseBackend().client->accessTokenSource(), nullptr);
+        resetDatabaseBackendForTests();
+        qunsetenv("VELUMO_BACKEND_URL");
+        qunsetenv("VELUMO_BACKEND_ANON_KEY");
     }
 
     void sessionNeverReachesThePreferences()
