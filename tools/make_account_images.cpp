@@ -101,7 +101,9 @@ void paintKey(QPainter &p, QPointF centre, double scale)
 
 QPainterPath bolt(QRectF box)
 {
-    const auto at = [&](double x, double y) { return QPointF(box.left() + x * box.width(), box.top() + y * box.height()); };
+    const auto at = [&](double x, double y) {
+        return QPointF(box.left() + x * box.width(), box.top() + y * box.height());
+    };
     QPainterPath path;
     path.moveTo(at(0.62, 0.0));
     path.lineTo(at(0.18, 0.58));

@@ -28,10 +28,9 @@ constexpr std::array<Icon, kHomePageCount> kBarIcons{Icon::mapOutline,         I
                                                      Icon::carElectricOutline, Icon::accountGroup,
                                                      Icon::cogOutline};
 
-constexpr std::array<const char16_t *, kHomePageCount> kPageNames{u"mapPage",    u"personalRoutesPage",
-                                                                  u"triplogPage", u"placesPage",
-                                                                  u"carsPage",   u"onlineFunctionsPage",
-                                                                  u"settingsPage"};
+constexpr std::array<const char16_t *, kHomePageCount> kPageNames{
+    u"mapPage",  u"personalRoutesPage",  u"triplogPage", u"placesPage",
+    u"carsPage", u"onlineFunctionsPage", u"settingsPage"};
 
 int scaled(double size, double factor)
 {
@@ -125,8 +124,7 @@ HomeScreen::HomeScreen(HomeScreenServices services, HomePageFactory pages, QWidg
     outer->addWidget(m_host);
 
     connect(m_reload, &IconButton::clicked, this, [this] { fireAndForget(m_controller->reload()); });
-    connect(m_notifications, &IconButton::clicked, this,
-            [this] { fireAndForget(m_controller->pressNotifications()); });
+    connect(m_notifications, &IconButton::clicked, this, [this] { fireAndForget(m_controller->pressNotifications()); });
     connect(m_controller, &HomeScreenController::stateChanged, this, &HomeScreen::render);
     connect(m_controller, &HomeScreenController::replaceRequested, this, &HomeScreen::onReplaceRequested);
 

@@ -16,7 +16,15 @@ namespace velumo {
 class HomeScreenController;
 
 /** The pages of the home screen, in their order in the paged view and the bottom bar. */
-enum class HomePage { map = 0, personalRoutes = 1, triplog = 2, places = 3, cars = 4, onlineFunctions = 5, settings = 6 };
+enum class HomePage {
+    map = 0,
+    personalRoutes = 1,
+    triplog = 2,
+    places = 3,
+    cars = 4,
+    onlineFunctions = 5,
+    settings = 6
+};
 inline constexpr int kHomePageCount = 7;
 
 /** One load of the home screen's reload, with the name its failure is logged under. */

@@ -148,8 +148,8 @@ QCoro::Task<> LocalHttpServer::startLocalRedirectServer()
         appLogger()->info("LocalHttpServer - startLocalRedirectServer: 🚀 Local redirect server runs on http://{}:{}",
                           kHost, bound);
     } catch (const std::exception &e) {
-        appLogger()->info(
-            "LocalHttpServer - startLocalRedirectServer: ❌ Error on start the local redirect server: {}", e.what());
+        appLogger()->info("LocalHttpServer - startLocalRedirectServer: ❌ Error on start the local redirect server: {}",
+                          e.what());
     }
     co_return;
 }

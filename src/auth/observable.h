@@ -13,8 +13,7 @@ namespace velumo {
  *  removed during a round is not called later in that round.
  *
  *  Not thread-safe: the redirect handling touches these values on the UI thread only. */
-template <typename T>
-class Observable {
+template <typename T> class Observable {
 public:
     using Listener = std::function<void(const T &)>;
     using ListenerId = int;

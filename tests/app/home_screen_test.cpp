@@ -146,8 +146,7 @@ private Q_SLOTS:
 
         HomeScreen *second = reloadAndWait(first);
         QVERIFY(second != nullptr);
-        QCOMPARE(m_calls,
-                 QStringList({u"reloadGlobalParameters"_s, u"reloadCars"_s, u"reloadRouteConfiguration"_s}));
+        QCOMPARE(m_calls, QStringList({u"reloadGlobalParameters"_s, u"reloadCars"_s, u"reloadRouteConfiguration"_s}));
         QCOMPARE(second->controller().state().currentIndex, 0);
         QCOMPARE(second->shownPage(), 0);
         QVERIFY(!second->overlayHost()->isOverlayShown());

@@ -153,7 +153,8 @@ private Q_SLOTS:
 
         Test::LogCapture log;
         Test::await(LocalHttpServer::startLocalRedirectServer());
-        QVERIFY(log.contains(u"info: LocalHttpServer - startLocalRedirectServer: ❌ Error on start the local redirect server: "_s));
+        QVERIFY(log.contains(
+            u"info: LocalHttpServer - startLocalRedirectServer: ❌ Error on start the local redirect server: "_s));
         QVERIFY(localRedirectServerRunning());
         QCOMPARE(get(u"localhost"_s, u"/callback?code=still-served"_s).status, 200);
         QCOMPARE(redirectCode().value(), u"still-served"_s);
@@ -165,7 +166,9 @@ private Q_SLOTS:
         Test::LogCapture log;
         Test::await(LocalHttpServer::stopLocalRedirectServer());
         QVERIFY(!localRedirectServerRunning());
-        QVERIFY(log.contains(u"info: LocalHttpServer - stopLocalRedirectServer: Local server on http://localhost:%1 would be stopped "_s.arg(port)));
+        QVERIFY(log.contains(
+            u"info: LocalHttpServer - stopLocalRedirectServer: Local server on http://localhost:%1 would be stopped "_s
+                .arg(port)));
         LocalHttpServer::setPort(port);
         QCOMPARE(get(u"localhost"_s, u"/callback?code=late"_s).status, 0); // refused
         QVERIFY(!signUpCallbackReceived().value());
