@@ -1,0 +1,447 @@
+#include "map/map_layers.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPaintDevice>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velumo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/** Segments per chunk of a prepared line: chunks outside the view are skipped whole. */
+constexpr size_t kChunk = 64;
+/** Zoom levels of a line kept prepared at once. */
+constexpr size_t kLevelsKept = 4;
+
+/** Clips the segment a–b to the rectangle (Liang–Barsky); false when nothing of it is inside. */
+bool clipSegment(QPointF &a, QPointF &b, const QRectF &rect)
+{
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const auto edge = [&](double p, double q) {
+        if (p == 0.0)
+            return q >= 0.0;
+        const double t = q / p;
+        if (p < 0.0) {
+            if (t > t1)
+                return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0)
+                return false;
+            t1 = std::min(t1, t);
+        }
+        return true;
+    };
+    if (!edge(-dx, a.x() - rect.left()) || !edge(dx, rect.right() - a.x()) || !edge(-dy, a.y() - rect.top()) ||
+        !edge(dy, rect.bottom() - a.y()))
+        return false;
+    const QPointF start = a;
+    if (t1 < 1.0)
+        b = start + QPointF(dx * t1, dy * t1);
+    if (t0 > 0.0)
+        a = start + QPointF(dx * t0, dy * t0);
+    return true;
+}
+
+GeoPosition interpolate(const GeoPosition &from, const GeoPosition &to, double t)
+{
+    return {from.latitude + (to.latitude - from.latitude) * t, from.longitude + (to.longitude - from.longitude) * t};
+}
+
+} // namespace
+
+QEasingCurve cubicCurve(double x1, double y1, double x2, double y2)
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1.0, 1.0));
+    return curve;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+MapLayer::~MapLayer() = default;
+
+bool MapLayer::tap(const QPointF &, const MapViewport &)
+{
+    return false;
+}
+
+void MapLayer::setVisible(bool visible)
+{
+    if (m_visible == visible)
+        return;
+    m_visible = visible;
+    Q_EMIT changed();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+void PolylineLayer::setLines(QList<MapPolyline> lines)
+{
+    m_lines = std::move(lines);
+    m_prepared.clear();
+    m_prepared.resize(size_t(m_lines.size()));
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        auto &unit = m_prepared[size_t(i)].unit;
+        unit.reserve(size_t(m_lines[i].points.size()));
+        for (const GeoPosition &p : std::as_const(m_lines[i].points)) {
+            if (p.isFinite())
+                unit.push_back(projectUnit(p));
+        }
+    }
+    Q_EMIT changed();
+}
+
+const PolylineLayer::Level &PolylineLayer::level(Prepared &prepared, int zoom)
+{
+    const auto found = prepared.levels.find(zoom);
+    if (found != prepared.levels.end())
+        return found->second;
+    if (prepared.levels.size() >= kLevelsKept) {
+        auto farthest = std::max_element(prepared.levels.begin(), prepared.levels.end(), [zoom](auto &a, auto &b) {
+            return std::abs(a.first - zoom) < std::abs(b.first - zoom);
+        });
+        prepared.levels.erase(farthest);
+    }
+    Level &level = prepared.levels[zoom];
+    const double scale = worldSize(zoom);
+    const auto &unit = prepared.unit;
+    level.points.reserve(std::min<size_t>(unit.size(), 1 << 16));
+    qint64 lastX = 0;
+    qint64 lastY = 0;
+    for (size_t i = 0; i < unit.size(); ++i) {
+        const QPointF p = unit[i] * scale;
+        const qint64 x = qint64(std::floor(p.x()));
+        const qint64 y = qint64(std::floor(p.y()));
+        if (i == 0 || x != lastX || y != lastY) {
+            level.points.push_back(p);
+            lastX = x;
+            lastY = y;
+        } else if (i + 1 == unit.size()) {
+            level.points.back() = p;   // the line still ends where it ends
+        }
+    }
+    if (level.points.size() == 1 && unit.size() >= 2)
+        level.points.push_back(unit.back() * scale);   // a line within one pixel still shows as a dot
+    const size_t segments = level.points.empty() ? 0 : level.points.size() - 1;
+    for (size_t first = 0; first < segments; first += kChunk) {
+        const size_t last = std::min(first + kChunk, segments);
+        double left = level.points[first].x();
+        double right = left;
+        double top = level.points[first].y();
+        double bottom = top;
+        for (size_t i = first + 1; i <= last; ++i) {
+            left = std::min(left, level.points[i].x());
+            right = std::max(right, level.points[i].x());
+            top = std::min(top, level.points[i].y());
+            bottom = std::max(bottom, level.points[i].y());
+        }
+        level.chunkBounds.emplace_back(QPointF(left, top), QPointF(right, bottom));
+    }
+    return level;
+}
+
+QList<QPolygonF> PolylineLayer::visibleRuns(int lineIndex, const MapViewport &viewport, double margin)
+{
+    QList<QPolygonF> runs;
+    if (lineIndex < 0 || size_t(lineIndex) >= m_prepared.size() || m_prepared[size_t(lineIndex)].unit.size() < 2)
+        return runs;
+    // Reduce on the grid of the next integer zoom: drawn at the camera's zoom a grid cell is at most
+    // one pixel.
+    const int gridZoom = std::clamp(int(std::ceil(viewport.zoom() - 1e-9)), 0, 30);
+    const double factor = std::exp2(viewport.zoom() - gridZoom);
+    const Level &lv = level(m_prepared[size_t(lineIndex)], gridZoom);
+    const QPointF origin = viewport.origin();
+    const QRectF clip = QRectF(origin / factor, viewport.size() / factor)
+                            .adjusted(-margin / factor, -margin / factor, margin / factor, margin / factor);
+    const auto toView = [&](const QPointF &p) { return p * factor - origin; };
+
+    QPolygonF run;
+    const auto flush = [&] {
+        if (run.size() >= 2)
+            runs.append(run);
+        run.clear();
+    };
+    const size_t segments = lv.points.size() - 1;
+    for (size_t chunk = 0; chunk < lv.chunkBounds.size(); ++chunk) {
+        const QRectF &bounds = lv.chunkBounds[chunk];
+        if (bounds.right() < clip.left() || bounds.left() > clip.right() || bounds.bottom() < clip.top() ||
+            bounds.top() > clip.bottom()) {
+            flush();
+            continue;
+        }
+        const size_t first = chunk * kChunk;
+        const size_t last = std::min(first + kChunk, segments);
+        for (size_t i = first; i < last; ++i) {
+            QPointF a = lv.points[i];
+            QPointF b = lv.points[i + 1];
+            if (!clipSegment(a, b, clip)) {
+                flush();
+                continue;
+            }
+            if (run.isEmpty() || a != lv.points[i]) {
+                flush();
+                run.append(toView(a));
+            }
+            run.append(toView(b));
+            if (b != lv.points[i + 1])
+                flush();
+        }
+    }
+    flush();
+    return runs;
+}
+
+void PolylineLayer::paint(QPainter &painter, const MapViewport &viewport)
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(Qt::NoBrush);
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const MapPolyline &line = m_lines[i];
+        if (line.width <= 0.0 || line.color.alpha() == 0)
+            continue;
+        const auto runs = visibleRuns(int(i), viewport, line.width / 2.0 + 2.0);
+        if (runs.isEmpty())
+            continue;
+        painter.setPen(QPen(line.color, line.width, Qt::SolidLine, line.cap, line.join));
+        for (const QPolygonF &run : runs)
+            painter.drawPolyline(run);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+void CircleLayer::setCircles(QList<MapCircle> circles)
+{
+    m_circles = std::move(circles);
+    Q_EMIT changed();
+}
+
+double CircleLayer::radiusInPixels(const MapCircle &circle, const MapViewport &viewport)
+{
+    return circle.radiusM / metresPerPixel(circle.center.latitude, viewport.zoom());
+}
+
+void CircleLayer::paint(QPainter &painter, const MapViewport &viewport)
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF view(QPointF(0, 0), viewport.size());
+    for (const MapCircle &circle : std::as_const(m_circles)) {
+        const double radius = radiusInPixels(circle, viewport);
+        if (!std::isfinite(radius) || radius <= 0.0)
+            continue;
+        const QPointF center = viewport.toView(circle.center);
+        const double reach = radius + circle.borderWidth;
+        if (!view.intersects(QRectF(center - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach))))
+            continue;
+        painter.setBrush(circle.fill);
+        if (circle.borderWidth > 0.0 && circle.border.alpha() > 0)
+            painter.setPen(QPen(circle.border, circle.borderWidth));
+        else
+            painter.setPen(Qt::NoPen);
+        painter.drawEllipse(center, radius, radius);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+const QImage &markerAssetImage(const MarkerImage &asset, QSizeF box, qreal deviceRatio)
+{
+    static QHash<QString, QImage> sources;
+    static QHash<QString, QImage> rendered;
+    static const QImage none;
+
+    const double scale = asset.scale.value_or(1.0) > 0.0 ? asset.scale.value_or(1.0) : 1.0;
+    const QString key = u"%1|%2|%3|%4|%5"_s.arg(asset.assetPath)
+                            .arg(scale)
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(deviceRatio);
+    const auto done = rendered.constFind(key);
+    if (done != rendered.cend())
+        return *done;
+
+    auto source = sources.find(asset.assetPath);
+    if (source == sources.end()) {
+        QImage image(u":/"_s + asset.assetPath);
+        if (image.isNull() && QFile::exists(asset.assetPath))
+            image = QImage(asset.assetPath);
+        source = sources.insert(asset.assetPath, image);
+    }
+    if (source->isNull())
+        return none;
+
+    const QSizeF natural = QSizeF(source->size()) / scale;
+    const double shrink = std::min({1.0, box.width() / natural.width(), box.height() / natural.height()});
+    const QSize pixels(std::max(1, int(std::lround(natural.width() * shrink * deviceRatio))),
+                       std::max(1, int(std::lround(natural.height() * shrink * deviceRatio))));
+    QImage image = source->size() == pixels
+                       ? *source
+                       : source->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(deviceRatio);
+    return *rendered.insert(key, image);
+}
+
+MarkerLayer::~MarkerLayer()
+{
+    for (auto &motion : m_motions)
+        delete motion.animation;
+}
+
+void MarkerLayer::setMarkers(QList<MapMarker> markers)
+{
+    QHash<QString, GeoPosition> shownBefore;
+    for (qsizetype i = 0; i < m_markers.size(); ++i) {
+        if (!m_markers[i].id.isEmpty())
+            shownBefore.insert(m_markers[i].id, shownPosition(int(i)));
+    }
+    m_markers = std::move(markers);
+    m_prepared.assign(size_t(m_markers.size()), Prepared{});
+
+    QSet<QString> ids;
+    for (qsizetype i = 0; i < m_markers.size(); ++i) {
+        const MapMarker &marker = m_markers[i];
+        m_prepared[size_t(i)].unit = projectUnit(marker.position);
+        if (marker.id.isEmpty())
+            continue;
+        ids.insert(marker.id);
+        const auto before = shownBefore.constFind(marker.id);
+        if (!marker.motion || before == shownBefore.cend() || *before == marker.position)
+            continue;
+        Motion &motion = m_motions[marker.id];
+        delete motion.animation;
+        motion.from = *before;
+        motion.to = marker.position;
+        motion.progress = 0.0;
+        motion.animation = new QVariantAnimation(this);
+        motion.animation->setStartValue(0.0);
+        motion.animation->setEndValue(1.0);
+        motion.animation->setDuration(int(marker.motion->duration.count()));
+        motion.animation->setEasingCurve(marker.motion->curve);
+        const QString id = marker.id;
+        connect(motion.animation, &QVariantAnimation::valueChanged, this, [this, id](const QVariant &value) {
+            const auto found = m_motions.find(id);
+            if (found != m_motions.end())
+                found->progress = value.toDouble();
+            Q_EMIT changed();
+        });
+        connect(motion.animation, &QVariantAnimation::finished, this, [this, id] {
+            const auto found = m_motions.find(id);
+            if (found == m_motions.end())
+                return;
+            found->animation->deleteLater();
+            m_motions.erase(found);
+            Q_EMIT changed();
+        });
+        motion.animation->start();
+    }
+    for (auto it = m_motions.begin(); it != m_motions.end();) {
+        if (ids.contains(it.key())) {
+            ++it;
+        } else {
+            delete it->animation;
+            it = m_motions.erase(it);
+        }
+    }
+    Q_EMIT changed();
+}
+
+GeoPosition MarkerLayer::shownPosition(int index) const
+{
+    const MapMarker &marker = m_markers.at(index);
+    if (!marker.id.isEmpty()) {
+        const auto motion = m_motions.constFind(marker.id);
+        if (motion != m_motions.cend())
+            return interpolate(motion->from, motion->to, motion->progress);
+    }
+    return marker.position;
+}
+
+bool MarkerLayer::isMoving() const
+{
+    return !m_motions.isEmpty();
+}
+
+QRectF MarkerLayer::boxOf(int index, const MapViewport &viewport) const
+{
+    const MapMarker &marker = m_markers.at(index);
+    QPointF unit = m_prepared[size_t(index)].unit;
+    if (!m_motions.isEmpty() && !marker.id.isEmpty() && m_motions.contains(marker.id))
+        unit = projectUnit(shownPosition(index));
+    const QPointF at = viewport.unitToView(unit);
+    const QPointF topLeft(at.x() - marker.anchor.x() * marker.size.width(),
+                          at.y() - marker.anchor.y() * marker.size.height());
+    return {topLeft, marker.size};
+}
+
+void MarkerLayer::paint(QPainter &painter, const MapViewport &viewport)
+{
+    const QRectF view(QPointF(0, 0), viewport.size());
+    for (qsizetype i = 0; i < m_markers.size(); ++i) {
+        if (std::holds_alternative<std::monostate>(m_markers[i].content))
+            continue;
+        const QRectF box = boxOf(int(i), viewport);
+        if (!view.intersects(box))
+            continue;
+        paintContent(painter, int(i), box);
+    }
+}
+
+void MarkerLayer::paintContent(QPainter &painter, int index, const QRectF &box)
+{
+    const MapMarker &marker = m_markers[index];
+    if (const auto *asset = std::get_if<MarkerImage>(&marker.content)) {
+        Prepared &prepared = m_prepared[size_t(index)];
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        if (!prepared.image || prepared.imageRatio != ratio) {
+            prepared.image = &markerAssetImage(*asset, marker.size, ratio);
+            prepared.imageRatio = ratio;
+        }
+        const QImage &image = *prepared.image;
+        if (image.isNull())
+            return;
+        const QSizeF size = QSizeF(image.size()) / image.devicePixelRatio();
+        const QPointF topLeft = box.center() - QPointF(size.width() / 2.0, size.height() / 2.0);
+        painter.drawImage(QPointF(std::round(topLeft.x()), std::round(topLeft.y())), image);
+    } else if (const auto *glyph = std::get_if<MarkerGlyph>(&marker.content)) {
+        painter.setFont(glyph->font);
+        painter.setPen(glyph->color);
+        painter.drawText(box, Qt::AlignCenter, glyph->text);
+    } else if (const auto *image = std::get_if<QImage>(&marker.content)) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(box, *image);
+        painter.restore();
+    } else if (const auto *draw = std::get_if<MarkerPainter>(&marker.content)) {
+        if (*draw) {
+            painter.save();
+            (*draw)(painter, box);
+            painter.restore();
+        }
+    }
+}
+
+bool MarkerLayer::tap(const QPointF &viewPoint, const MapViewport &viewport)
+{
+    for (qsizetype i = m_markers.size() - 1; i >= 0; --i) {
+        if (m_markers[i].onTap && boxOf(int(i), viewport).contains(viewPoint)) {
+            // Copied: the handler may replace the markers.
+            const auto handler = m_markers[i].onTap;
+            handler();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace velumo

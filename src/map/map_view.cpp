@@ -1,0 +1,480 @@
+#include "map/map_view.h"
+
+#include "map/tile_source.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QStyleHints>
+#include <QTouchEvent>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velumo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/** Zoom levels per wheel notch. */
+constexpr double kWheelZoomStep = 0.5;
+
+QPointF unitOfCenter(const Camera &camera)
+{
+    return projectUnit(camera.center);
+}
+
+} // namespace
+
+QEasingCurve MapView::cameraCurve()
+{
+    return cubicCurve(0.42, 0.0, 0.58, 1.0);
+}
+
+MapView::MapView(TileSource *tiles, QWidget *parent)
+    : QWidget(parent), m_tiles(tiles), m_attribution(u"© OpenStreetMap contributors"_s)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setMouseTracking(false);
+    setFocusPolicy(Qt::ClickFocus);
+    if (tiles) {
+        m_minZoom = tiles->minZoom();
+        m_maxZoom = tiles->maxZoom();
+        connect(tiles, &TileSource::tileReady, this, qOverload<>(&QWidget::update));
+    }
+    m_longPressTimer.setSingleShot(true);
+    m_longPressTimer.setInterval(500);
+    connect(&m_longPressTimer, &QTimer::timeout, this, [this] {
+        if (!m_press || m_press->dragging)
+            return;
+        m_press->longPressed = true;
+        const QPointF at = m_press->start;
+        Q_EMIT longPressed(viewport().toPosition(at), at);
+    });
+}
+
+MapView::~MapView() = default;
+
+void MapView::attachLayer(MapLayer *layer)
+{
+    m_layers.push_back(layer);
+    connect(layer, &MapLayer::changed, this, qOverload<>(&QWidget::update));
+    update();
+}
+
+Camera MapView::normalized(Camera camera) const
+{
+    if (!std::isfinite(camera.zoom))
+        camera.zoom = m_camera.zoom;
+    camera.zoom = std::clamp(camera.zoom, m_minZoom, m_maxZoom);
+    if (!camera.center.isFinite())
+        camera.center = m_camera.center;
+    camera.center.latitude = std::clamp(camera.center.latitude, -kMaxMercatorLatitude, kMaxMercatorLatitude);
+    camera.center.longitude = std::clamp(camera.center.longitude, -180.0, 180.0);
+    return camera;
+}
+
+void MapView::setCamera(const Camera &camera)
+{
+    stopAnimation();
+    const Camera next = normalized(camera);
+    if (next == m_camera)
+        return;
+    m_camera = next;
+    update();
+    Q_EMIT cameraChanged(m_camera);
+}
+
+void MapView::setZoomRange(double minZoom, double maxZoom)
+{
+    m_minZoom = std::min(minZoom, maxZoom);
+    m_maxZoom = std::max(minZoom, maxZoom);
+    setCamera(m_camera);
+}
+
+void MapView::setBackgroundColor(const QColor &color)
+{
+    m_background = color;
+    update();
+}
+
+void MapView::setAttribution(const QString &text)
+{
+    m_attribution = text;
+    update();
+}
+
+void MapView::setLongPressTime(std::chrono::milliseconds time)
+{
+    m_longPressTimer.setInterval(int(time.count()));
+}
+
+void MapView::stopAnimation()
+{
+    if (!m_animation)
+        return;
+    QVariantAnimation *animation = m_animation;
+    m_animation = nullptr;
+    animation->stop();
+    animation->deleteLater();
+}
+
+bool MapView::isAnimating() const
+{
+    return m_animation != nullptr;
+}
+
+void MapView::animateTo(const Camera &target, std::chrono::milliseconds duration, const QEasingCurve &curve)
+{
+    stopAnimation();
+    const Camera from = m_camera;
+    const Camera to = normalized(target);
+    if (duration.count() <= 0 || from == to) {
+        setCamera(to);
+        Q_EMIT animationFinished();
+        return;
+    }
+    m_animation = new QVariantAnimation(this);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    m_animation->setDuration(int(duration.count()));
+    m_animation->setEasingCurve(curve);
+    QVariantAnimation *animation = m_animation;
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, animation, from, to](const QVariant &value) {
+        if (animation != m_animation)
+            return;
+        const double t = value.toDouble();
+        const Camera next = normalized(
+            {{from.center.latitude + (to.center.latitude - from.center.latitude) * t,
+              from.center.longitude + (to.center.longitude - from.center.longitude) * t},
+             from.zoom + (to.zoom - from.zoom) * t});
+        if (next == m_camera)
+            return;
+        m_camera = next;
+        update();
+        Q_EMIT cameraChanged(m_camera);
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, animation, to] {
+        if (animation != m_animation)
+            return;
+        m_animation = nullptr;
+        animation->deleteLater();
+        if (m_camera != to) {
+            m_camera = to;
+            update();
+            Q_EMIT cameraChanged(m_camera);
+        }
+        Q_EMIT animationFinished();
+    });
+    animation->start();
+}
+
+void MapView::fitBounds(const LatLngBounds &bounds, double padding, bool animated)
+{
+    if (width() <= 0 || height() <= 0) {
+        m_pendingFit = bounds;
+        m_pendingFitPadding = padding;
+        return;
+    }
+    m_pendingFit.reset();
+    const Camera target = cameraToFit(bounds, QSizeF(size()), padding, m_minZoom, m_maxZoom);
+    if (animated)
+        animateTo(target);
+    else
+        setCamera(target);
+}
+
+void MapView::fitPoints(const QList<GeoPosition> &points, double padding, bool animated)
+{
+    if (const auto bounds = boundsOf(points))
+        fitBounds(*bounds, padding, animated);
+}
+
+std::optional<LatLngBounds> MapView::visibleBounds() const
+{
+    if (width() <= 0 || height() <= 0)
+        return std::nullopt;
+    return viewport().visibleBounds();
+}
+
+MapViewport MapView::viewport() const
+{
+    return MapViewport(m_camera, QSizeF(size()));
+}
+
+// -- painting ---------------------------------------------------------------------------------------------------
+
+void MapView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintMap(painter);
+}
+
+void MapView::paintMap(QPainter &painter)
+{
+    painter.fillRect(rect(), m_background);
+    const MapViewport view = viewport();
+    paintTiles(painter, view);
+    for (MapLayer *layer : m_layers) {
+        if (!layer->isVisible())
+            continue;
+        painter.save();
+        layer->paint(painter, view);
+        painter.restore();
+    }
+    paintAttribution(painter);
+}
+
+void MapView::paintTiles(QPainter &painter, const MapViewport &view)
+{
+    if (!m_tiles || width() <= 0 || height() <= 0)
+        return;
+    const int z = std::clamp(int(std::lround(view.zoom())), m_tiles->minZoom(), m_tiles->maxZoom());
+    const double scale = std::exp2(view.zoom() - z);   // view pixels per tile pixel
+    const bool exact = std::abs(scale - 1.0) < 1e-9;
+    const QPointF origin = unitOfCenter(m_camera) * worldSize(z) - QPointF(width(), height()) / (2.0 * scale);
+    const int count = 1 << z;
+    const int firstX = std::max(0, int(std::floor(origin.x() / kTileSize)));
+    const int lastX = std::min(count - 1, int(std::floor((origin.x() + width() / scale) / kTileSize)));
+    const int firstY = std::max(0, int(std::floor(origin.y() / kTileSize)));
+    const int lastY = std::min(count - 1, int(std::floor((origin.y() + height() / scale) / kTileSize)));
+
+    const auto edge = [&](int index, double originAxis) {
+        return int(std::lround((index * double(kTileSize) - originAxis) * scale));
+    };
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact);
+    QSet<TileKey> wanted;
+    for (int y = firstY; y <= lastY; ++y) {
+        const int top = edge(y, origin.y());
+        const int bottom = edge(y + 1, origin.y());
+        for (int x = firstX; x <= lastX; ++x) {
+            const TileKey key{z, x, y};
+            wanted.insert(key);
+            const QRect target(QPoint(edge(x, origin.x()), top), QPoint(edge(x + 1, origin.x()) - 1, bottom - 1));
+            if (const QImage *image = m_tiles->image(key)) {
+                if (exact && image->size() == QSize(kTileSize, kTileSize))
+                    painter.drawImage(target.topLeft(), *image);
+                else
+                    painter.drawImage(target, *image);
+                continue;
+            }
+            // Until the tile arrives, a part of a coarser tile in memory stands in for it.
+            for (int up = 1; up <= 3 && up <= z; ++up) {
+                const QImage *parent = m_tiles->image({z - up, x >> up, y >> up});
+                if (!parent)
+                    continue;
+                const double part = double(parent->width()) / (1 << up);
+                const QRectF source((x & ((1 << up) - 1)) * part, (y & ((1 << up) - 1)) * part, part, part);
+                painter.save();
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                painter.drawImage(QRectF(target), *parent, source);
+                painter.restore();
+                break;
+            }
+        }
+    }
+    m_tiles->setWanted(this, wanted);
+}
+
+void MapView::paintAttribution(QPainter &painter)
+{
+    if (m_attribution.isEmpty())
+        return;
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const QSize text = metrics.size(Qt::TextSingleLine, m_attribution);
+    const QRect box(width() - text.width() - 8, height() - text.height() - 4, text.width() + 8, text.height() + 4);
+    painter.fillRect(box, QColor(255, 255, 255, 200));
+    painter.setPen(QColor(0x33, 0x33, 0x33));
+    painter.drawText(box, Qt::AlignCenter, m_attribution);
+}
+
+void MapView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_pendingFit && width() > 0 && height() > 0) {
+        const LatLngBounds bounds = *m_pendingFit;
+        m_pendingFit.reset();
+        setCamera(cameraToFit(bounds, QSizeF(size()), m_pendingFitPadding, m_minZoom, m_maxZoom));
+    }
+    if (event->size() != event->oldSize())
+        Q_EMIT sizeChanged(event->size());
+}
+
+// -- gestures ---------------------------------------------------------------------------------------------------
+
+void MapView::placeUnitAt(const QPointF &anchor, const QPointF &at, double zoom)
+{
+    zoom = std::clamp(zoom, m_minZoom, m_maxZoom);
+    const double scale = worldSize(zoom);
+    const QPointF center = (anchor * scale - at + QPointF(width(), height()) / 2.0) / scale;
+    const Camera next = normalized({unprojectUnit(center), zoom});
+    if (next == m_camera)
+        return;
+    m_camera = next;
+    update();
+    Q_EMIT cameraChanged(m_camera);
+}
+
+void MapView::pressStarted(const QPointF &point)
+{
+    stopAnimation();
+    const MapViewport view = viewport();
+    m_press = Press{point, (point + view.origin()) / view.scale()};
+    m_longPressTimer.start();
+}
+
+void MapView::pressMoved(const QPointF &point)
+{
+    if (!m_press || m_press->longPressed)
+        return;
+    if (!m_press->dragging) {
+        const int slop = QGuiApplication::styleHints()->startDragDistance();
+        if ((point - m_press->start).manhattanLength() <= slop)
+            return;
+        m_press->dragging = true;
+        m_longPressTimer.stop();
+    }
+    placeUnitAt(m_press->anchorUnit, point, m_camera.zoom);
+}
+
+void MapView::pressEnded(const QPointF &point)
+{
+    m_longPressTimer.stop();
+    if (!m_press)
+        return;
+    const Press press = *m_press;
+    m_press.reset();
+    if (press.dragging || press.longPressed)
+        return;
+    handleTap(point);
+}
+
+void MapView::pressCancelled()
+{
+    m_longPressTimer.stop();
+    m_press.reset();
+}
+
+void MapView::handleTap(const QPointF &point)
+{
+    const MapViewport view = viewport();
+    for (auto layer = m_layers.rbegin(); layer != m_layers.rend(); ++layer) {
+        if ((*layer)->isVisible() && (*layer)->tap(point, view))
+            return;
+    }
+    Q_EMIT tapped(view.toPosition(point), point);
+}
+
+void MapView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    pressStarted(event->position());
+    event->accept();
+}
+
+void MapView::mouseMoveEvent(QMouseEvent *event)
+{
+    pressMoved(event->position());
+    event->accept();
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    pressEnded(event->position());
+    event->accept();
+}
+
+void MapView::wheelEvent(QWheelEvent *event)
+{
+    double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0.0 && !event->pixelDelta().isNull())
+        notches = event->pixelDelta().y() / 100.0;
+    if (notches == 0.0) {
+        event->ignore();
+        return;
+    }
+    stopAnimation();
+    const MapViewport view = viewport();
+    const QPointF at = event->position();
+    placeUnitAt((at + view.origin()) / view.scale(), at, m_camera.zoom + notches * kWheelZoomStep);
+    event->accept();
+}
+
+bool MapView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        auto *touch = static_cast<QTouchEvent *>(event);
+        QList<QPointF> down;
+        for (const QEventPoint &point : touch->points()) {
+            if (point.state() != QEventPoint::Released)
+                down.append(point.position());
+        }
+        if (down.size() >= 2) {
+            const QPointF centre = (down[0] + down[1]) / 2.0;
+            const double distance = std::max(1.0, QLineF(down[0], down[1]).length());
+            if (!m_pinch) {
+                pressCancelled();
+                stopAnimation();
+                const MapViewport view = viewport();
+                m_pinch = Pinch{distance, m_camera.zoom, (centre + view.origin()) / view.scale()};
+            } else {
+                placeUnitAt(m_pinch->anchorUnit, centre, m_pinch->startZoom + std::log2(distance / m_pinch->startDistance));
+            }
+        } else if (m_pinch) {
+            // The fingers left one by one: the pinch ends when the last one is up.
+            if (down.isEmpty())
+                m_pinch.reset();
+        } else if (!touch->points().isEmpty()) {
+            const QPointF at = touch->points().first().position();
+            if (event->type() == QEvent::TouchBegin)
+                pressStarted(at);
+            else if (event->type() == QEvent::TouchUpdate)
+                pressMoved(at);
+            else
+                pressEnded(at);
+        }
+        event->accept();
+        return true;
+    }
+    case QEvent::TouchCancel:
+        pressCancelled();
+        m_pinch.reset();
+        event->accept();
+        return true;
+    case QEvent::NativeGesture: {
+        auto *gesture = static_cast<QNativeGestureEvent *>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            stopAnimation();
+            const MapViewport view = viewport();
+            const QPointF at = gesture->position();
+            placeUnitAt((at + view.origin()) / view.scale(), at, m_camera.zoom + std::log2(1.0 + gesture->value()));
+            event->accept();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace velumo

@@ -1,0 +1,86 @@
+#include "map/tile_freshness.h"
+
+#include <QLocale>
+#include <QTimeZone>
+
+#include <optional>
+
+namespace velumo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray headerValue(const QList<std::pair<QByteArray, QByteArray>> &headers, QByteArrayView name)
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+std::optional<qint64> seconds(QByteArrayView text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    if (!ok || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+QDateTime parseHttpDate(const QByteArray &text)
+{
+    const QString value = QString::fromLatin1(text).simplified();
+    // RFC 9110: the IMF-fixdate form; the two obsolete forms are accepted as well.
+    for (const QString &format : {u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s, u"dddd, dd-MMM-yy HH:mm:ss 'GMT'"_s,
+                                  u"ddd MMM d HH:mm:ss yyyy"_s}) {
+        QDateTime parsed = QLocale::c().toDateTime(value, format);
+        if (parsed.isValid()) {
+            if (parsed.date().year() < 1970)
+                parsed = parsed.addYears(100);
+            parsed.setTimeZone(QTimeZone::utc());
+            return parsed;
+        }
+    }
+    return {};
+}
+
+TileFreshness tileFreshness(const QList<std::pair<QByteArray, QByteArray>> &headers, const QDateTime &nowUtc,
+                            std::chrono::seconds defaultLifetime)
+{
+    TileFreshness freshness;
+    const QByteArray cacheControl = headerValue(headers, "cache-control");
+    std::optional<qint64> maxAge;
+    for (const QByteArray &rawDirective : cacheControl.split(',')) {
+        const QByteArray directive = rawDirective.trimmed().toLower();
+        if (directive == "no-store") {
+            freshness.storable = false;
+            freshness.staleAfterUtc = nowUtc;
+            return freshness;
+        }
+        if (directive == "no-cache")
+            maxAge = 0;
+        else if (directive.startsWith("max-age=") && !maxAge)
+            maxAge = seconds(QByteArrayView(directive).sliced(8));
+    }
+    if (maxAge) {
+        // The answer may already have waited in a shared cache on its way here.
+        const qint64 age = seconds(headerValue(headers, "age")).value_or(0);
+        freshness.staleAfterUtc = nowUtc.addSecs(std::max<qint64>(0, *maxAge - age));
+        return freshness;
+    }
+    const QByteArray expires = headerValue(headers, "expires");
+    if (!expires.isEmpty()) {
+        const QDateTime expiry = parseHttpDate(expires);
+        // An Expires that is not a date means "already expired".
+        freshness.staleAfterUtc = expiry.isValid() ? std::max(expiry, nowUtc) : nowUtc;
+        return freshness;
+    }
+    freshness.staleAfterUtc = nowUtc.addSecs(defaultLifetime.count());
+    return freshness;
+}
+
+} // namespace velumo
