@@ -176,7 +176,7 @@ void MapView::animateTo(const Camera &target, std::chrono::milliseconds duration
 
 void MapView::fitBounds(const LatLngBounds &bounds, double padding, bool animated)
 {
-    if (width() <= 0 || height() <= 0) {
+    if (!m_sized || width() <= 0 || height() <= 0) {
         m_pendingFit = bounds;
         m_pendingFitPadding = padding;
         return;
@@ -197,7 +197,7 @@ void MapView::fitPoints(const QList<GeoPosition> &points, double padding, bool a
 
 std::optional<LatLngBounds> MapView::visibleBounds() const
 {
-    if (width() <= 0 || height() <= 0)
+    if (!m_sized || width() <= 0 || height() <= 0)
         return std::nullopt;
     return viewport().visibleBounds();
 }
@@ -299,6 +299,7 @@ void MapView::paintAttribution(QPainter &painter)
 void MapView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_sized = true;
     if (m_pendingFit && width() > 0 && height() > 0) {
         const LatLngBounds bounds = *m_pendingFit;
         m_pendingFit.reset();

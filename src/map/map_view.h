@@ -118,6 +118,7 @@ private:
     QString m_attribution;
     std::vector<MapLayer *> m_layers;
 
+    bool m_sized = false;   ///< the view has been laid out at least once
     QVariantAnimation *m_animation = nullptr;
     std::optional<LatLngBounds> m_pendingFit;   ///< a fit asked for before the view had a size
     double m_pendingFitPadding = 0.0;

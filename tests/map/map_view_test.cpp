@@ -1,0 +1,382 @@
+#include "map/map_view.h"
+#include "support/test_data.h"
+
+#include <QPainter>
+#include <QPointingDevice>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace velumo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const GeoPosition kMunich{48.1374, 11.5755};
+
+struct Step {
+    enum Kind { press, move, waitLongPress, release, rightClick } kind;
+    QPoint at;
+};
+
+QImage solid(QColor colour)
+{
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return image;
+}
+
+bool near(const GeoPosition &a, const GeoPosition &b, double tolerance = 1e-9)
+{
+    return std::abs(a.latitude - b.latitude) < tolerance && std::abs(a.longitude - b.longitude) < tolerance;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Step>)
+
+class MapViewTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<MapView> shownView(QSize size = {400, 300})
+    {
+        auto view = std::make_unique<MapView>(nullptr);
+        view->resize(size);
+        view->setCamera({kMunich, 14.0});
+        view->setLongPressTime(std::chrono::milliseconds(150));
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            qWarning("the view was not exposed");
+        return view;
+    }
+
+    QImage rendered(MapView &view)
+    {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        view.paintMap(painter);
+        return image;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Test::initTestEnvironment(); }
+
+    void tellsTapLongPressAndDragApart_data()
+    {
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<int>("taps");
+        QTest::addColumn<int>("longPresses");
+        QTest::addColumn<bool>("panned");
+        const QPoint a(200, 150);
+        QTest::newRow("click") << QList<Step>{{Step::press, a}, {Step::release, a}} << 1 << 0 << false;
+        QTest::newRow("a-jitter-is-still-a-tap")
+            << QList<Step>{{Step::press, a}, {Step::move, a + QPoint(3, 2)}, {Step::release, a + QPoint(3, 2)}} << 1
+            << 0 << false;
+        QTest::newRow("drag") << QList<Step>{{Step::press, a}, {Step::move, a + QPoint(40, 0)},
+                                             {Step::move, a + QPoint(80, 30)}, {Step::release, a + QPoint(80, 30)}}
+                              << 0 << 0 << true;
+        QTest::newRow("hold") << QList<Step>{{Step::press, a}, {Step::waitLongPress, a}, {Step::release, a}} << 0 << 1
+                              << false;
+        QTest::newRow("hold-then-move-does-not-pan")
+            << QList<Step>{{Step::press, a}, {Step::waitLongPress, a}, {Step::move, a + QPoint(60, 0)},
+                           {Step::release, a + QPoint(60, 0)}}
+            << 0 << 1 << false;
+        QTest::newRow("right-button-does-nothing") << QList<Step>{{Step::rightClick, a}} << 0 << 0 << false;
+    }
+    void tellsTapLongPressAndDragApart()
+    {
+        QFETCH(QList<Step>, steps);
+        QFETCH(int, taps);
+        QFETCH(int, longPresses);
+        QFETCH(bool, panned);
+        auto view = shownView();
+        QSignalSpy tapSpy(view.get(), &MapView::tapped);
+        QSignalSpy longSpy(view.get(), &MapView::longPressed);
+        const Camera before = view->camera();
+        const GeoPosition underPress = view->viewport().toPosition(QPointF(steps.first().at));
+        QPoint last;
+        for (const Step &step : steps) {
+            switch (step.kind) {
+            case Step::press:
+                QTest::mousePress(view.get(), Qt::LeftButton, {}, step.at);
+                break;
+            case Step::move:
+                QTest::mouseMove(view.get(), step.at);
+                break;
+            case Step::waitLongPress:
+                QVERIFY(longSpy.wait(2000));
+                break;
+            case Step::release:
+                QTest::mouseRelease(view.get(), Qt::LeftButton, {}, step.at);
+                break;
+            case Step::rightClick:
+                QTest::mouseClick(view.get(), Qt::RightButton, {}, step.at);
+                break;
+            }
+            last = step.at;
+        }
+        QCOMPARE(tapSpy.size(), taps);
+        QCOMPARE(longSpy.size(), longPresses);
+        QCOMPARE(view->camera() != before, panned);
+        if (taps == 1) {
+            // The tap reports the place under the finger where it was lifted.
+            const auto position = tapSpy.first().at(0).value<GeoPosition>();
+            QVERIFY(near(position, before == view->camera() ? view->viewport().toPosition(QPointF(last)) : position));
+        }
+        if (longPresses == 1)
+            QVERIFY(near(longSpy.first().at(0).value<GeoPosition>(), underPress));
+        if (panned) // the place under the finger followed it
+            QVERIFY(near(view->viewport().toPosition(QPointF(last)), underPress, 1e-7));
+    }
+
+    void dragThatOutlastsTheLongPressTimeIsNoLongPress()
+    {
+        auto view = shownView();
+        QSignalSpy longSpy(view.get(), &MapView::longPressed);
+        QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseMove(view.get(), QPoint(160, 100));
+        QVERIFY(!longSpy.wait(400));   // 150 ms long-press time, waited well beyond it
+        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(160, 100));
+        QCOMPARE(longSpy.size(), 0);
+    }
+
+    void markerWithATapHandlerTakesTheTap()
+    {
+        auto view = shownView();
+        auto *markers = view->addLayer<MarkerLayer>();
+        int markerTaps = 0;
+        MapMarker marker;
+        marker.position = kMunich;
+        marker.size = {40, 40};
+        marker.content = solid(Qt::red);
+        marker.onTap = [&markerTaps] { ++markerTaps; };
+        markers->setMarkers({marker});
+        QSignalSpy tapSpy(view.get(), &MapView::tapped);
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(210, 140));   // inside the 40 × 40 box
+        QCOMPARE(markerTaps, 1);
+        QCOMPARE(tapSpy.size(), 0);
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(260, 150));   // beside it
+        QCOMPARE(markerTaps, 1);
+        QCOMPARE(tapSpy.size(), 1);
+    }
+
+    void wheelZoomsAroundThePointer()
+    {
+        auto view = shownView();
+        const QPointF pointer(300, 80);
+        const GeoPosition underPointer = view->viewport().toPosition(pointer);
+        QWheelEvent up(pointer, view->mapToGlobal(pointer), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.get(), &up);
+        QCOMPARE(view->camera().zoom, 14.5);
+        QVERIFY(near(view->viewport().toPosition(pointer), underPointer, 1e-9));
+
+        view->setCamera({kMunich, 18.9});
+        QApplication::sendEvent(view.get(), &up);
+        QCOMPARE(view->camera().zoom, 19.0);   // the tile server's maximum
+    }
+
+    void pinchZoomsAroundTheFingers()
+    {
+        auto view = shownView();
+        QPointingDevice *screen = QTest::createTouchDevice();
+        const GeoPosition underFingers = view->viewport().toPosition(QPointF(150, 150));
+        QTest::touchEvent(view.get(), screen).press(0, QPoint(100, 150)).press(1, QPoint(200, 150));
+        QTest::touchEvent(view.get(), screen).move(0, QPoint(50, 150)).move(1, QPoint(250, 150));
+        QVERIFY(std::abs(view->camera().zoom - 15.0) < 1e-9);   // the fingers' distance doubled
+        QVERIFY(near(view->viewport().toPosition(QPointF(150, 150)), underFingers, 1e-7));
+        QSignalSpy tapSpy(view.get(), &MapView::tapped);
+        QTest::touchEvent(view.get(), screen).release(0, QPoint(50, 150)).release(1, QPoint(250, 150));
+        QCOMPARE(tapSpy.size(), 0);
+
+        // One finger alone taps.
+        QTest::touchEvent(view.get(), screen).press(0, QPoint(120, 120));
+        QTest::touchEvent(view.get(), screen).release(0, QPoint(120, 120));
+        QCOMPARE(tapSpy.size(), 1);
+    }
+
+    void animatesTheCameraAlongItsCurve()
+    {
+        // The curves of the camera and of the shared-position marker, as cubic Béziers.
+        QVERIFY(std::abs(MapView::cameraCurve().valueForProgress(0.5) - 0.5) < 1e-3);
+        QVERIFY(std::abs(MapView::cameraCurve().valueForProgress(0.25) - 0.129) < 5e-3);
+        QVERIFY(std::abs(cubicCurve(0.25, 0.1, 0.25, 1.0).valueForProgress(0.5) - 0.8024) < 5e-3);
+
+        auto view = shownView();
+        const Camera target{{48.2, 11.7}, 12.0};
+        QSignalSpy finished(view.get(), &MapView::animationFinished);
+        QSignalSpy changed(view.get(), &MapView::cameraChanged);
+        view->animateTo(target, std::chrono::milliseconds(100));
+        QVERIFY(view->isAnimating());
+        QVERIFY(view->camera() != target);
+        QVERIFY(finished.wait(2000));
+        QCOMPARE(view->camera(), target);
+        QVERIFY(changed.size() >= 2);   // it went there in steps
+
+        // A press stops a running move where it is.
+        view->animateTo({kMunich, 16.0}, std::chrono::milliseconds(10000));
+        QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!view->isAnimating());
+        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(10, 10));
+    }
+
+    void fitsPointsAndReportsVisibleBounds()
+    {
+        MapView hidden(nullptr);
+        QVERIFY(!hidden.visibleBounds());   // no size yet: nothing is visible
+        // A fit asked for before the view has a size is done when it gets one.
+        hidden.fitPoints({{48.0, 11.0}, {48.5, 12.0}}, 50.0);
+        hidden.resize(500, 400);
+        hidden.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hidden));
+        const auto visible = hidden.visibleBounds();
+        QVERIFY(visible);
+        QVERIFY(visible->contains({48.0, 11.0}) && visible->contains({48.5, 12.0}));
+
+        auto view = shownView();
+        view->fitPoints({kMunich}, 50.0, false);
+        QCOMPARE(view->camera().zoom, 19.0);
+        QVERIFY(near(view->camera().center, kMunich));
+        view->fitPoints({kMunich, kMunich}, 50.0, false);
+        QCOMPARE(view->camera().zoom, 19.0);
+    }
+
+    void reportsSizeChanges()
+    {
+        auto view = shownView();
+        QSignalSpy sized(view.get(), &MapView::sizeChanged);
+        view->resize(420, 310);
+        QTRY_COMPARE(sized.size(), 1);
+        QCOMPARE(sized.first().at(0).toSize(), QSize(420, 310));
+    }
+
+    void drawsLaterLinesOverEarlierOnes()
+    {
+        auto view = shownView();
+        auto *lines = view->addLayer<PolylineLayer>();
+        const GeoPosition west = view->viewport().toPosition({50, 150});
+        const GeoPosition east = view->viewport().toPosition({350, 150});
+        MapPolyline first{{west, east}, 10.0, QColor(0, 0, 255)};
+        MapPolyline second{{west, east}, 10.0, QColor(0, 255, 0)};
+        lines->setLines({first, second});
+        const QImage image = rendered(*view);
+        QCOMPARE(image.pixelColor(200, 150), QColor(0, 255, 0));
+        QCOMPARE(image.pixelColor(200, 150 + 4), QColor(0, 255, 0));   // 10 wide
+        QCOMPARE(image.pixelColor(200, 150 + 8), QColor(0xE0, 0xE0, 0xE0));
+        QCOMPARE(image.pixelColor(47, 150), QColor(0, 255, 0));   // a round cap reaches past the end
+        QCOMPARE(image.pixelColor(40, 150), QColor(0xE0, 0xE0, 0xE0));
+    }
+
+    void clipsLongLinesToTheView()
+    {
+        auto view = shownView();
+        auto *lines = view->addLayer<PolylineLayer>();
+        // 100 000 points from far west to far east of the view, through its middle.
+        QList<GeoPosition> points;
+        for (int i = 0; i < 100000; ++i)
+            points.append({kMunich.latitude, kMunich.longitude - 1.0 + 2.0 * i / 99999.0});
+        lines->setLines({MapPolyline{points, 10.0, Qt::blue}});
+        const MapViewport viewport = view->viewport();
+        const auto runs = lines->visibleRuns(0, viewport, 7.0);
+        QCOMPARE(runs.size(), 1);
+        const QRectF allowed = QRectF(QPointF(0, 0), viewport.size()).adjusted(-7.001, -7.001, 7.001, 7.001);
+        for (const QPointF &p : runs.first())
+            QVERIFY(allowed.contains(p));
+        // On the pixel grid the 414 pixels wide stretch keeps at most one point per pixel.
+        QVERIFY2(runs.first().size() <= 416, qPrintable(QString::number(runs.first().size())));
+        QVERIFY(std::abs(runs.first().first().x() + 7.0) < 1e-6);
+        QVERIFY(std::abs(runs.first().last().x() - (viewport.size().width() + 7.0)) < 1e-6);
+
+        // Zoomed out, the whole line fits: still one point per pixel at most.
+        view->setCamera({kMunich, 6.0});
+        const auto wide = lines->visibleRuns(0, view->viewport(), 7.0);
+        QCOMPARE(wide.size(), 1);
+        QVERIFY(wide.first().size() <= 2 + 2 * 256 * 64 / 360);
+        // Out of sight, nothing is drawn.
+        view->setCamera({{10.0, 60.0}, 14.0});
+        QVERIFY(lines->visibleRuns(0, view->viewport(), 7.0).isEmpty());
+    }
+
+    void drawsCirclesInMetres()
+    {
+        auto view = shownView();
+        view->setCamera({kMunich, 14.0});
+        auto *circles = view->addLayer<CircleLayer>();
+        circles->setCircles({MapCircle{kMunich, 500.0, QColor(255, 0, 0), Qt::transparent, 0.0}});
+        const double radius = 500.0 / metresPerPixel(kMunich.latitude, 14.0);   // about 75 pixels
+        QCOMPARE(CircleLayer::radiusInPixels(circles->circles().first(), view->viewport()), radius);
+        const QImage image = rendered(*view);
+        QCOMPARE(image.pixelColor(200 + int(radius * 0.9), 150), QColor(255, 0, 0));
+        QCOMPARE(image.pixelColor(200 + int(radius * 1.1), 150), QColor(0xE0, 0xE0, 0xE0));
+        view->setCamera({kMunich, 15.0});   // twice the zoom, twice the pixels
+        QCOMPARE(CircleLayer::radiusInPixels(circles->circles().first(), view->viewport()), 2.0 * radius);
+    }
+
+    void placesMarkersByTheirAnchor_data()
+    {
+        QTest::addColumn<QPointF>("anchor");
+        QTest::addColumn<QRect>("box");
+        QTest::newRow("centre") << MarkerAnchor::center << QRect(180, 130, 40, 40);
+        QTest::newRow("above-the-position") << MarkerAnchor::above << QRect(180, 110, 40, 40);
+        QTest::newRow("below-the-position") << MarkerAnchor::below << QRect(180, 150, 40, 40);
+    }
+    void placesMarkersByTheirAnchor()
+    {
+        QFETCH(QPointF, anchor);
+        QFETCH(QRect, box);
+        auto view = shownView();
+        auto *markers = view->addLayer<MarkerLayer>();
+        MapMarker marker;
+        marker.position = kMunich;
+        marker.size = {40, 40};
+        marker.anchor = anchor;
+        marker.content = solid(Qt::red);
+        markers->setMarkers({marker});
+        QCOMPARE(markers->boxOf(0, view->viewport()), QRectF(box));
+        const QImage image = rendered(*view);
+        QCOMPARE(image.pixelColor(box.center()), QColor(Qt::red));
+        QCOMPARE(image.pixelColor(box.left() - 2, box.center().y()), QColor(0xE0, 0xE0, 0xE0));
+    }
+
+    void movesAnimatedMarkers()
+    {
+        auto view = shownView();
+        auto *markers = view->addLayer<MarkerLayer>();
+        MapMarker marker;
+        marker.id = u"shared"_s;
+        marker.position = kMunich;
+        marker.content = solid(Qt::red);
+        marker.motion = MarkerMotion{std::chrono::milliseconds(150), cubicCurve(0.25, 0.1, 0.25, 1.0)};
+        markers->setMarkers({marker});
+        QVERIFY(!markers->isMoving());   // a new marker appears where it is
+
+        const GeoPosition target{48.14, 11.58};
+        marker.position = target;
+        markers->setMarkers({marker});
+        QVERIFY(markers->isMoving());
+        QCOMPARE(markers->shownPosition(0), kMunich);
+        QTRY_VERIFY(!markers->isMoving());
+        QCOMPARE(markers->shownPosition(0), target);
+
+        // A marker without a motion jumps.
+        marker.motion.reset();
+        marker.position = kMunich;
+        markers->setMarkers({marker});
+        QVERIFY(!markers->isMoving());
+        QCOMPARE(markers->shownPosition(0), kMunich);
+    }
+
+    void drawsTheAttribution()
+    {
+        auto view = shownView();
+        QCOMPARE(view->attribution(), u"© OpenStreetMap contributors"_s);
+        const QImage image = rendered(*view);
+        // The attribution's box lightens the lower right corner.
+        QVERIFY(image.pixelColor(395, 295).lightness() > QColor(0xE0, 0xE0, 0xE0).lightness());
+        QCOMPARE(image.pixelColor(5, 295), QColor(0xE0, 0xE0, 0xE0));
+    }
+};
+
+QTEST_MAIN(MapViewTest)
+#include "map_view_test.moc"
