@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPaintDevice>
 #include <QVariantAnimation>
 
@@ -18,6 +19,54 @@ namespace {
 constexpr size_t kChunk = 64;
 /** Zoom levels of a line kept prepared at once. */
 constexpr size_t kLevelsKept = 4;
+/** How far (in pixels of the level) a reduced line may stray from the full one. */
+constexpr double kSimplifyTolerance = 0.5;
+
+/** Douglas–Peucker: keeps the points that matter for the shape within `tolerance`. */
+std::vector<QPointF> simplify(const std::vector<QPointF> &points, double tolerance)
+{
+    if (points.size() < 3)
+        return points;
+    std::vector<char> keep(points.size(), 0);
+    keep.front() = keep.back() = 1;
+    std::vector<std::pair<size_t, size_t>> stack{{0, points.size() - 1}};
+    const double limit = tolerance * tolerance;
+    while (!stack.empty()) {
+        const auto [first, last] = stack.back();
+        stack.pop_back();
+        const QPointF a = points[first];
+        const QPointF d = points[last] - a;
+        const double length2 = d.x() * d.x() + d.y() * d.y();
+        double worst = -1.0;
+        size_t worstIndex = first;
+        for (size_t i = first + 1; i < last; ++i) {
+            const QPointF v = points[i] - a;
+            double distance2;
+            if (length2 == 0.0) {
+                distance2 = v.x() * v.x() + v.y() * v.y();
+            } else {
+                const double t = std::clamp((v.x() * d.x() + v.y() * d.y()) / length2, 0.0, 1.0);
+                const QPointF off = v - d * t;
+                distance2 = off.x() * off.x() + off.y() * off.y();
+            }
+            if (distance2 > worst) {
+                worst = distance2;
+                worstIndex = i;
+            }
+        }
+        if (worst > limit) {
+            keep[worstIndex] = 1;
+            stack.emplace_back(first, worstIndex);
+            stack.emplace_back(worstIndex, last);
+        }
+    }
+    std::vector<QPointF> kept;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (keep[i])
+            kept.push_back(points[i]);
+    }
+    return kept;
+}
 
 /** Clips the segment a–b to the rectangle (Liang–Barsky); false when nothing of it is inside. */
 bool clipSegment(QPointF &a, QPointF &b, const QRectF &rect)
@@ -50,6 +99,16 @@ bool clipSegment(QPointF &a, QPointF &b, const QRectF &rect)
     if (t0 > 0.0)
         a = start + QPointF(dx * t0, dy * t0);
     return true;
+}
+
+/** The pieces of one line as one path: stroked at once, where pieces overlap (the two sides of a sharp
+ *  bend cut by the clip) a translucent line is still covered only once. */
+QPainterPath joined(const QList<QPolygonF> &runs)
+{
+    QPainterPath path;
+    for (const QPolygonF &run : runs)
+        path.addPolygon(run);
+    return path;
 }
 
 GeoPosition interpolate(const GeoPosition &from, const GeoPosition &to, double t)
@@ -88,6 +147,7 @@ void MapLayer::setVisible(bool visible)
 void PolylineLayer::setLines(QList<MapPolyline> lines)
 {
     m_lines = std::move(lines);
+    m_tiles.clear();
     m_prepared.clear();
     m_prepared.resize(size_t(m_lines.size()));
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
@@ -132,6 +192,8 @@ const PolylineLayer::Level &PolylineLayer::level(Prepared &prepared, int zoom)
     }
     if (level.points.size() == 1 && unit.size() >= 2)
         level.points.push_back(unit.back() * scale);   // a line within one pixel still shows as a dot
+    // Jitter below a pixel only adds joins: drop the points that do not change the drawn shape.
+    level.points = simplify(level.points, kSimplifyTolerance);
     const size_t segments = level.points.empty() ? 0 : level.points.size() - 1;
     for (size_t first = 0; first < segments; first += kChunk) {
         const size_t last = std::min(first + kChunk, segments);
@@ -150,21 +212,12 @@ const PolylineLayer::Level &PolylineLayer::level(Prepared &prepared, int zoom)
     return level;
 }
 
-QList<QPolygonF> PolylineLayer::visibleRuns(int lineIndex, const MapViewport &viewport, double margin)
+template <typename Map>
+QList<QPolygonF> PolylineLayer::runsIn(const Level &lv, const QRectF &clip, Map toTarget) const
 {
     QList<QPolygonF> runs;
-    if (lineIndex < 0 || size_t(lineIndex) >= m_prepared.size() || m_prepared[size_t(lineIndex)].unit.size() < 2)
+    if (lv.points.size() < 2)
         return runs;
-    // Reduce on the grid of the next integer zoom: drawn at the camera's zoom a grid cell is at most
-    // one pixel.
-    const int gridZoom = std::clamp(int(std::ceil(viewport.zoom() - 1e-9)), 0, 30);
-    const double factor = std::exp2(viewport.zoom() - gridZoom);
-    const Level &lv = level(m_prepared[size_t(lineIndex)], gridZoom);
-    const QPointF origin = viewport.origin();
-    const QRectF clip = QRectF(origin / factor, viewport.size() / factor)
-                            .adjusted(-margin / factor, -margin / factor, margin / factor, margin / factor);
-    const auto toView = [&](const QPointF &p) { return p * factor - origin; };
-
     QPolygonF run;
     const auto flush = [&] {
         if (run.size() >= 2)
@@ -190,9 +243,9 @@ QList<QPolygonF> PolylineLayer::visibleRuns(int lineIndex, const MapViewport &vi
             }
             if (run.isEmpty() || a != lv.points[i]) {
                 flush();
-                run.append(toView(a));
+                run.append(toTarget(a));
             }
-            run.append(toView(b));
+            run.append(toTarget(b));
             if (b != lv.points[i + 1])
                 flush();
         }
@@ -201,7 +254,35 @@ QList<QPolygonF> PolylineLayer::visibleRuns(int lineIndex, const MapViewport &vi
     return runs;
 }
 
+QList<QPolygonF> PolylineLayer::visibleRuns(int lineIndex, const MapViewport &viewport, double margin)
+{
+    if (lineIndex < 0 || size_t(lineIndex) >= m_prepared.size() || m_prepared[size_t(lineIndex)].unit.size() < 2)
+        return {};
+    // Reduce on the grid of the next integer zoom: drawn at the camera's zoom a grid cell is at most
+    // one pixel.
+    const int gridZoom = std::clamp(int(std::ceil(viewport.zoom() - 1e-9)), 0, 30);
+    const double factor = std::exp2(viewport.zoom() - gridZoom);
+    const Level &lv = level(m_prepared[size_t(lineIndex)], gridZoom);
+    // On whole pixels, as the cached tiles are: a line looks the same drawn either way.
+    const QPointF origin(std::round(viewport.origin().x()), std::round(viewport.origin().y()));
+    const QRectF clip = QRectF(origin / factor, viewport.size() / factor)
+                            .adjusted(-margin / factor, -margin / factor, margin / factor, margin / factor);
+    return runsIn(lv, clip, [&](const QPointF &p) { return p * factor - origin; });
+}
+
+PolylineLayer::PolylineLayer(QObject *parent) : MapLayer(parent), m_tiles(192) {}
+
 void PolylineLayer::paint(QPainter &painter, const MapViewport &viewport)
+{
+    const bool zoomChanging = viewport.zoom() != m_lastZoom;
+    m_lastZoom = viewport.zoom();
+    if (zoomChanging && viewport.zoom() != m_tilesZoom)
+        paintDirect(painter, viewport);   // a zoom animation: its frames never repeat a zoom
+    else
+        paintTiled(painter, viewport);
+}
+
+void PolylineLayer::paintDirect(QPainter &painter, const MapViewport &viewport)
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
@@ -213,9 +294,75 @@ void PolylineLayer::paint(QPainter &painter, const MapViewport &viewport)
         if (runs.isEmpty())
             continue;
         painter.setPen(QPen(line.color, line.width, Qt::SolidLine, line.cap, line.join));
-        for (const QPolygonF &run : runs)
-            painter.drawPolyline(run);
+        painter.drawPath(joined(runs));
     }
+}
+
+void PolylineLayer::paintTiled(QPainter &painter, const MapViewport &viewport)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (ratio != m_tilesRatio || viewport.zoom() != m_tilesZoom) {
+        m_tiles.clear();
+        m_tilesRatio = ratio;
+        m_tilesZoom = viewport.zoom();
+    }
+    // The tiles are a grid over the world at the camera's zoom, placed on whole pixels as the map's
+    // tiles are.
+    const QPointF origin = viewport.origin();
+    const double world = viewport.scale();
+    const int firstX = std::max(0, int(std::floor(origin.x() / kTileSize)));
+    const int lastX = int(std::floor(std::min(world - 1.0, origin.x() + viewport.size().width()) / kTileSize));
+    const int firstY = std::max(0, int(std::floor(origin.y() / kTileSize)));
+    const int lastY = int(std::floor(std::min(world - 1.0, origin.y() + viewport.size().height()) / kTileSize));
+    const QPoint shift(int(std::lround(origin.x())), int(std::lround(origin.y())));
+    for (int y = firstY; y <= lastY; ++y) {
+        for (int x = firstX; x <= lastX; ++x) {
+            const QImage *image = tile(x, y, viewport.zoom(), ratio);
+            if (image && !image->isNull())
+                painter.drawImage(QPoint(x * kTileSize, y * kTileSize) - shift, *image);
+        }
+    }
+}
+
+const QImage *PolylineLayer::tile(int x, int y, double zoom, qreal deviceRatio)
+{
+    const TileKey key{0, x, y};
+    if (const QImage *cached = m_tiles.object(key))
+        return cached;
+    // Lines are reduced on the grid of the next whole zoom (at most one pixel of this zoom).
+    const int gridZoom = std::clamp(int(std::ceil(zoom - 1e-9)), 0, 30);
+    const double factor = std::exp2(zoom - gridZoom);
+    const QRectF area(x * double(kTileSize), y * double(kTileSize), kTileSize, kTileSize);
+    QImage image;
+    std::optional<QPainter> painter;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const MapPolyline &line = m_lines[i];
+        Prepared &prepared = m_prepared[size_t(i)];
+        if (line.width <= 0.0 || line.color.alpha() == 0 || prepared.unit.size() < 2)
+            continue;
+        const double margin = line.width / 2.0 + 2.0;
+        const QRectF clip(area.topLeft() / factor, area.size() / factor);
+        const auto runs = runsIn(level(prepared, gridZoom),
+                                 clip.adjusted(-margin / factor, -margin / factor, margin / factor, margin / factor),
+                                 [&](const QPointF &p) { return p * factor - area.topLeft(); });
+        if (runs.isEmpty())
+            continue;
+        if (!painter) {
+            image = QImage(QSize(kTileSize, kTileSize) * deviceRatio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(deviceRatio);
+            image.fill(Qt::transparent);
+            painter.emplace(&image);
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            painter->setBrush(Qt::NoBrush);
+        }
+        painter->setPen(QPen(line.color, line.width, Qt::SolidLine, line.cap, line.join));
+        painter->drawPath(joined(runs));
+    }
+    painter.reset();
+    if (!image.isNull())
+        ++m_tilesRendered;
+    m_tiles.insert(key, new QImage(std::move(image)));
+    return m_tiles.object(key);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

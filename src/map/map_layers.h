@@ -3,6 +3,7 @@
 #include "map/map_geometry.h"
 #include "model/map_shapes.h"
 
+#include <QCache>
 #include <QColor>
 #include <QEasingCurve>
 #include <QFont>
@@ -58,19 +59,24 @@ struct MapPolyline {
 };
 
 /** Lines, drawn in list order (a later line lies over the earlier ones). Each line is reduced to the
- *  pixel grid of the zoom (points that fall into the pixel of the point before are left out) and
- *  clipped to the view, so long lines cost what their visible part costs. */
+ *  pixel grid of the zoom (points that fall into the pixel of the point before are left out, and so
+ *  are points that bend it by less than half a pixel) and clipped to the view, so long lines cost
+ *  what their visible part costs. While the zoom stays the same (the map rests or pans) the layer
+ *  keeps what it drew in tiles of 256 pixels and only draws the tiles that come into view; while the
+ *  zoom changes it draws the visible part directly. */
 class PolylineLayer : public MapLayer {
     Q_OBJECT
 public:
-    using MapLayer::MapLayer;
+    explicit PolylineLayer(QObject *parent = nullptr);
     void setLines(QList<MapPolyline> lines);
     [[nodiscard]] const QList<MapPolyline> &lines() const { return m_lines; }
     void paint(QPainter &painter, const MapViewport &viewport) override;
 
-    /** The pieces of the line that the viewport shows (view pixels), after the pixel-grid reduction and
-     *  clipping to the view grown by `margin` pixels on every side. */
+    /** The pieces of the line that the viewport shows (view pixels), after the reduction and clipping
+     *  to the view grown by `margin` pixels on every side. */
     [[nodiscard]] QList<QPolygonF> visibleRuns(int lineIndex, const MapViewport &viewport, double margin);
+    /** How many cached tiles were drawn so far (each once while the lines stay the same). */
+    [[nodiscard]] int tilesRendered() const { return m_tilesRendered; }
 
 private:
     struct Level {
@@ -82,9 +88,20 @@ private:
         std::map<int, Level> levels;      ///< by integer zoom, a few kept
     };
     const Level &level(Prepared &prepared, int zoom);
+    /** The runs of a reduced line inside `clip` (world pixels of the level), mapped by `toTarget`. */
+    template <typename Map>
+    QList<QPolygonF> runsIn(const Level &level, const QRectF &clip, Map toTarget) const;
+    void paintDirect(QPainter &painter, const MapViewport &viewport);
+    void paintTiled(QPainter &painter, const MapViewport &viewport);
+    const QImage *tile(int x, int y, double zoom, qreal deviceRatio);
 
     QList<MapPolyline> m_lines;
     std::vector<Prepared> m_prepared;
+    QCache<TileKey, QImage> m_tiles;   ///< drawn tiles (z unused); a null image marks a tile without lines
+    double m_tilesZoom = -1.0;         ///< the zoom the cached tiles are drawn for
+    qreal m_tilesRatio = 0.0;
+    double m_lastZoom = -1.0;          ///< the zoom of the frame before
+    int m_tilesRendered = 0;
 };
 
 /** A circle whose radius is a distance on the ground. */

@@ -45,7 +45,10 @@ MapView::MapView(TileSource *tiles, QWidget *parent)
     if (tiles) {
         m_minZoom = tiles->minZoom();
         m_maxZoom = tiles->maxZoom();
-        connect(tiles, &TileSource::tileReady, this, qOverload<>(&QWidget::update));
+        connect(tiles, &TileSource::tileReady, this, [this](const TileKey &key) {
+            m_scaledTiles.remove(key);
+            update();
+        });
     }
     m_longPressTimer.setSingleShot(true);
     m_longPressTimer.setInterval(500);
@@ -247,7 +250,15 @@ void MapView::paintTiles(QPainter &painter, const MapViewport &view)
     const auto edge = [&](int index, double originAxis) {
         return int(std::lround((index * double(kTileSize) - originAxis) * scale));
     };
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact);
+    // While the zoom changes (an animation, a pinch) tiles are scaled quickly; once it rests between two
+    // levels they are scaled smoothly, once per tile.
+    const bool zooming = view.zoom() != m_lastPaintZoom;
+    m_lastPaintZoom = view.zoom();
+    if (view.zoom() != m_scaledZoom) {
+        m_scaledTiles.clear();
+        m_scaledZoom = view.zoom();
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     QSet<TileKey> wanted;
     for (int y = firstY; y <= lastY; ++y) {
         const int top = edge(y, origin.y());
@@ -257,10 +268,16 @@ void MapView::paintTiles(QPainter &painter, const MapViewport &view)
             wanted.insert(key);
             const QRect target(QPoint(edge(x, origin.x()), top), QPoint(edge(x + 1, origin.x()) - 1, bottom - 1));
             if (const QImage *image = m_tiles->image(key)) {
-                if (exact && image->size() == QSize(kTileSize, kTileSize))
+                if (exact && image->size() == QSize(kTileSize, kTileSize)) {
                     painter.drawImage(target.topLeft(), *image);
-                else
+                } else if (zooming) {
                     painter.drawImage(target, *image);
+                } else {
+                    QImage &scaled = m_scaledTiles[key];
+                    if (scaled.size() != target.size())
+                        scaled = image->scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                    painter.drawImage(target.topLeft(), scaled);
+                }
                 continue;
             }
             // Until the tile arrives, a part of a coarser tile in memory stands in for it.

@@ -4,6 +4,8 @@
 #include "map/map_layers.h"
 
 #include <QColor>
+#include <QHash>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -139,6 +141,11 @@ private:
         QPointF anchorUnit;
     };
     std::optional<Pinch> m_pinch;
+
+    double m_lastPaintZoom = -1.0;
+    /** Tiles scaled for a zoom between two levels, kept while the zoom rests there. */
+    QHash<TileKey, QImage> m_scaledTiles;
+    double m_scaledZoom = -1.0;
 };
 
 } // namespace velumo

@@ -122,7 +122,7 @@ void TileSource::setWanted(QObject *owner, const QSet<TileKey> &keys)
                 continue;
             m_failedUntilMs.erase(failed);
         }
-        startLoad(key);
+        startLoad(key, false);
     }
     pruneQueue();
 }
@@ -131,20 +131,25 @@ QCoro::Task<bool> TileSource::load(TileKey key)
 {
     if (m_images.contains(key))
         co_return true;
-    if (!m_loading.contains(key))
-        startLoad(key);
-    auto &pending = m_loading[key];
-    pending.explicitRequest = true;
-    const std::shared_ptr<OneShot> done = pending.done;
+    if (m_loading.contains(key))
+        m_loading[key].explicitRequest = true;
+    else
+        startLoad(key, true);
+    // The load may have ended already (everything it awaited was ready).
+    const auto found = m_loading.constFind(key);
+    if (found == m_loading.cend())
+        co_return m_images.contains(key);
+    const std::shared_ptr<OneShot> done = found->done;
     const QPointer<TileSource> self(this);
     co_await done->wait();
     co_return self && m_images.contains(key);
 }
 
-void TileSource::startLoad(const TileKey &key)
+void TileSource::startLoad(const TileKey &key, bool explicitRequest)
 {
     Pending pending;
     pending.done = std::make_shared<OneShot>();
+    pending.explicitRequest = explicitRequest;
     m_loading.insert(key, std::move(pending));
     fireAndForget(loadTile(key));
 }

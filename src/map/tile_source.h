@@ -108,7 +108,7 @@ private:
     QCoro::Task<> loadTile(TileKey key);
     QCoro::Task<> fetchTile(TileKey key);
     QCoro::Task<bool> decodeAndKeep(TileKey key, QByteArray bytes);
-    void startLoad(const TileKey &key);
+    void startLoad(const TileKey &key, bool explicitRequest);
     void enqueueFetch(const TileKey &key);
     void pumpFetches();
     void finishLoad(const TileKey &key);

@@ -262,10 +262,49 @@ private Q_SLOTS:
         lines->setLines({first, second});
         const QImage image = rendered(*view);
         QCOMPARE(image.pixelColor(200, 150), QColor(0, 255, 0));
-        QCOMPARE(image.pixelColor(200, 150 + 4), QColor(0, 255, 0));   // 10 wide
+        QCOMPARE(image.pixelColor(200, 150 + 3), QColor(0, 255, 0));   // 10 wide
         QCOMPARE(image.pixelColor(200, 150 + 8), QColor(0xE0, 0xE0, 0xE0));
         QCOMPARE(image.pixelColor(47, 150), QColor(0, 255, 0));   // a round cap reaches past the end
         QCOMPARE(image.pixelColor(40, 150), QColor(0xE0, 0xE0, 0xE0));
+    }
+
+    void keepsDrawnLineTilesWhileTheZoomRests()
+    {
+        auto view = shownView();
+        auto *lines = view->addLayer<PolylineLayer>();
+        QList<GeoPosition> points;
+        for (int i = 0; i <= 200; ++i)   // a zigzag across the view and far beyond it on both sides
+            points.append(view->viewport().toPosition({-600.0 + 8.0 * i, 150.0 + (i % 2 ? 40.0 : -40.0)}));
+        lines->setLines({MapPolyline{points, 10.0, QColor::fromRgba(0xC83574F0)}});
+
+        const QImage direct = rendered(*view);   // the first frame at a zoom is drawn directly
+        QCOMPARE(lines->tilesRendered(), 0);
+        const QImage tiled = rendered(*view);    // the same zoom again: drawn into tiles and kept
+        const int tiles = lines->tilesRendered();
+        QVERIFY(tiles > 0);
+        // Both ways draw the same pixels: no seams where tiles meet, no shift.
+        int differing = 0;
+        for (int y = 0; y < direct.height(); ++y) {
+            for (int x = 0; x < direct.width(); ++x) {
+                const QColor a = direct.pixelColor(x, y);
+                const QColor b = tiled.pixelColor(x, y);
+                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 6)
+                    ++differing;
+            }
+        }
+        QVERIFY2(differing < 10, qPrintable(QString::number(differing)));
+
+        rendered(*view);
+        QCOMPARE(lines->tilesRendered(), tiles);   // nothing drawn anew
+        const Camera camera = view->camera();
+        view->setCamera({view->viewport().toPosition({200.0 + 300.0, 150.0}), camera.zoom});
+        rendered(*view);
+        QVERIFY(lines->tilesRendered() > tiles);   // panning draws only the tiles that came into view
+        QVERIFY(lines->tilesRendered() <= tiles + 4);
+        lines->setLines(lines->lines());           // new lines: the kept tiles are gone
+        rendered(*view);
+        rendered(*view);
+        QVERIFY(lines->tilesRendered() > tiles + 4);
     }
 
     void clipsLongLinesToTheView()

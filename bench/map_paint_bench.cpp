@@ -1,0 +1,305 @@
+// Painting the map at 1920 × 1080: tiles alone, and tiles under three route lines of 100 000 points
+// each and 500 markers, while panning. Prints both times and their ratio, and whether the whole frame
+// stays within three times the tiles-only frame and below 16 ms (60 frames per second).
+
+#include "map/map_view.h"
+#include "map/tile_source.h"
+#include "platform/tile_store.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QEventLoop>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+using namespace velumo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QSize kFrame(1920, 1080);
+constexpr int kPanFrames = 480;   // 4 pixels each: one screen width
+const GeoPosition kFrom{48.1374, 11.5755};   // Munich
+const GeoPosition kTo{53.5511, 9.9937};       // Hamburg
+
+template <typename T>
+T run(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    QEventLoop loop;
+    auto wrapper = [](QCoro::Task<T> inner, std::optional<T> *out, QEventLoop *l) -> QCoro::Task<> {
+        out->emplace(co_await std::move(inner));
+        l->quit();
+    };
+    auto running = wrapper(std::move(task), &result, &loop);
+    if (!result)
+        loop.exec();
+    return std::move(*result);
+}
+
+QByteArray tilePng(const TileKey &key)
+{
+    QImage image(kTileSize, kTileSize, QImage::Format_RGB32);
+    image.fill(QColor(0xF2, 0xEF, 0xE9));
+    QPainter painter(&image);
+    painter.setPen(QColor(0xC8, 0xC8, 0xC8));
+    for (int i = 0; i < kTileSize; i += 32) {
+        painter.drawLine(i, 0, i, kTileSize);
+        painter.drawLine(0, i, kTileSize, i);
+    }
+    painter.setPen(Qt::darkGray);
+    painter.drawText(image.rect(), Qt::AlignCenter, u"%1/%2/%3"_s.arg(key.z).arg(key.x).arg(key.y));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+/** A road-like line of `count` points from a to b: a wide meander with bends of a few kilometres and
+ *  curves of a few hundred metres, its coordinates rounded to 1e-5 degrees as an encoded polyline
+ *  carries them. */
+QList<GeoPosition> routeLine(int count, double meander, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> phase(0.0, 2.0 * M_PI);
+    const double p1 = phase(random), p2 = phase(random), p3 = phase(random);
+    QList<GeoPosition> points;
+    points.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const double t = double(i) / (count - 1);
+        const double bend = meander * std::sin(t * 3.0 * M_PI + p1) * std::sin(t * M_PI) +
+                            0.02 * std::sin(t * 120.0 * M_PI + p2) + 0.002 * std::sin(t * 1600.0 * M_PI + p3);
+        const double lat = kFrom.latitude + (kTo.latitude - kFrom.latitude) * t;
+        const double lng = kFrom.longitude + (kTo.longitude - kFrom.longitude) * t + bend;
+        points.append({std::round(lat * 1e5) / 1e5, std::round(lng * 1e5) / 1e5});
+    }
+    return points;
+}
+
+struct Scene {
+    QTemporaryDir dir;
+    std::unique_ptr<TileStore> store;
+    std::unique_ptr<TileSource> tiles;
+    std::unique_ptr<MapView> tilesOnly;
+    std::unique_ptr<MapView> full;
+};
+
+std::unique_ptr<Scene> g_scene;   // released before the application object goes
+
+Scene &scene()
+{
+    if (g_scene)
+        return *g_scene;
+    g_scene = std::make_unique<Scene>();
+    Scene &s = *g_scene;
+    s.store = run(TileStore::open(s.dir.filePath(u"tiles.sqlite"_s)));
+    run(s.store->createStore(u"mapCache"_s));
+    TileSourceOptions options;
+    options.urlTemplate = u"http://127.0.0.1:9/{z}/{x}/{y}.png"_s;   // never asked: every tile is stored
+    options.memoryTiles = 512;
+    s.tiles = std::make_unique<TileSource>(options, s.store.get());
+
+    s.tilesOnly = std::make_unique<MapView>(s.tiles.get());
+    s.full = std::make_unique<MapView>(s.tiles.get());
+    for (MapView *view : {s.tilesOnly.get(), s.full.get()})
+        view->resize(kFrame);
+
+    auto *lines = s.full->addLayer<PolylineLayer>();
+    const QList<QColor> colours{QColor::fromRgba(0xC83574F0), QColor::fromRgba(0xC835F05A),
+                                QColor::fromRgba(0xC8BF113B)};
+    QList<MapPolyline> routes;
+    for (int i = 0; i < 3; ++i)
+        routes.append({routeLine(100000, 0.3 * (i + 1), unsigned(i + 1)), 10.0, colours[i]});
+    lines->setLines(routes);
+
+    auto *markers = s.full->addLayer<MarkerLayer>();
+    QList<MapMarker> list;
+    const QList<GeoPosition> &first = routes.first().points;
+    for (int i = 0; i < 500; ++i) {   // charging stations along the first route
+        MapMarker marker;
+        marker.position = first[i * 199];
+        marker.position.latitude += (i % 2 ? 0.02 : -0.02);
+        marker.size = {40, 40};
+        marker.content = MarkerImage{u"assets/images/charging-station-location.png"_s, std::nullopt};
+        list.append(marker);
+    }
+    for (const auto &[position, image, scale] :
+         {std::tuple{kFrom, u"start-location.png"_s, 2.0}, std::tuple{first[50000], u"stopover-location.png"_s, 1.0},
+          std::tuple{kTo, u"destination-location.png"_s, 2.0}}) {
+        MapMarker marker;
+        marker.position = position;
+        marker.size = {80, 80};
+        marker.content = MarkerImage{u"assets/images/"_s + image, scale};
+        list.append(marker);
+    }
+    markers->setMarkers(list);
+    return s;
+}
+
+/** Stores and loads every tile the camera shows while it pans one screen width to the east. */
+void prepareTiles(const Camera &camera)
+{
+    Scene &s = scene();
+    const MapViewport viewport(camera, QSizeF(kFrame));
+    const int z = int(std::lround(camera.zoom));
+    const QPointF topLeft = projectUnit(viewport.toPosition({-16, -16})) * (1 << z);
+    const QPointF bottomRight = projectUnit(viewport.toPosition({2.0 * kFrame.width() + 16.0, kFrame.height() + 16.0})) *
+                                (1 << z);
+    for (int y = int(topLeft.y()); y <= int(bottomRight.y()); ++y) {
+        for (int x = int(topLeft.x()); x <= int(bottomRight.x()); ++x) {
+            const TileKey key{z, x, y};
+            const QString cacheKey = TileSource::cacheKeyFor(s.tiles->urlFor(key));
+            StoredTile tile;
+            tile.bytes = tilePng(key);
+            tile.fetchedUtc = QDateTime::currentDateTimeUtc();
+            tile.staleAfterUtc = tile.fetchedUtc.addYears(1);
+            run(s.store->write(u"mapCache"_s, cacheKey, tile));
+            run(s.tiles->load(key));
+        }
+    }
+}
+
+Camera overviewCamera()
+{
+    // The whole route in view at an integer zoom (the fitted zoom, rounded down).
+    const Camera fitted = cameraToFit({kTo.latitude, kFrom.longitude, kFrom.latitude, kTo.longitude},
+                                      QSizeF(kFrame), 50.0, 0.0, 19.0);
+    return {fitted.center, std::floor(fitted.zoom)};
+}
+
+Camera detailCamera()
+{
+    return {routeLine(100000, 0.3, 1)[50000], 12.0};   // in the middle of the first line, zoomed in
+}
+
+/** Paints frames while the camera pans; with `zooming` every frame also has a zoom of its own, as
+ *  during a zoom animation. */
+void paintFrames(benchmark::State &state, MapView &view, const Camera &camera, bool zooming = false)
+{
+    QImage frame(kFrame, QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    {
+        // The first frame at a zoom prepares the lines for it; panning frames reuse that.
+        QPainter painter(&frame);
+        view.setCamera(camera);
+        view.paintMap(painter);
+    }
+    for (auto _ : state) {
+        // Panning: the camera moves 4 pixels east every frame, over a whole screen width and back.
+        const int offset = step % (2 * kPanFrames) < kPanFrames ? step % kPanFrames : kPanFrames - step % kPanFrames;
+        ++step;
+        const MapViewport viewport(camera, QSizeF(kFrame));
+        view.setCamera({viewport.toPosition({kFrame.width() / 2.0 + 4.0 * offset, kFrame.height() / 2.0}),
+                        zooming ? camera.zoom + 0.001 * (step % 100) : camera.zoom});
+        QPainter painter(&frame);
+        view.paintMap(painter);
+        painter.end();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+
+void BM_OverviewTilesOnly(benchmark::State &state)
+{
+    paintFrames(state, *scene().tilesOnly, overviewCamera());
+}
+void BM_OverviewFullFrame(benchmark::State &state)
+{
+    paintFrames(state, *scene().full, overviewCamera());
+}
+void BM_DetailTilesOnly(benchmark::State &state)
+{
+    paintFrames(state, *scene().tilesOnly, detailCamera());
+}
+void BM_DetailFullFrame(benchmark::State &state)
+{
+    paintFrames(state, *scene().full, detailCamera());
+}
+
+/** Resting between two levels (where fitting the camera leaves it): tiles are scaled. */
+Camera betweenCamera()
+{
+    return {detailCamera().center, detailCamera().zoom - 0.5};
+}
+void BM_BetweenTilesOnly(benchmark::State &state)
+{
+    paintFrames(state, *scene().tilesOnly, betweenCamera());
+}
+void BM_BetweenFullFrame(benchmark::State &state)
+{
+    paintFrames(state, *scene().full, betweenCamera());
+}
+/** Frames of a zoom animation: no two frames share a zoom. */
+void BM_ZoomingFullFrame(benchmark::State &state)
+{
+    paintFrames(state, *scene().full, betweenCamera(), true);
+}
+
+BENCHMARK(BM_OverviewTilesOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverviewFullFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetailTilesOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetailFullFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BetweenTilesOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BetweenFullFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomingFullFrame)->Unit(benchmark::kMillisecond);
+
+/** Keeps the time per frame of every benchmark for the summary. */
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> msPerFrame;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs) {
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                msPerFrame[r.benchmark_name()] = r.real_accumulated_time * 1000.0 / double(r.iterations);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    prepareTiles(overviewCamera());
+    prepareTiles(detailCamera());
+    prepareTiles(betweenCamera());
+
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    bool allMet = true;
+    for (const char *scenario : {"Overview", "Detail", "Between"}) {
+        const auto tiles = reporter.msPerFrame.find(std::string("BM_") + scenario + "TilesOnly");
+        const auto full = reporter.msPerFrame.find(std::string("BM_") + scenario + "FullFrame");
+        if (tiles == reporter.msPerFrame.end() || full == reporter.msPerFrame.end())
+            continue;
+        const double ratio = full->second / tiles->second;
+        const bool met = ratio <= 3.0 && full->second < 16.0;
+        allMet = allMet && met;
+        std::printf("%-8s tiles only %7.3f ms, whole frame %7.3f ms, ratio %.2f (goal: ratio <= 3 and frame < 16 ms): %s\n",
+                    scenario, tiles->second, full->second, ratio, met ? "met" : "MISSED");
+    }
+    if (const auto zooming = reporter.msPerFrame.find("BM_ZoomingFullFrame"); zooming != reporter.msPerFrame.end()) {
+        const bool met = zooming->second < 16.0;
+        allMet = allMet && met;
+        std::printf("Zooming  whole frame of a zoom animation %7.3f ms (goal: < 16 ms): %s\n", zooming->second,
+                    met ? "met" : "MISSED");
+    }
+    benchmark::Shutdown();
+    g_scene.reset();
+    return allMet ? 0 : 1;
+}

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Draws Velumo's map marker images (assets/images/*.png): round badges for the route points, which
+sit centred on their position, and pins for the own and the shared position, whose tip marks the
+position. Pure standard library (supersampled shapes), so it runs anywhere:
+    tools/make_marker_images.py [output folder]"""
+import math, struct, zlib, sys, os
+
+SS = 4  # supersampling per axis
+
+WHITE = (255, 255, 255)
+GREEN, RED, AMBER, BLUE, GREY = (67, 160, 71), (229, 57, 53), (255, 179, 0), (30, 136, 229), (117, 117, 117)
+NAVY, PURPLE, SHADOW = (39, 56, 92), (142, 36, 170), (0, 0, 0)
+
+def disc(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+def ring(cx, cy, r0, r1):
+    return lambda x, y: r0 * r0 <= (x - cx) ** 2 + (y - cy) ** 2 <= r1 * r1
+
+def rect(x0, y0, x1, y1):
+    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
+
+def polygon(points):
+    def inside(x, y):
+        c = False
+        for i in range(len(points)):
+            x1, y1 = points[i]; x2, y2 = points[i - 1]
+            if (y1 > y) != (y2 > y) and x < (x2 - x1) * (y - y1) / (y2 - y1) + x1:
+                c = not c
+        return c
+    return inside
+
+def union(*shapes):
+    return lambda x, y: any(s(x, y) for s in shapes)
+
+def minus(a, b):
+    return lambda x, y: a(x, y) and not b(x, y)
+
+def checker(x0, y0, x1, y1, cols, rows):
+    def inside(x, y):
+        if not (x0 <= x <= x1 and y0 <= y <= y1): return False
+        i = min(cols - 1, int((x - x0) / (x1 - x0) * cols)); j = min(rows - 1, int((y - y0) / (y1 - y0) * rows))
+        return (i + j) % 2 == 0
+    return inside
+
+def render(width, height, layers):
+    """layers: (shape in unit coordinates of the image's width, (r, g, b), alpha 0..1), painted in order."""
+    rows = []
+    for py in range(height):
+        row = bytearray([0])
+        for px in range(width):
+            acc = [0.0, 0.0, 0.0, 0.0]  # premultiplied
+            for sy in range(SS):
+                for sx in range(SS):
+                    x = (px + (sx + 0.5) / SS) / width
+                    y = (py + (sy + 0.5) / SS) / width
+                    r = g = b = a = 0.0
+                    for shape, colour, alpha in layers:
+                        if shape(x, y):
+                            r = colour[0] * alpha + r * (1 - alpha); g = colour[1] * alpha + g * (1 - alpha)
+                            b = colour[2] * alpha + b * (1 - alpha); a = alpha + a * (1 - alpha)
+                    acc[0] += r; acc[1] += g; acc[2] += b; acc[3] += a
+            n = SS * SS
+            a = acc[3] / n
+            if a > 0:
+                row += bytes([min(255, round(acc[0] / n / a)), min(255, round(acc[1] / n / a)),
+                              min(255, round(acc[2] / n / a)), round(a * 255)])
+            else:
+                row += bytes(4)
+        rows.append(bytes(row))
+    def chunk(t, data):
+        return struct.pack(">I", len(data)) + t + data + struct.pack(">I", zlib.crc32(t + data) & 0xFFFFFFFF)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) \
+        + chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
+
+def badge(colour, symbol):
+    """A coloured disc with a white rim and a soft shadow, centred in the image."""
+    return [(disc(0.52, 0.54, 0.40), SHADOW, 0.25), (disc(0.5, 0.5, 0.40), WHITE, 1.0),
+            (disc(0.5, 0.5, 0.34), colour, 1.0)] + symbol
+
+BOLT = polygon([(0.54, 0.26), (0.36, 0.53), (0.48, 0.53), (0.44, 0.75), (0.64, 0.45), (0.52, 0.45), (0.58, 0.26)])
+FLAG = union(rect(0.38, 0.28, 0.42, 0.74), polygon([(0.42, 0.29), (0.66, 0.37), (0.42, 0.46)]))
+CHECKERED = union(rect(0.34, 0.28, 0.38, 0.74), checker(0.38, 0.29, 0.67, 0.50, 4, 3))
+
+def pin(colour, symbol):
+    """A map pin whose tip is the bottom centre of the image (width 1, height 1.4 in unit terms)."""
+    head = disc(0.5, 0.42, 0.36)
+    tail = polygon([(0.19, 0.6), (0.81, 0.6), (0.5, 1.39)])
+    outline = union(disc(0.5, 0.42, 0.41), polygon([(0.14, 0.6), (0.86, 0.6), (0.5, 1.40)]))
+    return [(outline, WHITE, 1.0), (union(head, tail), colour, 1.0)] + symbol
+
+PERSON = union(disc(0.5, 0.32, 0.11), minus(disc(0.5, 0.66, 0.22), rect(0, 0.62, 1, 2)))
+
+IMAGES = {
+    # route points: 80 × 80 markers centred on the point; start and destination at image scale 2
+    "start-location.png": (128, 128, badge(GREEN, [(FLAG, WHITE, 1.0)])),
+    "destination-location.png": (128, 128, badge(RED, [(CHECKERED, WHITE, 1.0)])),
+    "stopover-location.png": (64, 64, badge(AMBER, [(disc(0.5, 0.5, 0.13), WHITE, 1.0)])),
+    "charging-station-location.png": (64, 64, badge(BLUE, [(BOLT, WHITE, 1.0)])),
+    "location.png": (64, 64, badge(GREY, [(ring(0.5, 0.5, 0.08, 0.14), WHITE, 1.0)])),
+    "current-location.png": (64, 64, [(disc(0.5, 0.5, 0.46), BLUE, 0.25), (disc(0.5, 0.5, 0.26), WHITE, 1.0),
+                                      (disc(0.5, 0.5, 0.19), BLUE, 1.0)]),
+    # the own position when no route is shown: 40 × 40, standing on the position
+    "current-location-overview.png": (40, 56, pin(NAVY, [(disc(0.5, 0.42, 0.16), AMBER, 1.0)])),
+    # a trusted user's shared position, drawn 32 × 45
+    "shared-location.png": (64, 90, pin(PURPLE, [(PERSON, WHITE, 1.0)])),
+}
+
+out = sys.argv[1] if len(sys.argv) > 1 else "assets/images"
+os.makedirs(out, exist_ok=True)
+for name, (w, h, layers) in IMAGES.items():
+    open(os.path.join(out, name), "wb").write(render(w, h, layers))
+    print(name, w, h)
