@@ -29,12 +29,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr QSize kFrame(1920, 1080);
-constexpr int kPanFrames = 480;   // 4 pixels each: one screen width
-const GeoPosition kFrom{48.1374, 11.5755};   // Munich
-const GeoPosition kTo{53.5511, 9.9937};       // Hamburg
+constexpr int kPanFrames = 480;            // 4 pixels each: one screen width
+const GeoPosition kFrom{48.1374, 11.5755}; // Munich
+const GeoPosition kTo{53.5511, 9.9937};    // Hamburg
 
-template <typename T>
-T run(QCoro::Task<T> task)
+template <typename T> T run(QCoro::Task<T> task)
 {
     std::optional<T> result;
     QEventLoop loop;
@@ -97,7 +96,7 @@ struct Scene {
     std::unique_ptr<MapView> full;
 };
 
-std::unique_ptr<Scene> g_scene;   // released before the application object goes
+std::unique_ptr<Scene> g_scene; // released before the application object goes
 
 Scene &scene()
 {
@@ -108,7 +107,7 @@ Scene &scene()
     s.store = run(TileStore::open(s.dir.filePath(u"tiles.sqlite"_s)));
     run(s.store->createStore(u"mapCache"_s));
     TileSourceOptions options;
-    options.urlTemplate = u"http://127.0.0.1:9/{z}/{x}/{y}.png"_s;   // never asked: every tile is stored
+    options.urlTemplate = u"http://127.0.0.1:9/{z}/{x}/{y}.png"_s; // never asked: every tile is stored
     options.memoryTiles = 512;
     s.tiles = std::make_unique<TileSource>(options, s.store.get());
 
@@ -128,7 +127,7 @@ Scene &scene()
     auto *markers = s.full->addLayer<MarkerLayer>();
     QList<MapMarker> list;
     const QList<GeoPosition> &first = routes.first().points;
-    for (int i = 0; i < 500; ++i) {   // charging stations along the first route
+    for (int i = 0; i < 500; ++i) { // charging stations along the first route
         MapMarker marker;
         marker.position = first[i * 199];
         marker.position.latitude += (i % 2 ? 0.02 : -0.02);
@@ -156,8 +155,8 @@ void prepareTiles(const Camera &camera)
     const MapViewport viewport(camera, QSizeF(kFrame));
     const int z = int(std::lround(camera.zoom));
     const QPointF topLeft = projectUnit(viewport.toPosition({-16, -16})) * (1 << z);
-    const QPointF bottomRight = projectUnit(viewport.toPosition({2.0 * kFrame.width() + 16.0, kFrame.height() + 16.0})) *
-                                (1 << z);
+    const QPointF bottomRight =
+        projectUnit(viewport.toPosition({2.0 * kFrame.width() + 16.0, kFrame.height() + 16.0})) * (1 << z);
     for (int y = int(topLeft.y()); y <= int(bottomRight.y()); ++y) {
         for (int x = int(topLeft.x()); x <= int(bottomRight.x()); ++x) {
             const TileKey key{z, x, y};
@@ -175,14 +174,14 @@ void prepareTiles(const Camera &camera)
 Camera overviewCamera()
 {
     // The whole route in view at an integer zoom (the fitted zoom, rounded down).
-    const Camera fitted = cameraToFit({kTo.latitude, kFrom.longitude, kFrom.latitude, kTo.longitude},
-                                      QSizeF(kFrame), 50.0, 0.0, 19.0);
+    const Camera fitted =
+        cameraToFit({kTo.latitude, kFrom.longitude, kFrom.latitude, kTo.longitude}, QSizeF(kFrame), 50.0, 0.0, 19.0);
     return {fitted.center, std::floor(fitted.zoom)};
 }
 
 Camera detailCamera()
 {
-    return {routeLine(100000, 0.3, 1)[50000], 12.0};   // in the middle of the first line, zoomed in
+    return {routeLine(100000, 0.3, 1)[50000], 12.0}; // in the middle of the first line, zoomed in
 }
 
 /** Paints frames while the camera pans; with `zooming` every frame also has a zoom of its own, as
@@ -292,8 +291,9 @@ int main(int argc, char **argv)
         const double ratio = full->second / tiles->second;
         const bool met = ratio <= 3.0 && full->second < 16.0;
         allMet = allMet && met;
-        std::printf("%-8s tiles only %7.3f ms, whole frame %7.3f ms, ratio %.2f (goal: ratio <= 3 and frame < 16 ms): %s\n",
-                    scenario, tiles->second, full->second, ratio, met ? "met" : "MISSED");
+        std::printf(
+            "%-8s tiles only %7.3f ms, whole frame %7.3f ms, ratio %.2f (goal: ratio <= 3 and frame < 16 ms): %s\n",
+            scenario, tiles->second, full->second, ratio, met ? "met" : "MISSED");
     }
     if (const auto zooming = reporter.msPerFrame.find("BM_ZoomingFullFrame"); zooming != reporter.msPerFrame.end())
         std::printf("Zooming  whole frame of a zoom animation %7.3f ms (for information: lines drawn afresh)\n",

@@ -4,12 +4,13 @@
 //
 // Starts (or reuses) the private PostgreSQL cluster in DIR, applies the migrations and the seed once,
 // starts the stand-in of the Google Routes, Elevation and Roads APIs (taking the Google keys of the
-// seed's API-key table), prints one NAME=VALUE line per setting the application needs and, with --settings-file, writes the
+// seed's API-key table) and the tile stand-in, prints one NAME=VALUE line per setting the application needs and, with --settings-file, writes the
 // same lines to FILE once everything is ready. Serves until SIGINT or SIGTERM, then stops its cluster.
 
 #include "backend_standin.h"
 #include "google_standin.h"
 #include "pg_connection.h"
+#include "tile_standin.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -110,10 +111,20 @@ int main(int argc, char *argv[])
         backend.stop();
         return 1;
     }
+    velumo::standin::TileStandin tiles;
+    try {
+        tiles.start();
+    } catch (const std::exception &error) {
+        printError(QString::fromUtf8(error.what()));
+        google.stop();
+        backend.stop();
+        return 1;
+    }
 
     QByteArray lines;
     for (const auto &[name, value] : backend.settings() + google.settings())
         lines += name.toUtf8() + '=' + value.toUtf8() + '\n';
+    lines += "VELUMO_TILES_URL=" + tiles.urlTemplate().toUtf8() + '\n';
     if (parser.isSet(settingsOption)) {
         QSaveFile file(parser.value(settingsOption));
         if (!file.open(QIODevice::WriteOnly) || file.write(lines) != lines.size() || !file.commit()) {
@@ -125,6 +136,7 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
 
     const int status = app.exec();
+    tiles.stop();
     google.stop();
     backend.stop();
     return status;

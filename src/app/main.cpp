@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "core/global_data.h"
+#include "map/tile_layer.h"
 #include "platform/async.h"
 #include "platform/keep_awake.h"
 #include "platform/location_service.h"
@@ -29,6 +30,7 @@ QCoro::Task<> run(AppServices *services, ApplicationRoot *root)
     startup.location = &services->location;
     startup.orientation = &services->orientation;
     startup.startView = [] { return makePlaceholderPage(); };
+    startup.tileLayerInit = [](TileStore *store) { tileLayerInit(store); };
     auto result = co_await startApplication(std::move(startup), root);
     services->tileStore = std::move(result.tileStore);
 }
@@ -52,6 +54,7 @@ int main(int argc, char *argv[])
         fireAndForget(run(&services, &root));
         exitCode = app.exec();
     }
-    resetGlobalData(); // release the run's state while the application object still exists
+    tileLayerRelease(); // before the tile store it reads goes
+    resetGlobalData();  // release the run's state while the application object still exists
     return exitCode;
 }

@@ -54,7 +54,7 @@ Camera cameraToFit(const LatLngBounds &bounds, QSizeF viewSize, double padding, 
 {
     const QPointF northWest = projectUnit({bounds.north, bounds.west});
     const QPointF southEast = projectUnit({bounds.south, bounds.east});
-    const double width = std::abs(southEast.x() - northWest.x()) * kTileSize;   // at zoom 0
+    const double width = std::abs(southEast.x() - northWest.x()) * kTileSize; // at zoom 0
     const double height = std::abs(southEast.y() - northWest.y()) * kTileSize;
     const double freeWidth = std::max(1.0, viewSize.width() - 2.0 * padding);
     const double freeHeight = std::max(1.0, viewSize.height() - 2.0 * padding);
@@ -70,6 +70,22 @@ Camera cameraToFit(const LatLngBounds &bounds, QSizeF viewSize, double padding, 
 
     const QPointF middle = (northWest + southEast) / 2.0;
     return {unprojectUnit(middle), zoom};
+}
+
+TileCover tileCover(const MapViewport &viewport, int minLevel, int maxLevel)
+{
+    TileCover cover;
+    cover.z = std::clamp(int(std::lround(viewport.zoom())), minLevel, maxLevel);
+    cover.scale = std::exp2(viewport.zoom() - cover.z);
+    const QSizeF size = viewport.size();
+    cover.origin = projectUnit(viewport.camera().center) * worldSize(cover.z) -
+                   QPointF(size.width(), size.height()) / (2.0 * cover.scale);
+    const int count = 1 << cover.z;
+    cover.firstX = std::max(0, int(std::floor(cover.origin.x() / kTileSize)));
+    cover.lastX = std::min(count - 1, int(std::floor((cover.origin.x() + size.width() / cover.scale) / kTileSize)));
+    cover.firstY = std::max(0, int(std::floor(cover.origin.y() / kTileSize)));
+    cover.lastY = std::min(count - 1, int(std::floor((cover.origin.y() + size.height() / cover.scale) / kTileSize)));
+    return cover;
 }
 
 MapViewport::MapViewport(const Camera &camera, QSizeF size) : m_camera(camera), m_size(size)

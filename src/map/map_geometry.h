@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <algorithm>
 #include <optional>
 
 namespace velumo {
@@ -36,8 +37,7 @@ struct LatLngBounds {
 
 /** The smallest bounds holding every position; nullopt for an empty range. Non-finite positions are
  *  skipped. */
-template <typename Range>
-[[nodiscard]] std::optional<LatLngBounds> boundsOf(const Range &positions)
+template <typename Range> [[nodiscard]] std::optional<LatLngBounds> boundsOf(const Range &positions)
 {
     std::optional<LatLngBounds> bounds;
     for (const auto &p : positions) {
@@ -96,6 +96,23 @@ inline size_t qHash(const TileKey &key, size_t seed = 0) noexcept
  *  points) have no extent: they get maxZoom, the closest the tile server can show. */
 [[nodiscard]] Camera cameraToFit(const LatLngBounds &bounds, QSizeF viewSize, double padding, double minZoom,
                                  double maxZoom);
+
+class MapViewport;
+
+/** The tiles that cover a view: the level nearest the camera's zoom (within the server's levels),
+ *  how much they are scaled, and the range of tile columns and rows. */
+struct TileCover {
+    int z = 0;
+    double scale = 1.0; ///< view pixels per tile pixel
+    QPointF origin;     ///< the tile pixel of the level in the view's top-left corner
+    int firstX = 0;
+    int lastX = -1;
+    int firstY = 0;
+    int lastY = -1;
+
+    [[nodiscard]] int count() const { return std::max(0, lastX - firstX + 1) * std::max(0, lastY - firstY + 1); }
+};
+[[nodiscard]] TileCover tileCover(const MapViewport &viewport, int minLevel, int maxLevel);
 
 /** A camera on a view of a given size: converts between positions and view pixels. */
 class MapViewport {

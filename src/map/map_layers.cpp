@@ -187,11 +187,11 @@ const PolylineLayer::Level &PolylineLayer::level(Prepared &prepared, int zoom)
             lastX = x;
             lastY = y;
         } else if (i + 1 == unit.size()) {
-            level.points.back() = p;   // the line still ends where it ends
+            level.points.back() = p; // the line still ends where it ends
         }
     }
     if (level.points.size() == 1 && unit.size() >= 2)
-        level.points.push_back(unit.back() * scale);   // a line within one pixel still shows as a dot
+        level.points.push_back(unit.back() * scale); // a line within one pixel still shows as a dot
     // Jitter below a pixel only adds joins: drop the points that do not change the drawn shape.
     level.points = simplify(level.points, kSimplifyTolerance);
     const size_t segments = level.points.empty() ? 0 : level.points.size() - 1;
@@ -212,8 +212,7 @@ const PolylineLayer::Level &PolylineLayer::level(Prepared &prepared, int zoom)
     return level;
 }
 
-template <typename Map>
-QList<QPolygonF> PolylineLayer::runsIn(const Level &lv, const QRectF &clip, Map toTarget) const
+template <typename Map> QList<QPolygonF> PolylineLayer::runsIn(const Level &lv, const QRectF &clip, Map toTarget) const
 {
     QList<QPolygonF> runs;
     if (lv.points.size() < 2)
@@ -277,7 +276,7 @@ void PolylineLayer::paint(QPainter &painter, const MapViewport &viewport)
     const bool zoomChanging = viewport.zoom() != m_lastZoom;
     m_lastZoom = viewport.zoom();
     if (zoomChanging && viewport.zoom() != m_tilesZoom)
-        paintDirect(painter, viewport);   // a zoom animation: its frames never repeat a zoom
+        paintDirect(painter, viewport); // a zoom animation: its frames never repeat a zoom
     else
         paintTiled(painter, viewport);
 }
@@ -408,11 +407,8 @@ const QImage &markerAssetImage(const MarkerImage &asset, QSizeF box, qreal devic
     static const QImage none;
 
     const double scale = asset.scale.value_or(1.0) > 0.0 ? asset.scale.value_or(1.0) : 1.0;
-    const QString key = u"%1|%2|%3|%4|%5"_s.arg(asset.assetPath)
-                            .arg(scale)
-                            .arg(box.width())
-                            .arg(box.height())
-                            .arg(deviceRatio);
+    const QString key =
+        u"%1|%2|%3|%4|%5"_s.arg(asset.assetPath).arg(scale).arg(box.width()).arg(box.height()).arg(deviceRatio);
     const auto done = rendered.constFind(key);
     if (done != rendered.cend())
         return *done;
@@ -431,9 +427,8 @@ const QImage &markerAssetImage(const MarkerImage &asset, QSizeF box, qreal devic
     const double shrink = std::min({1.0, box.width() / natural.width(), box.height() / natural.height()});
     const QSize pixels(std::max(1, int(std::lround(natural.width() * shrink * deviceRatio))),
                        std::max(1, int(std::lround(natural.height() * shrink * deviceRatio))));
-    QImage image = source->size() == pixels
-                       ? *source
-                       : source->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage image =
+        source->size() == pixels ? *source : source->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(deviceRatio);
     return *rendered.insert(key, image);

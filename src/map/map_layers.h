@@ -52,7 +52,7 @@ private:
 /** A line through positions. */
 struct MapPolyline {
     QList<GeoPosition> points;
-    double width = 1.0;                        ///< logical pixels
+    double width = 1.0; ///< logical pixels
     QColor color = QColor(0xFF, 0x21, 0x96, 0xF3);
     Qt::PenCapStyle cap = Qt::RoundCap;
     Qt::PenJoinStyle join = Qt::RoundJoin;
@@ -80,27 +80,26 @@ public:
 
 private:
     struct Level {
-        std::vector<QPointF> points;      ///< world pixels at the level's zoom
-        std::vector<QRectF> chunkBounds;  ///< bounds of each run of kChunk segments
+        std::vector<QPointF> points;     ///< world pixels at the level's zoom
+        std::vector<QRectF> chunkBounds; ///< bounds of each run of kChunk segments
     };
     struct Prepared {
-        std::vector<QPointF> unit;        ///< the projected positions
-        std::map<int, Level> levels;      ///< by integer zoom, a few kept
+        std::vector<QPointF> unit;   ///< the projected positions
+        std::map<int, Level> levels; ///< by integer zoom, a few kept
     };
     const Level &level(Prepared &prepared, int zoom);
     /** The runs of a reduced line inside `clip` (world pixels of the level), mapped by `toTarget`. */
-    template <typename Map>
-    QList<QPolygonF> runsIn(const Level &level, const QRectF &clip, Map toTarget) const;
+    template <typename Map> QList<QPolygonF> runsIn(const Level &level, const QRectF &clip, Map toTarget) const;
     void paintDirect(QPainter &painter, const MapViewport &viewport);
     void paintTiled(QPainter &painter, const MapViewport &viewport);
     const QImage *tile(int x, int y, double zoom, qreal deviceRatio);
 
     QList<MapPolyline> m_lines;
     std::vector<Prepared> m_prepared;
-    QCache<TileKey, QImage> m_tiles;   ///< drawn tiles (z unused); a null image marks a tile without lines
-    double m_tilesZoom = -1.0;         ///< the zoom the cached tiles are drawn for
+    QCache<TileKey, QImage> m_tiles; ///< drawn tiles (z unused); a null image marks a tile without lines
+    double m_tilesZoom = -1.0;       ///< the zoom the cached tiles are drawn for
     qreal m_tilesRatio = 0.0;
-    double m_lastZoom = -1.0;          ///< the zoom of the frame before
+    double m_lastZoom = -1.0; ///< the zoom of the frame before
     int m_tilesRendered = 0;
 };
 
@@ -129,7 +128,7 @@ private:
 
 /** A glyph of an icon font as a marker's content. */
 struct MarkerGlyph {
-    QFont font;                 ///< with its pixel size
+    QFont font; ///< with its pixel size
     QString text;
     QColor color = Qt::white;
 };
@@ -147,15 +146,15 @@ struct MarkerMotion {
  *  position. */
 namespace MarkerAnchor {
 inline const QPointF center{0.5, 0.5};
-inline const QPointF above{0.5, 1.0};   ///< the position at the bottom centre: the marker stands on it
-inline const QPointF below{0.5, 0.0};   ///< the position at the top centre: the marker hangs below it
+inline const QPointF above{0.5, 1.0}; ///< the position at the bottom centre: the marker stands on it
+inline const QPointF below{0.5, 0.0}; ///< the position at the top centre: the marker hangs below it
 } // namespace MarkerAnchor
 
 /** A marker: a box of `size` logical pixels placed by its anchor on the position. An asset image
  *  keeps its own size (its pixels divided by its scale), shrunk to fit the box when larger, centred;
  *  a QImage is stretched over the box; a glyph is centred in it. */
 struct MapMarker {
-    QString id;   ///< identifies the marker across setMarkers calls (for motion); may be empty
+    QString id; ///< identifies the marker across setMarkers calls (for motion); may be empty
     GeoPosition position;
     QSizeF size{30.0, 30.0};
     QPointF anchor = MarkerAnchor::center;
@@ -190,7 +189,7 @@ private:
     };
     struct Prepared {
         QPointF unit;
-        const QImage *image = nullptr;   ///< the asset, ready to draw at the last device pixel ratio
+        const QImage *image = nullptr; ///< the asset, ready to draw at the last device pixel ratio
         qreal imageRatio = 0.0;
     };
     void paintContent(QPainter &painter, int index, const QRectF &box);

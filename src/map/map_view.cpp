@@ -23,11 +23,6 @@ namespace {
 /** Zoom levels per wheel notch. */
 constexpr double kWheelZoomStep = 0.5;
 
-QPointF unitOfCenter(const Camera &camera)
-{
-    return projectUnit(camera.center);
-}
-
 } // namespace
 
 QEasingCurve MapView::cameraCurve()
@@ -152,10 +147,9 @@ void MapView::animateTo(const Camera &target, std::chrono::milliseconds duration
         if (animation != m_animation)
             return;
         const double t = value.toDouble();
-        const Camera next = normalized(
-            {{from.center.latitude + (to.center.latitude - from.center.latitude) * t,
-              from.center.longitude + (to.center.longitude - from.center.longitude) * t},
-             from.zoom + (to.zoom - from.zoom) * t});
+        const Camera next = normalized({{from.center.latitude + (to.center.latitude - from.center.latitude) * t,
+                                         from.center.longitude + (to.center.longitude - from.center.longitude) * t},
+                                        from.zoom + (to.zoom - from.zoom) * t});
         if (next == m_camera)
             return;
         m_camera = next;
@@ -237,15 +231,11 @@ void MapView::paintTiles(QPainter &painter, const MapViewport &view)
 {
     if (!m_tiles || width() <= 0 || height() <= 0)
         return;
-    const int z = std::clamp(int(std::lround(view.zoom())), m_tiles->minZoom(), m_tiles->maxZoom());
-    const double scale = std::exp2(view.zoom() - z);   // view pixels per tile pixel
+    const TileCover cover = tileCover(view, m_tiles->minZoom(), m_tiles->maxZoom());
+    const int z = cover.z;
+    const double scale = cover.scale;
     const bool exact = std::abs(scale - 1.0) < 1e-9;
-    const QPointF origin = unitOfCenter(m_camera) * worldSize(z) - QPointF(width(), height()) / (2.0 * scale);
-    const int count = 1 << z;
-    const int firstX = std::max(0, int(std::floor(origin.x() / kTileSize)));
-    const int lastX = std::min(count - 1, int(std::floor((origin.x() + width() / scale) / kTileSize)));
-    const int firstY = std::max(0, int(std::floor(origin.y() / kTileSize)));
-    const int lastY = std::min(count - 1, int(std::floor((origin.y() + height() / scale) / kTileSize)));
+    const QPointF origin = cover.origin;
 
     const auto edge = [&](int index, double originAxis) {
         return int(std::lround((index * double(kTileSize) - originAxis) * scale));
@@ -260,10 +250,10 @@ void MapView::paintTiles(QPainter &painter, const MapViewport &view)
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     QSet<TileKey> wanted;
-    for (int y = firstY; y <= lastY; ++y) {
+    for (int y = cover.firstY; y <= cover.lastY; ++y) {
         const int top = edge(y, origin.y());
         const int bottom = edge(y + 1, origin.y());
-        for (int x = firstX; x <= lastX; ++x) {
+        for (int x = cover.firstX; x <= cover.lastX; ++x) {
             const TileKey key{z, x, y};
             wanted.insert(key);
             const QRect target(QPoint(edge(x, origin.x()), top), QPoint(edge(x + 1, origin.x()) - 1, bottom - 1));
@@ -454,7 +444,8 @@ bool MapView::event(QEvent *event)
                 const MapViewport view = viewport();
                 m_pinch = Pinch{distance, m_camera.zoom, (centre + view.origin()) / view.scale()};
             } else {
-                placeUnitAt(m_pinch->anchorUnit, centre, m_pinch->startZoom + std::log2(distance / m_pinch->startDistance));
+                placeUnitAt(m_pinch->anchorUnit, centre,
+                            m_pinch->startZoom + std::log2(distance / m_pinch->startDistance));
             }
         } else if (m_pinch) {
             // The fingers left one by one: the pinch ends when the last one is up.

@@ -69,8 +69,7 @@ public:
     void setLongPressTime(std::chrono::milliseconds time);
 
     /** Adds a layer over the ones added before; the view owns it. */
-    template <typename Layer>
-    Layer *addLayer()
+    template <typename Layer> Layer *addLayer()
     {
         auto *layer = new Layer(this);
         attachLayer(layer);
@@ -120,15 +119,15 @@ private:
     QString m_attribution;
     std::vector<MapLayer *> m_layers;
 
-    bool m_sized = false;   ///< the view has been laid out at least once
+    bool m_sized = false; ///< the view has been laid out at least once
     QVariantAnimation *m_animation = nullptr;
-    std::optional<LatLngBounds> m_pendingFit;   ///< a fit asked for before the view had a size
+    std::optional<LatLngBounds> m_pendingFit; ///< a fit asked for before the view had a size
     double m_pendingFitPadding = 0.0;
 
     // The press being told apart: tap, long press or drag.
     struct Press {
         QPointF start;
-        QPointF anchorUnit;   ///< the world point under the finger when it went down
+        QPointF anchorUnit; ///< the world point under the finger when it went down
         bool dragging = false;
         bool longPressed = false;
     };

@@ -35,8 +35,8 @@ QDateTime parseHttpDate(const QByteArray &text)
 {
     const QString value = QString::fromLatin1(text).simplified();
     // RFC 9110: the IMF-fixdate form; the two obsolete forms are accepted as well.
-    for (const QString &format : {u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s, u"dddd, dd-MMM-yy HH:mm:ss 'GMT'"_s,
-                                  u"ddd MMM d HH:mm:ss yyyy"_s}) {
+    for (const QString &format :
+         {u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s, u"dddd, dd-MMM-yy HH:mm:ss 'GMT'"_s, u"ddd MMM d HH:mm:ss yyyy"_s}) {
         QDateTime parsed = QLocale::c().toDateTime(value, format);
         if (parsed.isValid()) {
             if (parsed.date().year() < 1970)

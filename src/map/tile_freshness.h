@@ -11,8 +11,8 @@ namespace velumo {
 
 /** What the tile server's cache headers allow for a tile it just sent. */
 struct TileFreshness {
-    bool storable = true;       ///< false for "Cache-Control: no-store"
-    QDateTime staleAfterUtc;    ///< until then the stored tile is used without asking the server
+    bool storable = true;    ///< false for "Cache-Control: no-store"
+    QDateTime staleAfterUtc; ///< until then the stored tile is used without asking the server
 };
 
 /** Reads Cache-Control (no-store, no-cache, max-age), Age and Expires, in that order of precedence,

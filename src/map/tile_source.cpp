@@ -36,8 +36,7 @@ QImage decodeTile(const QByteArray &bytes)
     if (image.isNull())
         return {};
     // Painting copies opaque 32-bit pixels fastest; tiles with transparency keep it, premultiplied.
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                         : QImage::Format_RGB32);
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
 qint64 nowMs()
@@ -142,7 +141,7 @@ QCoro::Task<bool> TileSource::load(TileKey key)
     const std::shared_ptr<OneShot> done = found->done;
     const QPointer<TileSource> self(this);
     co_await done->wait();
-    co_return self && m_images.contains(key);
+    co_return self &&m_images.contains(key);
 }
 
 void TileSource::startLoad(const TileKey &key, bool explicitRequest)

@@ -38,7 +38,7 @@ struct TileSourceOptions {
     QString urlTemplate;
     QByteArray userAgent = tileUserAgent();
     int minZoom = 0;
-    int maxZoom = 19;   ///< the highest level the server draws
+    int maxZoom = 19; ///< the highest level the server draws
     QString storeName = QString::fromLatin1(TileStore::kMapCacheStore);
     /** How long a tile counts as fresh when the server sends no cache header. */
     std::chrono::seconds defaultLifetime = std::chrono::hours(24 * 7);
@@ -99,10 +99,10 @@ Q_SIGNALS:
 
 private:
     struct Pending {
-        std::shared_ptr<OneShot> done;     ///< fired when the load ends, either way
-        std::optional<StoredTile> stale;   ///< the stored copy being refreshed
-        bool queued = false;               ///< waits in the fetch queue
-        bool explicitRequest = false;      ///< asked for through load(): never dropped from the queue
+        std::shared_ptr<OneShot> done;   ///< fired when the load ends, either way
+        std::optional<StoredTile> stale; ///< the stored copy being refreshed
+        bool queued = false;             ///< waits in the fetch queue
+        bool explicitRequest = false;    ///< asked for through load(): never dropped from the queue
     };
 
     QCoro::Task<> loadTile(TileKey key);
@@ -119,10 +119,10 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     QThreadPool m_decoders;
     QCache<TileKey, QImage> m_images;
-    QHash<TileKey, Pending> m_loading;           ///< tiles between request and memory
+    QHash<TileKey, Pending> m_loading; ///< tiles between request and memory
     std::deque<TileKey> m_fetchQueue;
     int m_fetchesRunning = 0;
-    QHash<TileKey, qint64> m_failedUntilMs;      ///< tiles not to ask for again before that time
+    QHash<TileKey, qint64> m_failedUntilMs; ///< tiles not to ask for again before that time
     QHash<QObject *, QSet<TileKey>> m_wanted;
     QSet<TileKey> m_allWanted;
     int m_decodeCount = 0;

@@ -95,7 +95,7 @@ private Q_SLOTS:
     void fitsBoundsIntoTheView_data()
     {
         QTest::addColumn<QList<GeoPosition>>("points");
-        QTest::addColumn<double>("expectedZoom");   // negative: only check that every point is inside the padding
+        QTest::addColumn<double>("expectedZoom"); // negative: only check that every point is inside the padding
         QTest::newRow("munich-to-augsburg") << QList<GeoPosition>{{48.1374, 11.5755}, {48.3705, 10.8978}} << -1.0;
         QTest::newRow("a-north-south-line") << QList<GeoPosition>{{47.0, 11.0}, {54.0, 11.0}} << -1.0;
         QTest::newRow("an-east-west-line") << QList<GeoPosition>{{50.0, 6.0}, {50.0, 15.0}} << -1.0;

@@ -73,15 +73,18 @@ private Q_SLOTS:
         QTest::newRow("a-jitter-is-still-a-tap")
             << QList<Step>{{Step::press, a}, {Step::move, a + QPoint(3, 2)}, {Step::release, a + QPoint(3, 2)}} << 1
             << 0 << false;
-        QTest::newRow("drag") << QList<Step>{{Step::press, a}, {Step::move, a + QPoint(40, 0)},
-                                             {Step::move, a + QPoint(80, 30)}, {Step::release, a + QPoint(80, 30)}}
+        QTest::newRow("drag") << QList<Step>{{Step::press, a},
+                                             {Step::move, a + QPoint(40, 0)},
+                                             {Step::move, a + QPoint(80, 30)},
+                                             {Step::release, a + QPoint(80, 30)}}
                               << 0 << 0 << true;
         QTest::newRow("hold") << QList<Step>{{Step::press, a}, {Step::waitLongPress, a}, {Step::release, a}} << 0 << 1
                               << false;
-        QTest::newRow("hold-then-move-does-not-pan")
-            << QList<Step>{{Step::press, a}, {Step::waitLongPress, a}, {Step::move, a + QPoint(60, 0)},
-                           {Step::release, a + QPoint(60, 0)}}
-            << 0 << 1 << false;
+        QTest::newRow("hold-then-move-does-not-pan") << QList<Step>{{Step::press, a},
+                                                                    {Step::waitLongPress, a},
+                                                                    {Step::move, a + QPoint(60, 0)},
+                                                                    {Step::release, a + QPoint(60, 0)}}
+                                                     << 0 << 1 << false;
         QTest::newRow("right-button-does-nothing") << QList<Step>{{Step::rightClick, a}} << 0 << 0 << false;
     }
     void tellsTapLongPressAndDragApart()
@@ -136,7 +139,7 @@ private Q_SLOTS:
         QSignalSpy longSpy(view.get(), &MapView::longPressed);
         QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(100, 100));
         QTest::mouseMove(view.get(), QPoint(160, 100));
-        QVERIFY(!longSpy.wait(400));   // 150 ms long-press time, waited well beyond it
+        QVERIFY(!longSpy.wait(400)); // 150 ms long-press time, waited well beyond it
         QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(160, 100));
         QCOMPARE(longSpy.size(), 0);
     }
@@ -153,10 +156,10 @@ private Q_SLOTS:
         marker.onTap = [&markerTaps] { ++markerTaps; };
         markers->setMarkers({marker});
         QSignalSpy tapSpy(view.get(), &MapView::tapped);
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(210, 140));   // inside the 40 × 40 box
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(210, 140)); // inside the 40 × 40 box
         QCOMPARE(markerTaps, 1);
         QCOMPARE(tapSpy.size(), 0);
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(260, 150));   // beside it
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(260, 150)); // beside it
         QCOMPARE(markerTaps, 1);
         QCOMPARE(tapSpy.size(), 1);
     }
@@ -174,7 +177,7 @@ private Q_SLOTS:
 
         view->setCamera({kMunich, 18.9});
         QApplication::sendEvent(view.get(), &up);
-        QCOMPARE(view->camera().zoom, 19.0);   // the tile server's maximum
+        QCOMPARE(view->camera().zoom, 19.0); // the tile server's maximum
     }
 
     void pinchZoomsAroundTheFingers()
@@ -184,7 +187,7 @@ private Q_SLOTS:
         const GeoPosition underFingers = view->viewport().toPosition(QPointF(150, 150));
         QTest::touchEvent(view.get(), screen).press(0, QPoint(100, 150)).press(1, QPoint(200, 150));
         QTest::touchEvent(view.get(), screen).move(0, QPoint(50, 150)).move(1, QPoint(250, 150));
-        QVERIFY(std::abs(view->camera().zoom - 15.0) < 1e-9);   // the fingers' distance doubled
+        QVERIFY(std::abs(view->camera().zoom - 15.0) < 1e-9); // the fingers' distance doubled
         QVERIFY(near(view->viewport().toPosition(QPointF(150, 150)), underFingers, 1e-7));
         QSignalSpy tapSpy(view.get(), &MapView::tapped);
         QTest::touchEvent(view.get(), screen).release(0, QPoint(50, 150)).release(1, QPoint(250, 150));
@@ -212,7 +215,7 @@ private Q_SLOTS:
         QVERIFY(view->camera() != target);
         QVERIFY(finished.wait(2000));
         QCOMPARE(view->camera(), target);
-        QVERIFY(changed.size() >= 2);   // it went there in steps
+        QVERIFY(changed.size() >= 2); // it went there in steps
 
         // A press stops a running move where it is.
         view->animateTo({kMunich, 16.0}, std::chrono::milliseconds(10000));
@@ -224,7 +227,7 @@ private Q_SLOTS:
     void fitsPointsAndReportsVisibleBounds()
     {
         MapView hidden(nullptr);
-        QVERIFY(!hidden.visibleBounds());   // no size yet: nothing is visible
+        QVERIFY(!hidden.visibleBounds()); // no size yet: nothing is visible
         // A fit asked for before the view has a size is done when it gets one.
         hidden.fitPoints({{48.0, 11.0}, {48.5, 12.0}}, 50.0);
         hidden.resize(500, 400);
@@ -262,9 +265,9 @@ private Q_SLOTS:
         lines->setLines({first, second});
         const QImage image = rendered(*view);
         QCOMPARE(image.pixelColor(200, 150), QColor(0, 255, 0));
-        QCOMPARE(image.pixelColor(200, 150 + 3), QColor(0, 255, 0));   // 10 wide
+        QCOMPARE(image.pixelColor(200, 150 + 3), QColor(0, 255, 0)); // 10 wide
         QCOMPARE(image.pixelColor(200, 150 + 8), QColor(0xE0, 0xE0, 0xE0));
-        QCOMPARE(image.pixelColor(47, 150), QColor(0, 255, 0));   // a round cap reaches past the end
+        QCOMPARE(image.pixelColor(47, 150), QColor(0, 255, 0)); // a round cap reaches past the end
         QCOMPARE(image.pixelColor(40, 150), QColor(0xE0, 0xE0, 0xE0));
     }
 
@@ -273,13 +276,13 @@ private Q_SLOTS:
         auto view = shownView();
         auto *lines = view->addLayer<PolylineLayer>();
         QList<GeoPosition> points;
-        for (int i = 0; i <= 200; ++i)   // a zigzag across the view and far beyond it on both sides
+        for (int i = 0; i <= 200; ++i) // a zigzag across the view and far beyond it on both sides
             points.append(view->viewport().toPosition({-600.0 + 8.0 * i, 150.0 + (i % 2 ? 40.0 : -40.0)}));
         lines->setLines({MapPolyline{points, 10.0, QColor::fromRgba(0xC83574F0)}});
 
-        const QImage direct = rendered(*view);   // the first frame at a zoom is drawn directly
+        const QImage direct = rendered(*view); // the first frame at a zoom is drawn directly
         QCOMPARE(lines->tilesRendered(), 0);
-        const QImage tiled = rendered(*view);    // the same zoom again: drawn into tiles and kept
+        const QImage tiled = rendered(*view); // the same zoom again: drawn into tiles and kept
         const int tiles = lines->tilesRendered();
         QVERIFY(tiles > 0);
         // Both ways draw the same pixels: no seams where tiles meet, no shift.
@@ -295,13 +298,13 @@ private Q_SLOTS:
         QVERIFY2(differing < 10, qPrintable(QString::number(differing)));
 
         rendered(*view);
-        QCOMPARE(lines->tilesRendered(), tiles);   // nothing drawn anew
+        QCOMPARE(lines->tilesRendered(), tiles); // nothing drawn anew
         const Camera camera = view->camera();
         view->setCamera({view->viewport().toPosition({200.0 + 300.0, 150.0}), camera.zoom});
         rendered(*view);
-        QVERIFY(lines->tilesRendered() > tiles);   // panning draws only the tiles that came into view
+        QVERIFY(lines->tilesRendered() > tiles); // panning draws only the tiles that came into view
         QVERIFY(lines->tilesRendered() <= tiles + 4);
-        lines->setLines(lines->lines());           // new lines: the kept tiles are gone
+        lines->setLines(lines->lines()); // new lines: the kept tiles are gone
         rendered(*view);
         rendered(*view);
         QVERIFY(lines->tilesRendered() > tiles + 4);
@@ -343,12 +346,12 @@ private Q_SLOTS:
         view->setCamera({kMunich, 14.0});
         auto *circles = view->addLayer<CircleLayer>();
         circles->setCircles({MapCircle{kMunich, 500.0, QColor(255, 0, 0), Qt::transparent, 0.0}});
-        const double radius = 500.0 / metresPerPixel(kMunich.latitude, 14.0);   // about 75 pixels
+        const double radius = 500.0 / metresPerPixel(kMunich.latitude, 14.0); // about 75 pixels
         QCOMPARE(CircleLayer::radiusInPixels(circles->circles().first(), view->viewport()), radius);
         const QImage image = rendered(*view);
         QCOMPARE(image.pixelColor(200 + int(radius * 0.9), 150), QColor(255, 0, 0));
         QCOMPARE(image.pixelColor(200 + int(radius * 1.1), 150), QColor(0xE0, 0xE0, 0xE0));
-        view->setCamera({kMunich, 15.0});   // twice the zoom, twice the pixels
+        view->setCamera({kMunich, 15.0}); // twice the zoom, twice the pixels
         QCOMPARE(CircleLayer::radiusInPixels(circles->circles().first(), view->viewport()), 2.0 * radius);
     }
 
@@ -388,7 +391,7 @@ private Q_SLOTS:
         marker.content = solid(Qt::red);
         marker.motion = MarkerMotion{std::chrono::milliseconds(150), cubicCurve(0.25, 0.1, 0.25, 1.0)};
         markers->setMarkers({marker});
-        QVERIFY(!markers->isMoving());   // a new marker appears where it is
+        QVERIFY(!markers->isMoving()); // a new marker appears where it is
 
         const GeoPosition target{48.14, 11.58};
         marker.position = target;

@@ -20,20 +20,19 @@ private Q_SLOTS:
         QTest::newRow("max-age") << Headers{{"Cache-Control", "max-age=604800"}} << true << qint64(604800);
         QTest::newRow("max-age-minus-age")
             << Headers{{"cache-control", "public, max-age=3600"}, {"Age", "600"}} << true << qint64(3000);
-        QTest::newRow("age-beyond-max-age") << Headers{{"Cache-Control", "max-age=60"}, {"Age", "120"}} << true
-                                            << qint64(0);
-        QTest::newRow("no-cache-revalidates") << Headers{{"Cache-Control", "no-cache, max-age=600"}} << true << qint64(0);
+        QTest::newRow("age-beyond-max-age")
+            << Headers{{"Cache-Control", "max-age=60"}, {"Age", "120"}} << true << qint64(0);
+        QTest::newRow("no-cache-revalidates")
+            << Headers{{"Cache-Control", "no-cache, max-age=600"}} << true << qint64(0);
         QTest::newRow("no-store") << Headers{{"Cache-Control", "No-Store"}} << false << qint64(0);
         QTest::newRow("max-age-beats-expires")
             << Headers{{"Expires", "Thu, 01 Jan 2026 12:00:00 GMT"}, {"Cache-Control", "max-age=10"}} << true
             << qint64(10);
-        QTest::newRow("expires") << Headers{{"Expires", "Sun, 04 Jan 2026 12:00:00 GMT"}} << true
-                                 << qint64(3 * 86400);
-        QTest::newRow("expires-in-the-past") << Headers{{"Expires", "Wed, 31 Dec 2025 12:00:00 GMT"}} << true
-                                             << qint64(0);
+        QTest::newRow("expires") << Headers{{"Expires", "Sun, 04 Jan 2026 12:00:00 GMT"}} << true << qint64(3 * 86400);
+        QTest::newRow("expires-in-the-past")
+            << Headers{{"Expires", "Wed, 31 Dec 2025 12:00:00 GMT"}} << true << qint64(0);
         QTest::newRow("expires-not-a-date") << Headers{{"Expires", "0"}} << true << qint64(0);
-        QTest::newRow("bad-max-age-falls-back") << Headers{{"Cache-Control", "max-age=soon"}} << true
-                                                << qint64(86400);
+        QTest::newRow("bad-max-age-falls-back") << Headers{{"Cache-Control", "max-age=soon"}} << true << qint64(86400);
         QTest::newRow("nothing") << Headers{{"Content-Type", "image/png"}} << true << qint64(86400);
     }
     void readsCacheHeaders()

@@ -37,8 +37,8 @@ QCoro::Task<Reply> exchange(QNetworkAccessManager *network, QNetworkRequest requ
                     Json::parse(text.constData(), text.constData() + text.size(), nullptr, false)};
 }
 
-/** The backend's URL and key, and the URLs of the Routes, Elevation and Roads stand-ins. */
-constexpr int kSettingCount = 5;
+/** The backend's URL and key, the URLs of the Routes, Elevation and Roads stand-ins and the tiles'. */
+constexpr int kSettingCount = 6;
 
 /** velumo-standin running in a folder, with the settings it printed. */
 class Running {
@@ -168,6 +168,12 @@ private Q_SLOTS:
             QCOMPARE(profile.body.size(), size_t(1));
             QCOMPARE(profile.body[0]["name"].get<std::string>(), std::string("Anna Demo"));
             QCOMPARE(standin.call("GET", u"/rest/v1/apiKeys?select=*"_s, {}, anna).body.size(), size_t(3));
+            // The tile stand-in draws the tiles of the map.
+            const QString tiles = standin.setting(u"VELUMO_TILES_URL"_s);
+            QVERIFY2(tiles.startsWith(u"http://127.0.0.1:"_s) && tiles.endsWith(u"/{z}/{x}/{y}.png"_s), qPrintable(tiles));
+            QNetworkAccessManager network;
+            const QUrl tile(QString(tiles).replace(u"{z}"_s, u"1"_s).replace(u"{x}"_s, u"1"_s).replace(u"{y}"_s, u"0"_s));
+            QCOMPARE(Test::await(exchange(&network, QNetworkRequest(tile), "GET", {})).status, 200);
             QCOMPARE(standin.call("POST", u"/rest/v1/placeData"_s,
                                   {{"id", "kept-place"}, {"userId", "6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01"}, {"name", "Home"}},
                                   anna)

@@ -1,0 +1,245 @@
+#include "map/map_view.h"
+#include "map/tile_source.h"
+#include "platform/tile_store.h"
+#include "standin/tile_standin.h"
+#include "support/await.h"
+#include "support/log_capture.h"
+#include "support/test_data.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velumo;
+using namespace velumo::standin;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const Camera kMunich{{48.1374, 11.5755}, 14.0};
+
+QSet<TileKey> coveredTiles(const MapViewport &viewport)
+{
+    const TileCover cover = tileCover(viewport, 0, 19);
+    QSet<TileKey> keys;
+    for (int y = cover.firstY; y <= cover.lastY; ++y) {
+        for (int x = cover.firstX; x <= cover.lastX; ++x)
+            keys.insert({cover.z, x, y});
+    }
+    return keys;
+}
+
+bool allInMemory(const TileSource &source, const QSet<TileKey> &keys)
+{
+    for (const TileKey &key : keys) {
+        if (!source.image(key))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+/** The tile cache against the tile stand-in over loopback and a real SQLite store. */
+class TileSourceTest : public QObject {
+    Q_OBJECT
+private:
+    TileStandin m_server;
+    QTemporaryDir m_dir;
+    std::unique_ptr<TileStore> m_store;
+    int m_storeNumber = 0;
+
+    /** The key under which the store keeps a tile of the stand-in. */
+    QString storeKey(const TileKey &key) const
+    {
+        return TileSource::cacheKeyFor(TileSource(options(), nullptr).urlFor(key));
+    }
+
+    TileSourceOptions options() const
+    {
+        TileSourceOptions options;
+        options.urlTemplate = m_server.urlTemplate();
+        return options;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Test::initTestEnvironment(); }
+
+    void init()
+    {
+        m_server.setRefusing(false);
+        m_server.setMaxAgeSeconds(7 * 24 * 3600);
+        m_server.start();
+        m_server.server().clearRequestLog();
+        m_store = Test::await(TileStore::open(m_dir.filePath(u"tiles-%1.sqlite"_s.arg(++m_storeNumber))));
+        QVERIFY(m_store);
+        QVERIFY(Test::await(m_store->createStore(u"mapCache"_s)));
+    }
+
+    void cleanup()
+    {
+        m_store.reset();
+        m_server.stop();
+    }
+
+    void firstViewFetchesEachTileOnceSecondViewNone()
+    {
+        QSet<TileKey> shown;
+        {
+            TileSource tiles(options(), m_store.get());
+            MapView view(&tiles);
+            view.resize(500, 400);
+            view.setCamera(kMunich);
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            shown = coveredTiles(view.viewport());
+            QVERIFY(shown.size() >= 6);
+            QTRY_VERIFY_WITH_TIMEOUT(allInMemory(tiles, shown), 20000);
+            view.update(); // repaints while everything is in memory ask for nothing
+            QTest::qWait(50);
+            QCOMPARE(m_server.requestCount(), int(shown.size()));
+            QCOMPARE(tiles.fetchCount(), int(shown.size()));
+            QCOMPARE(tiles.decodeCount(), int(shown.size())); // each tile decoded once
+        }
+        QCOMPARE(Test::await(m_store->count(u"mapCache"_s)), qint64(shown.size()));
+        // Every request named the application.
+        const auto requests = m_server.server().requestLog();
+        QCOMPARE(requests.size(), shown.size());
+        QSet<QString> paths;
+        for (const LoggedRequest &request : requests) {
+            QVERIFY2(request.header("User-Agent").contains("tallowmere.velumo"),
+                     request.header("User-Agent").constData());
+            QVERIFY(request.header("User-Agent").startsWith("Velumo/"));
+            paths.insert(request.path);
+        }
+        QCOMPARE(paths.size(), shown.size()); // no tile twice
+
+        // A second view (a new run: nothing in memory) takes every tile from the cache.
+        TileSource again(options(), m_store.get());
+        MapView view(&again);
+        view.resize(500, 400);
+        view.setCamera(kMunich);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY_WITH_TIMEOUT(allInMemory(again, shown), 20000);
+        QCOMPARE(m_server.requestCount(), int(shown.size()));
+        QCOMPARE(again.fetchCount(), 0);
+    }
+
+    void staleTileStillShowsWhileTheServerIsDown()
+    {
+        m_server.setMaxAgeSeconds(0); // every tile is stale as soon as it is stored
+        const TileKey key{12, 2179, 1421};
+        {
+            TileSource tiles(options(), m_store.get());
+            QVERIFY(Test::await(tiles.load(key)));
+        }
+        m_server.stop();
+        Test::LogCapture log;
+        TileSource tiles(options(), m_store.get());
+        QSignalSpy ready(&tiles, &TileSource::tileReady);
+        QVERIFY(Test::await(tiles.load(key))); // the refresh failed, the stored tile shows
+        QVERIFY(tiles.image(key));
+        QCOMPARE(tiles.image(key)->size(), QSize(256, 256));
+        QCOMPARE(tiles.fetchCount(), 1);
+        QCOMPARE(ready.size(), 1);
+        QVERIFY(log.contains(u"TileSource - fetchTile: 12/2179/1421"_s));
+        // The cache keeps the tile for the next try.
+        QCOMPARE(Test::await(m_store->count(u"mapCache"_s)), qint64(1));
+    }
+
+    void staleTileIsRevalidatedOrReplaced()
+    {
+        m_server.setMaxAgeSeconds(0);
+        const TileKey key{10, 544, 355};
+        {
+            TileSource tiles(options(), m_store.get());
+            QVERIFY(Test::await(tiles.load(key)));
+        }
+        const auto stored = Test::await(m_store->read(u"mapCache"_s, storeKey(key)));
+        QVERIFY(stored);
+
+        // Unchanged on the server: "not modified", the stored bytes stay, now fresh for an hour.
+        m_server.setMaxAgeSeconds(3600);
+        {
+            TileSource tiles(options(), m_store.get());
+            QVERIFY(Test::await(tiles.load(key)));
+            QCOMPARE(tiles.fetchCount(), 1);
+            QCOMPARE(tiles.decodeCount(), 1); // only the stored copy
+            const auto requests = m_server.server().requestLog();
+            QCOMPARE(requests.last().header("If-None-Match"), stored->etag);
+            QCOMPARE(requests.last().status, 304);
+        }
+        {
+            TileSource tiles(options(), m_store.get());
+            QVERIFY(Test::await(tiles.load(key)));
+            QCOMPARE(tiles.fetchCount(), 0); // fresh again: no request
+        }
+
+        // Changed on the server: once the stored tile is stale, the new tile replaces it.
+        StoredTile expired = *Test::await(m_store->read(u"mapCache"_s, storeKey(key)));
+        expired.staleAfterUtc = QDateTime::currentDateTimeUtc().addSecs(-1);
+        QVERIFY(Test::await(m_store->write(u"mapCache"_s, storeKey(key), expired)));
+        m_server.bumpVersion();
+        TileSource tiles(options(), m_store.get());
+        QSignalSpy ready(&tiles, &TileSource::tileReady);
+        QVERIFY(Test::await(tiles.load(key)));
+        QCOMPARE(ready.size(), 2); // first the stale copy, then the new tile
+        QCOMPARE(tiles.decodeCount(), 2);
+        const auto replaced = Test::await(m_store->read(u"mapCache"_s, storeKey(key)));
+        QVERIFY(replaced);
+        QVERIFY(replaced->bytes != stored->bytes);
+        QCOMPARE(tiles.image(key)->pixelColor(5, 5), TileStandin::drawTile(10, 544, 355, 1).pixelColor(5, 5));
+    }
+
+    void refusedTileIsNotAskedForAgainAtOnce()
+    {
+        m_server.setRefusing(true);
+        TileSource tiles(options(), m_store.get());
+        const TileKey key{3, 4, 2};
+        QVERIFY(!Test::await(tiles.load(key)));
+        QVERIFY(!tiles.image(key));
+        QObject viewer;
+        tiles.setWanted(&viewer, {key}); // every repaint asks again; the source waits before it retries
+        tiles.setWanted(&viewer, {key});
+        QTest::qWait(50);
+        QCOMPARE(m_server.requestCount(), 1);
+        QCOMPARE(Test::await(m_store->count(u"mapCache"_s)), qint64(0)); // nothing stored for a refusal
+    }
+
+    void dropsQueuedTilesNoViewWantsAnyMore()
+    {
+        Fault slow = Fault::delayed("GET", u"/*"_s, std::chrono::milliseconds(150));
+        slow.times = 0;
+        m_server.server().addFault(slow);
+        TileSourceOptions slowOptions = options();
+        slowOptions.maxConcurrentFetches = 1;
+        TileSource tiles(slowOptions, m_store.get());
+        QSet<TileKey> before;
+        QSet<TileKey> after;
+        for (int x = 0; x < 8; ++x) {
+            before.insert({5, x, 10});
+            after.insert({5, x, 20});
+        }
+        QObject viewer;
+        tiles.setWanted(&viewer, before);
+        QTest::qWait(20);                // the first fetch is under way, seven wait
+        tiles.setWanted(&viewer, after); // the view moved on
+        QTRY_VERIFY_WITH_TIMEOUT(allInMemory(tiles, after), 20000);
+        m_server.server().clearFaults();
+        // At most the fetch already running of the former tiles went out.
+        QVERIFY2(m_server.requestCount() <= int(after.size()) + 1,
+                 qPrintable(QString::number(m_server.requestCount())));
+    }
+
+    void keepsNoSecretOfTheTemplateInTheCacheKey()
+    {
+        const QString key = TileSource::cacheKeyFor(QUrl(u"https://tiles.example.com/5/1/2.png?apikey=s3cret"_s));
+        QVERIFY(key.startsWith(u"tiles.example.com/5/1/2.png?"_s));
+        QVERIFY(!key.contains(u"s3cret"_s));
+        QCOMPARE(TileSource::cacheKeyFor(QUrl(u"http://127.0.0.1:8080/5/1/2.png"_s)), u"127.0.0.1:8080/5/1/2.png"_s);
+    }
+};
+
+QTEST_MAIN(TileSourceTest)
+#include "tile_source_test.moc"
