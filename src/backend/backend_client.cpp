@@ -36,15 +36,45 @@ QCoro::Task<Result<HttpAnswer>> BackendClient::run(RestQuery query)
         if (!badNumber.isEmpty())
             co_return Failure{FailureKind::Invalid, 0, u"%1: a number is not finite"_s.arg(badNumber)};
     }
-    QString bearer;
-    if (m_tokens)
-        bearer = co_await m_tokens->accessTokenForRequest();
-    auto answer = co_await velumo::send(*m_network, buildRestCall(query, m_config, bearer), kTimeout);
+    const QString token = co_await bearer();
+    auto answer = co_await velumo::send(*m_network, buildRestCall(query, m_config, token), kTimeout);
     if (!answer.ok())
         co_return answer;
     if (answer.value().status >= 300)
         co_return restFailure(answer.value());
     co_return answer;
+}
+
+QCoro::Task<QString> BackendClient::bearer()
+{
+    if (!m_tokens)
+        co_return QString();
+    co_return co_await m_tokens->accessTokenForRequest();
+}
+
+QCoro::Task<Result<Json>> BackendClient::callFunction(QString function, Json arguments)
+{
+    if (!m_config.isConfigured())
+        co_return Failure{FailureKind::Invalid, 0, u"no backend is configured"_s};
+    if (!arguments.is_null() && !arguments.is_object())
+        co_return Failure{FailureKind::Invalid, 0, u"the arguments are not an object"_s};
+    const QString badNumber = nonFiniteNumberPath(arguments);
+    if (!badNumber.isEmpty())
+        co_return Failure{FailureKind::Invalid, 0, u"%1: a number is not finite"_s.arg(badNumber)};
+    const QString token = co_await bearer();
+    const auto answer =
+        co_await velumo::send(*m_network, buildFunctionCall(function, arguments, m_config, token), kTimeout);
+    if (!answer.ok())
+        co_return answer.failure();
+    if (answer.value().status >= 300)
+        co_return restFailure(answer.value());
+    const QByteArray &body = answer.value().body;
+    if (body.trimmed().isEmpty())
+        co_return Json();
+    Json json = Json::parse(body.begin(), body.end(), nullptr, false);
+    if (json.is_discarded())
+        co_return Failure{FailureKind::Parse, 0, u"the answer is not JSON"_s};
+    co_return json;
 }
 
 QCoro::Task<Result<Rows>> BackendClient::fetch(RestQuery query)

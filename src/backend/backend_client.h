@@ -56,11 +56,16 @@ public:
      *  before anything is sent. */
     [[nodiscard]] QCoro::Task<Result<Done>> execute(RestQuery query);
 
+    /** Calls a database function with named arguments and gives its answer as JSON (null when it
+     *  answers nothing). A NaN or infinite argument is refused before anything is sent. */
+    [[nodiscard]] QCoro::Task<Result<Json>> callFunction(QString function, Json arguments);
+
     /** Sends a built call with the time limit of the backend (used by the authentication client). */
     [[nodiscard]] QCoro::Task<Result<HttpAnswer>> send(HttpCall call);
 
 private:
     [[nodiscard]] QCoro::Task<Result<HttpAnswer>> run(RestQuery query);
+    [[nodiscard]] QCoro::Task<QString> bearer();
 
     BackendConfig m_config;
     std::unique_ptr<QNetworkAccessManager> m_ownNetwork;

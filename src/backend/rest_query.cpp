@@ -154,14 +154,23 @@ QByteArray restOperatorName(RestFilterOp op)
     return "eq";
 }
 
+namespace {
+
+void setKeyHeaders(HttpCall &call, const BackendConfig &config, const QString &bearer)
+{
+    call.request.setRawHeader("apikey", config.anonKey.toUtf8());
+    call.request.setRawHeader("Authorization", "Bearer " + (bearer.isEmpty() ? config.anonKey : bearer).toUtf8());
+    call.request.setRawHeader("Accept", "application/json");
+}
+
+} // namespace
+
 HttpCall buildRestCall(const RestQuery &query, const BackendConfig &config, const QString &bearer)
 {
     HttpCall call;
     call.request = QNetworkRequest(
         config.endpoint(u"/rest/v1/"_s + QString::fromLatin1(encode(query.table())), query.encodedQuery()));
-    call.request.setRawHeader("apikey", config.anonKey.toUtf8());
-    call.request.setRawHeader("Authorization", "Bearer " + (bearer.isEmpty() ? config.anonKey : bearer).toUtf8());
-    call.request.setRawHeader("Accept", "application/json");
+    setKeyHeaders(call, config, bearer);
     switch (query.kind()) {
     case RestQuery::Kind::Select:
         call.verb = "GET";
@@ -183,6 +192,18 @@ HttpCall buildRestCall(const RestQuery &query, const BackendConfig &config, cons
                                             ? "resolution=merge-duplicates,return=minimal"
                                             : "return=minimal");
     call.body = toJsonText(query.row());
+    return call;
+}
+
+HttpCall buildFunctionCall(const QString &function, const Json &arguments, const BackendConfig &config,
+                           const QString &bearer)
+{
+    HttpCall call;
+    call.verb = "POST";
+    call.request = QNetworkRequest(config.endpoint(u"/rest/v1/rpc/"_s + QString::fromLatin1(encode(function))));
+    setKeyHeaders(call, config, bearer);
+    call.request.setRawHeader("Content-Type", "application/json");
+    call.body = toJsonText(arguments.is_null() ? Json::object() : arguments);
     return call;
 }
 

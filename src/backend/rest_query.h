@@ -110,6 +110,12 @@ private:
  *  "Prefer: return=minimal" (upserts also "resolution=merge-duplicates"). */
 [[nodiscard]] HttpCall buildRestCall(const RestQuery &query, const BackendConfig &config, const QString &bearer);
 
+/** The HTTP call of a database function: POST on `<base>/rest/v1/rpc/<function>` with the arguments
+ *  as a JSON object (names to values), the same key and bearer headers as a query, and JSON accept
+ *  and content types. */
+[[nodiscard]] HttpCall buildFunctionCall(const QString &function, const Json &arguments, const BackendConfig &config,
+                                         const QString &bearer);
+
 /** The name of a filter operator as the REST interface spells it ("eq", "neq", …). */
 [[nodiscard]] QByteArray restOperatorName(RestFilterOp op);
 
