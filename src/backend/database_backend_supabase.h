@@ -3,11 +3,21 @@
 #include "backend/backend_client.h"
 #include "backend/api_keys.h"
 #include "backend/backend_error.h"
+#include "model/car_consumption_measurement.h"
+#include "model/car_data.h"
+#include "model/global_parameter.h"
 #include "model/google_api_counter.h"
+#include "model/lat_lng.h"
 #include "model/map_form.h"
+#include "model/notification_data.h"
 #include "model/place_data.h"
+#include "model/route_configuration.h"
 #include "model/route_data.h"
+#include "model/shared_position.h"
 #include "model/triplog.h"
+#include "model/user_data.h"
+
+#include <QDateTime>
 
 #include <QList>
 #include <QString>
@@ -89,13 +99,136 @@ public:
      *  it with `fireAndForget`. */
     [[nodiscard]] QCoro::Task<> googleApiCounterAdd(GoogleApiCounter counter);
 
-    // ---- user rows and trusted users ------------------------------------------------------------
+    // ---- user rows and trusted users (database_backend_users.cpp) --------------------------------
+    //
+    // Other users are reached only through the directory view `userDirectory` (id, name, user name,
+    // picture URL of users who allow contact or who are the caller's trusted users) and through
+    // database functions that check the caller's right; the table `userData` itself gives each user
+    // only their own row.
 
-    // ---- notifications and shared positions -----------------------------------------------------
+    /** The signed-in user's record with its trusted users, found by the id the authentication
+     *  service gave the session (never by a typed e-mail or user name, which another row could hold):
+     *  a new session id, then the session and last-log-in stamps on that row (by id), then the record
+     *  read from the row (its `lastLoggedIn` is the previous log-in) with its trusted users. No row:
+     *  a new default record. On an error "DatabaseBackendSupabase - userLogIn: …" and a new default
+     *  record; stamps already written stay. */
+    [[nodiscard]] QCoro::Task<UserData> userLogIn(QString authUserId);
+    /** Writes `sessionId` on the row of `userId`. Errors: "DatabaseBackendSupabase - userSetSessionId: …". */
+    [[nodiscard]] QCoro::Task<> userSetSessionId(QString userId, QString sessionId);
+    /** Writes the current local time as `lastLoggedIn` on the row of `userId`. Errors:
+     *  "DatabaseBackendSupabase - userSetLastLoggedIn: …". */
+    [[nodiscard]] QCoro::Task<> userSetLastLoggedIn(QString userId);
+    /** Fills `user->trustedUsers` from the ids in the user's own `trustedUsers` column, one
+     *  `userLoadById` after the other (an id without a visible row gives a default record). Empty or
+     *  missing column: an empty list without further requests. Errors (no row for the user
+     *  included): "DatabaseBackendSupabase - userLoadTrustedUsers: …"; the list keeps what was
+     *  appended before. */
+    [[nodiscard]] QCoro::Task<> userLoadTrustedUsers(std::shared_ptr<UserData> user);
+    /** The public profile of one user (id, name, user name, picture URL) from the directory; e-mail,
+     *  address and picture text stay empty. No row: a new default record. No error guard: errors
+     *  reach the caller. */
+    [[nodiscard]] QCoro::Task<UserData> userLoadById(QString id);
+    /** Updates the user's own row, or inserts it when there is none. The e-mail is stored trimmed
+     *  and in lower case, the user name in lower case; `sessionId` is not written. Errors:
+     *  "DatabaseBackendSupabase - userDataSaveAndChange: …". */
+    [[nodiscard]] QCoro::Task<> userDataSaveAndChange(UserData user);
+    /** Whether a user row holds this e-mail (compared trimmed and in lower case), asked of a
+     *  database function that answers only yes or no; works before sign-in. Errors:
+     *  "DatabaseBackendSupabase - userCheckIfExists: …" and false. */
+    [[nodiscard]] QCoro::Task<bool> userCheckIfExists(QString email);
+    /** Accepts the trust request of `userId`: adds the signed-in user's id to that user's trust list
+     *  (a database function that requires a pending trustedUserAdded notification of that user to
+     *  the signed-in user). Errors: "DatabaseBackendSupabase - userAddToTrustedUser: …". */
+    [[nodiscard]] QCoro::Task<> userAddToTrustedUser(QString userId);
+    /** Takes the signed-in user's id out of `userId`'s trust list. Errors:
+     *  "DatabaseBackendSupabase - userRemoveFromTrustedUser: …". */
+    [[nodiscard]] QCoro::Task<> userRemoveFromTrustedUser(QString userId);
+    /** Takes `userId`, which must be the signed-in user, out of every trust list (its first entry in
+     *  each). Errors: "DatabaseBackendSupabase - userDataRemoveFromAllTrustedUser : …". */
+    [[nodiscard]] QCoro::Task<> userDataRemoveFromAllTrustedUser(QString userId);
+    /** Every other user open to social contacts, with name and user name, from the directory, in
+     *  the backend's order. Errors: "DatabaseBackendSupabase - userDataSearchAndLoad: …" and the
+     *  records built before. */
+    [[nodiscard]] QCoro::Task<QList<UserData>> userDataSearchAndLoad();
 
-    // ---- route configuration and global parameters ----------------------------------------------
+    // ---- notifications and shared positions (database_backend_notifications.cpp) ----------------
 
-    // ---- cars and consumption measurements ------------------------------------------------------
+    /** The notifications addressed to the signed-in user, oldest first (by the backend's creation
+     *  stamp). On any error "DatabaseBackendSupabase - notificationGetAllForUser: …" and an empty list. */
+    [[nodiscard]] QCoro::Task<QList<std::shared_ptr<NotificationData>>> notificationGetAllForUser();
+    /** Stores a new notification. The backend accepts it only with the signed-in user as sender and
+     *  takes the sender's name and picture from the sender's row. A position-share offer is not
+     *  stored when the sender already shares its position with the receiver. Errors:
+     *  "DatabaseBackendSupabase - notificationSave: …". */
+    [[nodiscard]] QCoro::Task<> notificationSave(NotificationData notification);
+    /** Deletes the signed-in user's received notification `id`. Errors:
+     *  "DatabaseBackendSupabase - notificationDelete: …". */
+    [[nodiscard]] QCoro::Task<> notificationDelete(QString id);
+    /** Sets the read flag of the signed-in user's received notification `id`. Errors:
+     *  "DatabaseBackendSupabase - notificationSetAsRead: …". */
+    [[nodiscard]] QCoro::Task<> notificationSetAsRead(QString id, bool read);
+    /** Marks the signed-in user's received notification `id` as shown on the device. Errors:
+     *  "DatabaseBackendSupabase - notificationSetAsPlatformSend: …". */
+    [[nodiscard]] QCoro::Task<> notificationSetAsPlatformSend(QString id);
+    /** Deletes the position-share offers the signed-in user has sent. Errors:
+     *  "DatabaseBackendSupabase - notificationDeleteWithClass: …". */
+    [[nodiscard]] QCoro::Task<> notificationDeleteWithClass();
+    /** Deletes every position share of the signed-in user. Errors:
+     *  "DatabaseBackendSupabase - notificationDeleteSharedPositio: …". */
+    [[nodiscard]] QCoro::Task<> notificationDeleteSharedPositio();
+    /** `share`: writes the signed-in user's position for `targetUser` (one row per pair, the newer
+     *  position replacing the older). Not `share`: deletes all of the signed-in user's shares. Errors:
+     *  "DatabaseBackendSupabase - userDataShareActualPosition: …". */
+    [[nodiscard]] QCoro::Task<> userDataShareActualPosition(LatLng position, bool share, UserData targetUser);
+    /** The position `userId` shares with the signed-in user; (0, 0) at the empty date when none.
+     *  Errors: "DatabaseBackendSupabase - userDataGetSharedPositions: …" and that default. */
+    [[nodiscard]] QCoro::Task<SharedPosition> userDataGetSharedPositions(QString userId);
+
+    // ---- route configuration and global parameters (database_backend_configuration.cpp) ---------
+
+    /** The signed-in user's route configuration; the defaults (a new id) when there is no row or the
+     *  row cannot be read ("DatabaseBackendSupabase - routeConfigurationLoad: …"). */
+    [[nodiscard]] QCoro::Task<RouteConfiguration> routeConfigurationLoad();
+    /** Updates the signed-in user's configuration row, found by the user (so a configuration that
+     *  carries another id, e.g. the defaults after a failed load, never adds a second row), or
+     *  inserts it. Errors: "DatabaseBackendSupabase - routeConfigurationSave: …". */
+    [[nodiscard]] QCoro::Task<> routeConfigurationSave(RouteConfiguration configuration);
+    /** The signed-in user's parameters: the defaults when there is no row; a row's missing columns
+     *  take their column defaults. On an error "DatabaseBackendSupabase - globalParametersLoad: …"
+     *  and the record as filled up to the failing column. */
+    [[nodiscard]] QCoro::Task<GlobalParameter> globalParametersLoad();
+    /** Inserts or updates the signed-in user's parameter row. No error guard: a failure is raised
+     *  as BackendError to the caller. */
+    [[nodiscard]] QCoro::Task<> globalParametersSave(GlobalParameter parameters);
+
+    // ---- cars and consumption measurements (database_backend_cars.cpp) --------------------------
+
+    /** The signed-in user's cars by id; each active row becomes `currentCar` (the last one wins) and
+     *  starts `carSetActive` without waiting. Errors: "SupaBaseDatabaseBackend - carLoad: …" and the
+     *  cars appended before (the failing row's car included when only its `activeCar` is bad). */
+    [[nodiscard]] QCoro::Task<QList<std::shared_ptr<CarData>>> carLoad();
+    /** Updates or inserts the signed-in user's car row, then starts `carSetActive` for it without
+     *  waiting (`currentCar` is not changed). A car whose constants hold a non-finite number is not
+     *  stored. Errors: "SupaBaseDatabaseBackend - carSaveAndChange: …". */
+    [[nodiscard]] QCoro::Task<> carSaveAndChange(CarData car);
+    /** Marks the car active and every other car of the signed-in user inactive. Errors:
+     *  "SupabaseDatabaseBackend - carSetActive: …". */
+    [[nodiscard]] QCoro::Task<> carSetActive(CarData car);
+    /** Deletes the signed-in user's car row. Errors: "SupabaseDatabaseBackend - carDelete: …". */
+    [[nodiscard]] QCoro::Task<> carDelete(CarData car);
+    /** A copy, owned by the signed-in user with a new id, of the car `carId` of `ownerId`; the
+     *  backend shows that car only to the receiver of a car-share notification for it. On any error
+     *  (no such row included) "SupaBaseDatabaseBackend - carLoadSharedCar: …" and a default car,
+     *  whose model state is `empty`: never store that. */
+    [[nodiscard]] QCoro::Task<CarData> carLoadSharedCar(QString carId, QString ownerId);
+    /** Inserts one measurement (time as UTC ISO-8601 text); a measurement with a non-finite figure is
+     *  not stored. Errors: "DatabaseBackendSupabase - carMeasurementDataSave: …". */
+    [[nodiscard]] QCoro::Task<> carMeasurementDataSave(CarConsumptionMeasurement measurement);
+    /** The measurements of `carId` in `configuration` taken between `from` and `to`, in the
+     *  backend's order, times in local time. Errors: "DatabaseBackenSupabase - carMeasurementDataLoad: …"
+     *  and the measurements appended before. */
+    [[nodiscard]] QCoro::Task<QList<CarConsumptionMeasurement>>
+    carMeasurementDataLoad(QString configuration, QString carId, QDateTime to, QDateTime from);
 
     // ---- stored routes (database_backend_personal_routes.cpp) -----------------------------------
     // Headers in `personalRoutesHeader` (personal and last routes, told apart by `lastRoute`), one
