@@ -1,0 +1,99 @@
+#pragma once
+
+// Shared by the tests of the table operations: the single backend pointed at the stand-in, signed in
+// as a test account, and readable forms of the stand-in's request log.
+
+#include "backend/database_backend_supabase.h"
+#include "core/global_data.h"
+#include "core/global_lists.h"
+#include "support/await.h"
+#include "support/backend_fixture.h"
+#include "signed_in_backend.h"
+
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+namespace velumo::Test {
+
+/** One REST request as the stand-in received it: "GET userData?select=*&id=eq.<id>" (values decoded)
+ *  and its JSON body (null when it had none). */
+struct SeenRequest {
+    QString line;
+    nlohmann::ordered_json body;
+};
+
+/** The single backend pointed at the stand-in (`SignedInBackend`), with rows written behind the
+ *  interface's back and the request log as readable lines. */
+class TableSession {
+public:
+    TableSession() : fixture(m_backend.fixture()) {}
+
+    /** Requests go with this account's token and `GlobalData::currentUser` gets its id. */
+    void signInAs(const UserSession &user) { m_backend.signIn(user); }
+    /** Requests go with the public key alone. */
+    void signOut() { m_backend.signIn(UserSession{}); }
+
+    /** Inserts a row as the database superuser: the keys of `row` name the columns, the others take
+     *  their defaults. */
+    void insertRow(const QString &table, const nlohmann::json &row)
+    {
+        QStringList columns;
+        for (const auto &item : row.items())
+            columns.append(u'"' + QString::fromStdString(item.key()) + u'"');
+        const QString list = columns.join(u", ");
+        fixture.sqlExec(QStringLiteral("INSERT INTO public.\"%1\" (%2) SELECT %2 FROM "
+                                       "json_populate_record(NULL::public.\"%1\", $1::json)")
+                            .arg(table, list),
+                        {QString::fromStdString(row.dump())});
+    }
+
+    /** The REST requests since the last `clearRequests`, oldest first. */
+    [[nodiscard]] QList<SeenRequest> requests() const
+    {
+        QList<SeenRequest> seen;
+        for (const auto &request : fixture.requestLog()) {
+            if (!request.path.startsWith(u"/rest/v1/"))
+                continue;
+            QStringList items;
+            for (const auto &[key, value] : standin::parseQuery(request.query))
+                items.append(key + u'=' + value);
+            QString line = QString::fromLatin1(request.method) + u' ' + request.path.mid(9);
+            if (!items.isEmpty())
+                line += u'?' + items.join(u'&');
+            nlohmann::ordered_json body;
+            if (!request.body.isEmpty())
+                body = nlohmann::ordered_json::parse(request.body.constData(),
+                                                     request.body.constData() + request.body.size(), nullptr, false);
+            seen.append({line, body});
+        }
+        return seen;
+    }
+    [[nodiscard]] QStringList requestLines() const
+    {
+        QStringList lines;
+        for (const SeenRequest &request : requests())
+            lines.append(request.line);
+        return lines;
+    }
+    void clearRequests() { fixture.clearRequestLog(); }
+
+private:
+    SignedInBackend m_backend; // first: `fixture` refers into it
+
+public:
+    BackendFixture &fixture;
+};
+
+/** The keys of a JSON object in their order. */
+inline QStringList keysOf(const nlohmann::ordered_json &object)
+{
+    QStringList keys;
+    for (const auto &item : object.items())
+        keys.append(QString::fromStdString(item.key()));
+    return keys;
+}
+
+} // namespace velumo::Test
