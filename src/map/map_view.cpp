@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyleHints>
 #include <QTouchEvent>
 #include <QVariantAnimation>
@@ -98,6 +99,14 @@ void MapView::setZoomRange(double minZoom, double maxZoom)
 void MapView::setBackgroundColor(const QColor &color)
 {
     m_background = color;
+    update();
+}
+
+void MapView::setCornerRadius(double radius, const QColor &outside)
+{
+    m_cornerRadius = std::max(0.0, radius);
+    m_cornerColor = outside;
+    m_cornersSize = QSize();
     update();
 }
 
@@ -225,6 +234,26 @@ void MapView::paintMap(QPainter &painter)
         painter.restore();
     }
     paintAttribution(painter);
+    paintCorners(painter);
+}
+
+void MapView::paintCorners(QPainter &painter)
+{
+    if (m_cornerRadius <= 0.0)
+        return;
+    // Painting the four corners over the map costs less than clipping every layer to a rounded shape.
+    if (m_cornersSize != size()) {
+        QPainterPath outside;
+        outside.addRect(QRectF(rect()));
+        QPainterPath inside;
+        inside.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+        m_corners = outside.subtracted(inside);
+        m_cornersSize = size();
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillPath(m_corners, m_cornerColor);
+    painter.restore();
 }
 
 void MapView::paintTiles(QPainter &painter, const MapViewport &view)

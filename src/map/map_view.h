@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QHash>
 #include <QImage>
+#include <QPainterPath>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -64,6 +65,8 @@ public:
     void setZoomRange(double minZoom, double maxZoom);
 
     void setBackgroundColor(const QColor &color);
+    /** Rounds the view's corners: outside the rounding the view shows `outside` (what lies behind it). */
+    void setCornerRadius(double radius, const QColor &outside);
     void setAttribution(const QString &text);
     [[nodiscard]] QString attribution() const { return m_attribution; }
     void setLongPressTime(std::chrono::milliseconds time);
@@ -101,6 +104,7 @@ private:
     void attachLayer(MapLayer *layer);
     void paintTiles(QPainter &painter, const MapViewport &viewport);
     void paintAttribution(QPainter &painter);
+    void paintCorners(QPainter &painter);
     void stopAnimation();
     void pressStarted(const QPointF &point);
     void pressMoved(const QPointF &point);
@@ -117,6 +121,10 @@ private:
     double m_maxZoom = 19.0;
     QColor m_background = QColor(0xE0, 0xE0, 0xE0);
     QString m_attribution;
+    double m_cornerRadius = 0.0;
+    QColor m_cornerColor;
+    QPainterPath m_corners;   ///< the part outside the rounding, for m_cornersSize
+    QSize m_cornersSize;
     std::vector<MapLayer *> m_layers;
 
     bool m_sized = false; ///< the view has been laid out at least once

@@ -1,0 +1,519 @@
+#include "navigation/map_route_calculation.h"
+#include "navigation/map_screen.h"
+
+#include "backend/api_keys.h"
+#include "backend/backend_client.h"
+#include "backend/database_backend_supabase.h"
+#include "backend/triplogs.h"
+#include "core/global_data.h"
+#include "core/global_lists.h"
+#include "l10n/language_texts.h"
+#include "model/stored_forms.h"
+#include "routing/energy_model.h"
+#include "routing/route_utilities.h"
+#include "routing/routing_calculations_backend_google.h"
+#include "standin/google_standin.h"
+#include "ui/app_dialog.h"
+#include "ui/icon_button.h"
+#include "ui/loading_overlay.h"
+
+#include "support/await.h"
+#include "support/backend_fixture.h"
+#include "support/log_capture.h"
+#include "support/test_data.h"
+
+#include <QLabel>
+#include <QtTest>
+
+#include <nlohmann/json.hpp>
+
+using namespace velumo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class FixedToken final : public AccessTokenSource {
+public:
+    explicit FixedToken(QString token) : m_token(std::move(token)) {}
+    QCoro::Task<QString> accessTokenForRequest() override { co_return QString(m_token); }
+
+private:
+    QString m_token;
+};
+
+const LatLng kStart{48.13743, 11.57549};
+const LatLng kDestination{47.42, 10.98};
+
+/** A route of found points at the given positions: start, stop-overs, destination. */
+std::shared_ptr<RouteData> routeThrough(const QList<LatLng> &positions)
+{
+    auto route = std::make_shared<RouteData>();
+    route->modelState = ModelState::filled;
+    route->routePoints.clear();
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        RoutePoint point;
+        point.modelState = ModelState::filled;
+        point.routePointName = u"Point %1"_s.arg(i);
+        point.routePointCoordinates = positions[i];
+        point.routePointType = i == 0                      ? RoutePointType::start
+                               : i == positions.size() - 1 ? RoutePointType::destination
+                                                           : RoutePointType::stopover;
+        route->routePoints.append(point);
+    }
+    return route;
+}
+
+CarData carWithConstants()
+{
+    CarData car;
+    car.modelState = ModelState::filled;
+    car.actualCarConfiguration = 0;
+    car.consumptionConstants.insert(u"0"_s, QList<double>{0.0004, 0.02, 11.0, 1.0});
+    car.completeWeight = 1900.0;
+    car.completeWeightPassengers = 100.0;
+    return car;
+}
+
+QString dialogTitle(AppDialog *dialog)
+{
+    return dialog ? dialog->titleLabel()->text() : QString();
+}
+
+QString dialogText(AppDialog *dialog)
+{
+    const auto *label = dialog ? dialog->findChild<QLabel *>(u"dialogText"_s) : nullptr;
+    return label ? label->text() : QString();
+}
+
+} // namespace
+
+/** The map page against the real parts: the Google stand-in for routes and heights, the backend
+ *  stand-in for keys, counter and trip logs, real widgets offscreen. */
+class MapScreenTest : public QObject {
+    Q_OBJECT
+private:
+    Test::UserSession m_user;
+    std::unique_ptr<FixedToken> m_token;
+    std::unique_ptr<standin::GoogleStandin> m_google;
+    std::unique_ptr<LoadingOverlayHost> m_host;
+    QPointer<MapScreen> m_page;
+
+    int googleRequests(const char *path) const
+    {
+        int count = 0;
+        for (const auto &request : m_google->server().requestLog())
+            count += request.path == QString::fromLatin1(path) ? 1 : 0;
+        return count;
+    }
+
+    nlohmann::json lastRoutesRequest() const
+    {
+        const auto log = m_google->server().requestLog();
+        for (auto it = log.crbegin(); it != log.crend(); ++it) {
+            if (it->path == QString::fromLatin1(standin::GoogleStandin::kRoutesPath))
+                return nlohmann::json::parse(it->body.toStdString());
+        }
+        return {};
+    }
+
+    /** Shows a new map page inside an overlay host, after the global state is set. */
+    void showPage()
+    {
+        m_host.reset();
+        auto *page = new MapScreen(nullptr);
+        m_page = page;
+        m_host.reset(wrapWithLoadingOverlay(page));
+        m_host->resize(410, 900);
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        page->mapController()->setLongPressTime(std::chrono::milliseconds(150));
+    }
+
+    /** Makes `route` the calculated current route, as a calculation from the map page leaves it. */
+    void calculate(std::shared_ptr<RouteData> route)
+    {
+        routeSetAsCurrent(*route);
+        Test::await(mapRouteRefresh(m_page));
+        Test::await(calculateRoute(m_page, false));
+        Test::await(mapRouteRefresh(m_page));   // as the callers of the calculation do
+        QTRY_VERIFY(!m_page->mapController()->isAnimating());
+    }
+
+    AppDialog *openDialog() const
+    {
+        const auto dialogs = openDialogs(m_host.get());
+        return dialogs.isEmpty() ? nullptr : dialogs.first();
+    }
+
+    void closeDialogs()
+    {
+        for (AppDialog *dialog : openDialogs(m_host.get()))
+            dialog->dismiss();
+        QTRY_VERIFY(openDialogs(m_host.get()).isEmpty());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Test::initTestEnvironment();
+        auto &fixture = Test::BackendFixture::instance();
+        m_user = fixture.newUser(u"map"_s);
+        m_token = std::make_unique<FixedToken>(m_user.accessToken);
+        const auto keys = fixture.sqlRows(u"SELECT key FROM public.\"apiKeys\" WHERE \"interfaceName\" = 'google'"_s);
+        QCOMPARE(keys.size(), std::size_t(1));
+        m_google = std::make_unique<standin::GoogleStandin>(
+            QStringList{QString::fromStdString(keys.at(0).at("key").get<std::string>())});
+        m_google->start();
+        resetDatabaseBackendForTests();
+        resetRoutingCalculationsBackendGoogleForTests();
+        qputenv("VELUMO_BACKEND_URL", fixture.url().toString().toUtf8());
+        qputenv("VELUMO_BACKEND_ANON_KEY", fixture.anonKey().toUtf8());
+        for (const auto &[name, value] : m_google->settings())
+            qputenv(name.toUtf8().constData(), value.toUtf8());
+        databaseBackend().client->setAccessTokenSource(m_token.get());
+    }
+
+    void cleanupTestCase()
+    {
+        m_host.reset();
+        resetRoutingCalculationsBackendGoogleForTests();
+        resetDatabaseBackendForTests();
+        apiKeyList().clear();
+        m_google.reset();
+    }
+
+    void init()
+    {
+        m_host.reset();
+        resetGlobalData();
+        globalData().setPreferences(std::make_unique<MemoryPreferences>());
+        globalData().preferences()->setString(u"routeData"_s, u"{\"stored\":true}"_s);
+        setLanguageTexts(globalData().languageTexts, AppLanguages::en, nullptr);
+        globalData().currentUser->id = m_user.userId;
+        globalData().currentPosition = {48.1, 11.5};
+        (void)Test::await(reloadApiKeys());
+        *globalLists().currentCar = carWithConstants();
+        globalLists().currentRouteConfiguration->moreThanOneRoute = true;
+        m_google->server().clearRequestLog();
+        m_google->server().clearFaults();
+    }
+
+    void cleanup() { m_host.reset(); }
+
+    // -- taps and long presses ------------------------------------------------------------------------------------
+
+    void tapAndLongPress_data()
+    {
+        QTest::addColumn<bool>("routeShown");
+        QTest::addColumn<bool>("longPress");
+        QTest::newRow("tap-without-route-moves-the-own-position") << false << false;
+        QTest::newRow("tap-with-route-opens-the-route-summary") << true << false;
+        QTest::newRow("long-press-without-route-refuses") << false << true;
+        QTest::newRow("long-press-with-route-adds-a-stop-over") << true << true;
+    }
+    void tapAndLongPress()
+    {
+        QFETCH(bool, routeShown);
+        QFETCH(bool, longPress);
+        globalLists().currentRouteConfiguration->moreThanOneRoute = false;
+        showPage();
+        if (routeShown) {
+            calculate(routeThrough({kStart, kDestination}));
+            QCOMPARE(m_page->shownRoute()->routePoints.size(), 2);
+            m_google->server().clearRequestLog();
+        }
+        MapView *map = m_page->mapController();
+        const QPoint at(map->width() / 3, map->height() / 3);
+        const GeoPosition place = map->viewport().toPosition(QPointF(at));
+        const GeoPosition positionBefore = globalData().currentPosition;
+
+        QTest::mousePress(map, Qt::LeftButton, {}, at);
+        if (longPress) {
+            QSignalSpy held(map, &MapView::longPressed);
+            QVERIFY(held.wait(3000));
+        }
+        QTest::mouseRelease(map, Qt::LeftButton, {}, at);
+
+        const LanguageTexts &texts = globalData().languageTexts;
+        if (!longPress && !routeShown) {
+            QCOMPARE(globalData().currentPosition, place);
+            const MapMarker own = m_page->markerLayer()->markers().first();
+            QCOMPARE(own.position, place);
+            QVERIFY(std::holds_alternative<MarkerImage>(own.content));
+            QCOMPARE(std::get<MarkerImage>(own.content).assetPath, u"assets/images/current-location-overview.png"_s);
+            QCOMPARE(own.anchor, MarkerAnchor::above);
+            QVERIFY(!openDialog());
+        } else if (!longPress) {
+            QTRY_VERIFY(openDialog());
+            QCOMPARE(dialogTitle(openDialog()), texts.routeInformation);
+            QCOMPARE(globalData().currentPosition, positionBefore);
+            closeDialogs();
+        } else if (!routeShown) {
+            QTRY_VERIFY(openDialog());
+            QCOMPARE(dialogTitle(openDialog()), u"Unfortunately an error has occurred:"_s);
+            QCOMPARE(dialogText(openDialog()), u"No route configured! Please create a route first."_s);
+            QCOMPARE(globalLists().currentRoute->routePoints.size(), 2);   // the default points, nothing added
+            QCOMPARE(googleRequests(standin::GoogleStandin::kRoutesPath), 0);
+            closeDialogs();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(globalLists().currentRoute->routePoints.size() == 3, 20000);
+            QTRY_VERIFY(!m_host->isOverlayShown());
+            const auto &points = globalLists().currentRoute->routePoints;
+            QCOMPARE(points[0].routePointCoordinates, kStart);
+            QCOMPARE(points[1].routePointName, u"Manual stopover Lat: %1 Lon: %2"_s.arg(doubleText(place.latitude),
+                                                                                           doubleText(place.longitude)));
+            QCOMPARE(points[1].routePointType, RoutePointType::stopover);
+            QCOMPARE(points[2].routePointCoordinates, kDestination);
+            const nlohmann::json sent = lastRoutesRequest();
+            QCOMPARE(sent["intermediates"].size(), std::size_t(1));
+            QCOMPARE(sent["intermediates"][0]["location"]["latLng"]["latitude"].get<double>(), place.latitude);
+        }
+    }
+
+    void ownPositionHasNoVisibleMarkerWhileARouteIsShown()
+    {
+        showPage();
+        QVERIFY(std::holds_alternative<MarkerImage>(m_page->markerLayer()->markers().first().content));
+        calculate(routeThrough({kStart, kDestination}));
+        const MapMarker first = m_page->markerLayer()->markers().first();
+        QVERIFY(std::holds_alternative<std::monostate>(first.content));
+        QCOMPARE(first.size, QSizeF(30, 30));
+        QCOMPARE(first.position, globalData().currentPosition);
+    }
+
+    // -- the calculation -----------------------------------------------------------------------------------------
+
+    void calculatesFromTheMapPage_data()
+    {
+        QTest::addColumn<bool>("withElevation");
+        QTest::newRow("elevation-off") << false;
+        QTest::newRow("elevation-on") << true;
+    }
+    void calculatesFromTheMapPage()
+    {
+        QFETCH(bool, withElevation);
+        globalLists().globalParameters.calculationWithElevation = withElevation;
+        showPage();
+        // Points 1 and 2 were reached: they are not sent. A visited first point stays.
+        auto route = routeThrough({kStart, {48.0, 11.4}, {47.8, 11.2}, kDestination});
+        route->routePoints[0].visited = true;
+        route->routePoints[1].visited = true;
+        route->routePoints[2].visited = true;
+        routeSetAsCurrent(*route);
+        Test::await(mapRouteRefresh(m_page));
+        Test::LogCapture log;
+        Test::await(calculateRoute(m_page, false));
+        Test::await(mapRouteRefresh(m_page));
+
+        QCOMPARE(globalData().preferences()->getString(u"routeData"_s), std::optional<QString>(QString()));
+        const nlohmann::json sent = lastRoutesRequest();
+        QCOMPARE(sent["intermediates"].size(), std::size_t(0));
+        QCOMPARE(sent["origin"]["location"]["latLng"]["latitude"].get<double>(), kStart.latitude);
+        QCOMPARE(sent["destination"]["location"]["latLng"]["latitude"].get<double>(), kDestination.latitude);
+
+        // Three alternatives, each with the energy of its leg, with or without the height profile.
+        const RouteList routes = globalLists().calculatedRouteList;
+        QCOMPARE(routes.size(), 3);
+        QCOMPARE(googleRequests(standin::GoogleStandin::kElevationPath) > 0, withElevation);
+        for (const auto &alternative : routes) {
+            QCOMPARE(alternative->routePoints.size(), 2);
+            QVERIFY(alternative->routePoints[1].consumptionToReachInKwH > 0.0);
+            QCOMPARE(alternative->elevationProfileHeights.isEmpty(), !withElevation);
+            RouteData flat = *alternative;
+            consumptionCalculation(carWithConstants(), flat);
+            // With heights the climbs and descents change the energy; without, it is the flat energy.
+            QCOMPARE(qFuzzyCompare(flat.routePoints[1].consumptionToReachInKwH,
+                                   alternative->routePoints[1].consumptionToReachInKwH),
+                     !withElevation);
+        }
+
+        // The page shows the current route with its markers, the three lines, and fits the route.
+        QVERIFY(m_page->isRouteShown());
+        QCOMPARE(m_page->shownRoute()->modelState, ModelState::filled);
+        QCOMPARE(m_page->routeLineLayer()->lines().size(), 3);
+        QCOMPARE(m_page->routeLineLayer()->lines()[1].color, QColor::fromRgba(0xC835F05A));
+        QCOMPARE(m_page->routeLineLayer()->lines()[0].width, 10.0);
+        const MapMarker start = m_page->markerLayer()->markers()[1];
+        QCOMPARE(start.size, QSizeF(80, 80));
+        QCOMPARE(std::get<MarkerImage>(start.content).assetPath, u"assets/images/start-location.png"_s);
+        QVERIFY(!m_host->isOverlayShown());
+        QTRY_VERIFY(!m_page->mapController()->isAnimating());
+        const auto visible = m_page->mapController()->visibleBounds();
+        QVERIFY(visible);
+        for (const GeoPosition &p : std::as_const(m_page->shownRoute()->routePolyline->points))
+            QVERIFY(visible->contains(p));
+        QVERIFY2(log.errors().isEmpty(), qPrintable(log.errors().join(u'\n')));
+    }
+
+    void refusesARouteWithAnUnfoundPoint()
+    {
+        showPage();
+        auto route = routeThrough({kStart, {48.0, 11.4}, kDestination});
+        route->routePoints[1].modelState = ModelState::empty;   // its search found nothing
+        routeSetAsCurrent(*route);
+        Test::await(mapRouteRefresh(m_page));
+        Test::await(calculateRoute(m_page, false));
+        QTRY_VERIFY(openDialog());
+        QCOMPARE(dialogTitle(openDialog()), u"Missing route stop"_s);
+        QCOMPARE(dialogText(openDialog()), u"Not all route stops have been found. Please check whether all route stops "
+                                           "have a yellow icon in front of the name."_s);
+        QCOMPARE(m_google->server().requestLog().size(), 0);
+        QCOMPARE(globalData().preferences()->getString(u"routeData"_s), std::optional<QString>(QString()));
+        QCOMPARE(globalLists().currentRoute->routePoints.size(), 3);
+        QVERIFY(!m_host->isOverlayShown());
+        closeDialogs();
+    }
+
+    void keepsTheRoutesWhenTheEnergyCannotBeComputed()
+    {
+        globalLists().currentCar = std::make_shared<CarData>();   // a new account: no car, no constants
+        showPage();
+        bool navigationOpened = false;
+        mapPageHooks().openNavigationScreen = [&navigationOpened](MapScreen &) { navigationOpened = true; };
+        routeSetAsCurrent(*routeThrough({kStart, kDestination}));
+        Test::await(mapRouteRefresh(m_page));
+        Test::LogCapture log;
+        Test::await(m_page->startNavigation());
+        mapPageHooks().openNavigationScreen = nullptr;
+
+        QVERIFY(!m_host->isOverlayShown());
+        QCOMPARE(globalLists().calculatedRouteList.size(), 3);
+        QVERIFY(m_page->isRouteShown());
+        QCOMPARE(m_page->routeLineLayer()->lines().size(), 3);
+        QTRY_VERIFY(openDialog());
+        QCOMPARE(dialogTitle(openDialog()), u"Unfortunately an error has occurred:"_s);
+        QVERIFY(dialogText(openDialog()).contains(u"consumption constants"_s));
+        QVERIFY(log.contains(u"MapScreen - calculateRoute:"_s));
+        QVERIFY(!navigationOpened);
+        closeDialogs();
+    }
+
+    void navigateButtonCalculatesThenOpensTheNavigationScreen()
+    {
+        showPage();
+        int opened = 0;
+        int routesWhenOpened = 0;
+        mapPageHooks().openNavigationScreen = [&](MapScreen &) {
+            ++opened;
+            routesWhenOpened = int(globalLists().calculatedRouteList.size());
+        };
+        // Without a route: a message, no calculation.
+        QTest::mouseClick(m_page->navigationButton(), Qt::LeftButton);
+        QTRY_VERIFY(openDialog());
+        QCOMPARE(dialogTitle(openDialog()), u"Route information"_s);
+        QCOMPARE(dialogText(openDialog()), u"No Route calculated"_s);
+        closeDialogs();
+        QCOMPARE(opened, 0);
+
+        calculate(routeThrough({kStart, kDestination}));
+        m_google->server().clearRequestLog();
+        QTest::mouseClick(m_page->navigationButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(opened, 1, 20000);
+        mapPageHooks().openNavigationScreen = nullptr;
+        QCOMPARE(googleRequests(standin::GoogleStandin::kRoutesPath), 1);   // calculated before it opened
+        QCOMPARE(routesWhenOpened, 3);
+    }
+
+    // -- clearing and moving ---------------------------------------------------------------------------------------
+
+    void clearsTheRoute()
+    {
+        showPage();
+        calculate(routeThrough({kStart, kDestination}));
+        auto temporary = std::make_shared<Triplog>();
+        temporary->modelState = ModelState::filled;
+        (void)Test::await(storeTriplog(temporary, true));
+        QCOMPARE(Test::await(databaseBackend().tripLogLoad(true)).size(), 1);
+        globalData().preferences()->setString(u"routeData"_s, u"{\"stored\":true}"_s);
+        MapMarker camera;
+        camera.position = toGeoPosition(kStart);
+        m_page->speedCameraMarkers = {camera};
+        const QString triplogBefore = globalLists().currentTriplog->id;
+
+        QTest::mouseClick(m_page->clearRouteButton(), Qt::LeftButton);
+
+        QCOMPARE(globalData().preferences()->getString(u"routeData"_s), std::optional<QString>(QString()));
+        QCOMPARE(globalLists().currentRoute->modelState, ModelState::empty);
+        QVERIFY(globalLists().calculatedRouteList.isEmpty());
+        QVERIFY(globalLists().currentTriplog->id != triplogBefore);
+        QTRY_VERIFY(!m_page->isRouteShown());
+        QVERIFY(m_page->speedCameraMarkers.isEmpty());
+        QVERIFY(m_page->routeLineLayer()->lines().isEmpty());
+        QCOMPARE(m_page->routePlanningButton()->glyph(), Icon::plus);
+        QVERIFY(std::holds_alternative<MarkerImage>(m_page->markerLayer()->markers().first().content));
+        // The temporary trip logs are deleted in the background.
+        QTRY_VERIFY_WITH_TIMEOUT(Test::await(databaseBackend().tripLogLoad(true)).isEmpty(), 10000);
+        QTRY_VERIFY(!m_page->mapController()->isAnimating());
+        QVERIFY(std::abs(m_page->mapController()->camera().center.latitude - globalData().currentPosition.latitude) < 1e-9);
+    }
+
+    void recentersOnTheRouteOrTheOwnPosition()
+    {
+        showPage();
+        MapView *map = m_page->mapController();
+        map->setCamera({{40.0, 5.0}, 9.0});
+        QTest::mouseClick(m_page->recenterButton(), Qt::LeftButton);
+        QTRY_VERIFY(!map->isAnimating());
+        QCOMPARE(map->camera().zoom, 16.0);
+        QVERIFY(std::abs(map->camera().center.latitude - 48.1) < 1e-9);
+
+        calculate(routeThrough({kStart, kDestination}));
+        QTRY_VERIFY(!map->isAnimating());
+        map->setCamera({{40.0, 5.0}, 9.0});
+        QTest::mouseClick(m_page->recenterButton(), Qt::LeftButton);
+        QTRY_VERIFY(!map->isAnimating());
+        const QList<GeoPosition> &line = m_page->shownRoute()->routePolyline->points;
+        const Camera fitted = cameraToFit(*boundsOf(line), QSizeF(map->size()), 50.0, map->minZoom(), map->maxZoom());
+        QVERIFY(std::abs(map->camera().zoom - fitted.zoom) < 1e-9);
+    }
+
+    void togglesTheChargingStationLayer()
+    {
+        showPage();
+        MapCircle circle;
+        circle.center = globalData().currentPosition;
+        circle.radiusM = 5000.0;
+        m_page->searchCircles = {circle};
+        QVERIFY(!m_page->searchCircleLayer()->isVisible() || m_page->searchCircleLayer()->circles().isEmpty());
+        QTest::mouseClick(m_page->chargingStationsButton(), Qt::LeftButton);
+        QTRY_VERIFY(m_page->chargingStationsShown());
+        QCOMPARE(m_page->chargingStationsButton()->currentColor(), QColor::fromRgba(0xFF4CAF50));
+        QVERIFY(m_page->searchCircleLayer()->isVisible());
+        QTest::mouseClick(m_page->chargingStationsButton(), Qt::LeftButton);
+        QTRY_VERIFY(!m_page->chargingStationsShown());
+        QVERIFY(!m_page->searchCircleLayer()->isVisible());
+        QCOMPARE(m_page->chargingStationsButton()->currentColor(), QColor(Qt::white));
+    }
+
+    // -- another user's picture --------------------------------------------------------------------------------------
+
+    void decodesSharedPicturesUnderALimit_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("decoded");
+        QTest::newRow("small-picture") << QSize(64, 64) << true;
+        QTest::newRow("too-large-picture") << QSize(4000, 8) << false;
+    }
+    void decodesSharedPicturesUnderALimit()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, decoded);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        QCOMPARE(!decodeSharedPicture(QString::fromLatin1(png.toBase64())).isNull(), decoded);
+    }
+
+    void refusesPicturesThatAreNoPictures()
+    {
+        QVERIFY(decodeSharedPicture(QString()).isNull());
+        QVERIFY(decodeSharedPicture(u"not base64 at all!"_s).isNull());
+        QVERIFY(decodeSharedPicture(QString::fromLatin1(QByteArray("<b>hello</b>").toBase64())).isNull());
+    }
+};
+
+QTEST_MAIN(MapScreenTest)
+#include "map_screen_test.moc"
