@@ -1,5 +1,7 @@
 #include "app/home_screen.h"
 
+#include "navigation/map_screen.h"
+
 namespace velumo {
 
 HomeScreenServices defaultHomeScreenServices()
@@ -10,7 +12,11 @@ HomeScreenServices defaultHomeScreenServices()
 
 HomePageFactory defaultHomePages()
 {
-    return [](HomePage, HomeScreen &) -> QWidget * { return nullptr; };
+    return [](HomePage page, HomeScreen &) -> QWidget * {
+        if (page == HomePage::map)
+            return new MapScreen();
+        return nullptr;
+    };
 }
 
 } // namespace velumo

@@ -123,7 +123,7 @@ private:
     QString m_attribution;
     double m_cornerRadius = 0.0;
     QColor m_cornerColor;
-    QPainterPath m_corners;   ///< the part outside the rounding, for m_cornersSize
+    QPainterPath m_corners; ///< the part outside the rounding, for m_cornersSize
     QSize m_cornersSize;
     std::vector<MapLayer *> m_layers;
 

@@ -251,7 +251,8 @@ void MapScreen::buildLayout()
     m_shared = m_map->addLayer<MarkerLayer>();
     m_markers = m_map->addLayer<MarkerLayer>();
 
-    connect(m_map, &MapView::tapped, this, [this](const GeoPosition &position, const QPointF &) { onMapTap(position); });
+    connect(m_map, &MapView::tapped, this,
+            [this](const GeoPosition &position, const QPointF &) { onMapTap(position); });
     connect(m_map, &MapView::longPressed, this,
             [this](const GeoPosition &position, const QPointF &) { fireAndForget(onMapLongPress(position)); });
     connect(m_map, &MapView::sizeChanged, this, [this](const QSize &) { onMapSizeChanged(); });
@@ -324,15 +325,14 @@ void MapScreen::updateRouteLines()
         }
     }
     if (keys == m_drawnLines && !(keys.isEmpty() && !m_lines->lines().isEmpty()))
-        return;   // the same lines: keep what the layer prepared
+        return; // the same lines: keep what the layer prepared
     m_drawnLines = keys;
     m_lines->setLines(lines);
 }
 
 void MapScreen::updateElevationChart()
 {
-    const bool wanted =
-        globalLists().globalParameters.calculationWithElevation && !m_calculatedRoutes.isEmpty();
+    const bool wanted = globalLists().globalParameters.calculationWithElevation && !m_calculatedRoutes.isEmpty();
     if (!wanted || !mapPageHooks().elevationProfileChart) {
         if (m_elevationChart) {
             m_elevationChart->deleteLater();
@@ -388,7 +388,8 @@ void MapScreen::onMapSizeChanged()
         if (self)
             self->fitToShownRoute();
     });
-    if (m_routeConfiguration && m_routeConfiguration->showSpeedCameraMarker && mapPageHooks().loadSpeedCamerasAlongRoute)
+    if (m_routeConfiguration && m_routeConfiguration->showSpeedCameraMarker &&
+        mapPageHooks().loadSpeedCamerasAlongRoute)
         fireAndForget(mapPageHooks().loadSpeedCamerasAlongRoute(*this));
 }
 
@@ -481,7 +482,7 @@ QCoro::Task<> showSharedPosition(QPointer<MapScreen> page)
     const QString userId = globalLists().shareSelection.sharedUserId;
     const SharedPosition shared = co_await databaseBackend().userDataGetSharedPositions(userId);
     if (shared.actualPosition.latitude == 0.0 && shared.actualPosition.longitude == 0.0)
-        co_return;   // nothing shared
+        co_return; // nothing shared
     const GeoPosition sharedAt = toGeoPosition(shared.actualPosition);
     const GeoPosition snapped = co_await routingCalculationsBackendGoogle().snapToRoad(sharedAt);
     if (!page)
@@ -498,8 +499,7 @@ QCoro::Task<> showSharedPosition(QPointer<MapScreen> page)
     page->redraw();
 }
 
-QCoro::Task<> showRouteSummaryDialog(QWidget *context, std::function<void()> onClosed, RouteList routes,
-                                     QString title)
+QCoro::Task<> showRouteSummaryDialog(QWidget *context, std::function<void()> onClosed, RouteList routes, QString title)
 {
     auto *scroll = new QScrollArea();
     scroll->setWidgetResizable(true);

@@ -127,8 +127,8 @@ private:
         quint32 color = 0;
         bool operator==(const LineKey &) const = default;
     };
-    QList<LineKey> m_drawnLines;          ///< what the line layer holds, to skip setting it again
-    RouteList m_chartRoutes;              ///< the routes the elevation chart was made for
+    QList<LineKey> m_drawnLines; ///< what the line layer holds, to skip setting it again
+    RouteList m_chartRoutes;     ///< the routes the elevation chart was made for
 };
 
 /** The own-position marker at a position: 40 × icon factor, the image "current-location-overview.png"
@@ -163,7 +163,6 @@ QCoro::Task<> showSharedPosition(QPointer<MapScreen> page);
 
 /** The route summary: a dialog titled `title` over the overview of `routes`, 600 wide, with one close
  *  button, which closes it and then calls `onClosed`. Completes when the dialog is gone. */
-QCoro::Task<> showRouteSummaryDialog(QWidget *context, std::function<void()> onClosed, RouteList routes,
-                                     QString title);
+QCoro::Task<> showRouteSummaryDialog(QWidget *context, std::function<void()> onClosed, RouteList routes, QString title);
 
 } // namespace velumo

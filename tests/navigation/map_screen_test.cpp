@@ -135,7 +135,7 @@ private:
         routeSetAsCurrent(*route);
         Test::await(mapRouteRefresh(m_page));
         Test::await(calculateRoute(m_page, false));
-        Test::await(mapRouteRefresh(m_page));   // as the callers of the calculation do
+        Test::await(mapRouteRefresh(m_page)); // as the callers of the calculation do
         QTRY_VERIFY(!m_page->mapController()->isAnimating());
     }
 
@@ -252,7 +252,7 @@ private Q_SLOTS:
             QTRY_VERIFY(openDialog());
             QCOMPARE(dialogTitle(openDialog()), u"Unfortunately an error has occurred:"_s);
             QCOMPARE(dialogText(openDialog()), u"No route configured! Please create a route first."_s);
-            QCOMPARE(globalLists().currentRoute->routePoints.size(), 2);   // the default points, nothing added
+            QCOMPARE(globalLists().currentRoute->routePoints.size(), 2); // the default points, nothing added
             QCOMPARE(googleRequests(standin::GoogleStandin::kRoutesPath), 0);
             closeDialogs();
         } else {
@@ -260,8 +260,8 @@ private Q_SLOTS:
             QTRY_VERIFY(!m_host->isOverlayShown());
             const auto &points = globalLists().currentRoute->routePoints;
             QCOMPARE(points[0].routePointCoordinates, kStart);
-            QCOMPARE(points[1].routePointName, u"Manual stopover Lat: %1 Lon: %2"_s.arg(doubleText(place.latitude),
-                                                                                           doubleText(place.longitude)));
+            QCOMPARE(points[1].routePointName,
+                     u"Manual stopover Lat: %1 Lon: %2"_s.arg(doubleText(place.latitude), doubleText(place.longitude)));
             QCOMPARE(points[1].routePointType, RoutePointType::stopover);
             QCOMPARE(points[2].routePointCoordinates, kDestination);
             const nlohmann::json sent = lastRoutesRequest();
@@ -349,7 +349,7 @@ private Q_SLOTS:
     {
         showPage();
         auto route = routeThrough({kStart, {48.0, 11.4}, kDestination});
-        route->routePoints[1].modelState = ModelState::empty;   // its search found nothing
+        route->routePoints[1].modelState = ModelState::empty; // its search found nothing
         routeSetAsCurrent(*route);
         Test::await(mapRouteRefresh(m_page));
         Test::await(calculateRoute(m_page, false));
@@ -366,7 +366,7 @@ private Q_SLOTS:
 
     void keepsTheRoutesWhenTheEnergyCannotBeComputed()
     {
-        globalLists().currentCar = std::make_shared<CarData>();   // a new account: no car, no constants
+        globalLists().currentCar = std::make_shared<CarData>(); // a new account: no car, no constants
         showPage();
         bool navigationOpened = false;
         mapPageHooks().openNavigationScreen = [&navigationOpened](MapScreen &) { navigationOpened = true; };
@@ -410,7 +410,7 @@ private Q_SLOTS:
         QTest::mouseClick(m_page->navigationButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(opened, 1, 20000);
         mapPageHooks().openNavigationScreen = nullptr;
-        QCOMPARE(googleRequests(standin::GoogleStandin::kRoutesPath), 1);   // calculated before it opened
+        QCOMPARE(googleRequests(standin::GoogleStandin::kRoutesPath), 1); // calculated before it opened
         QCOMPARE(routesWhenOpened, 3);
     }
 
@@ -444,7 +444,8 @@ private Q_SLOTS:
         // The temporary trip logs are deleted in the background.
         QTRY_VERIFY_WITH_TIMEOUT(Test::await(databaseBackend().tripLogLoad(true)).isEmpty(), 10000);
         QTRY_VERIFY(!m_page->mapController()->isAnimating());
-        QVERIFY(std::abs(m_page->mapController()->camera().center.latitude - globalData().currentPosition.latitude) < 1e-9);
+        QVERIFY(std::abs(m_page->mapController()->camera().center.latitude - globalData().currentPosition.latitude) <
+                1e-9);
     }
 
     void recentersOnTheRouteOrTheOwnPosition()
@@ -483,6 +484,63 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_page->chargingStationsShown());
         QVERIFY(!m_page->searchCircleLayer()->isVisible());
         QCOMPARE(m_page->chargingStationsButton()->currentColor(), QColor(Qt::white));
+    }
+
+    // -- a trusted user's shared position ------------------------------------------------------------------------
+
+    void showsASharedPosition()
+    {
+        auto &fixture = Test::BackendFixture::instance();
+        const Test::UserSession ben = fixture.newUser(u"ben"_s);
+        UserData trusted;
+        trusted.id = ben.userId;
+        trusted.name = u"Ben <b>Demo</b>"_s;
+        globalData().currentUser->trustedUsers = {trusted};
+        globalLists().shareSelection = {NotificationClass::actualPositionShare, ben.userId, QString()};
+        showPage();
+        QPointer<MapScreen> page = m_page;
+
+        // Nothing shared yet: the position reads (0, 0) and nothing is drawn.
+        Test::await(showSharedPosition(page));
+        QVERIFY(!m_page->sharedPositionMarker);
+        QCOMPARE(googleRequests(standin::GoogleStandin::kRoadsPath), 0);
+
+        nlohmann::json row;
+        row["userId"] = ben.userId.toStdString();
+        row["sharedToUser"] = m_user.userId.toStdString();
+        row["actualPositionLatitude"] = 48.2;
+        row["actualPositionLongitude"] = 11.6;
+        row["actualPositionDateTime"] = "01.02.2026 10:30:00";
+        QCOMPARE(fixture.post(u"/rest/v1/userDataSocial"_s, row, ben.accessToken).status, 201);
+
+        Test::await(showSharedPosition(page));
+        QVERIFY(m_page->sharedPositionMarker);
+        QCOMPARE(m_page->sharedPositionMarker->position, (GeoPosition{48.2, 11.6})); // the stand-in snaps onto itself
+        QCOMPARE(m_page->sharedPositionMarker->anchor, MarkerAnchor::below);
+        QCOMPARE(m_page->sharedPositionMarker->size, QSizeF(130, 130));
+        QVERIFY(m_page->sharedPositionMarker->motion);
+        QCOMPARE(m_page->sharedPositionMarker->motion->duration, std::chrono::milliseconds(300));
+        QCOMPARE(m_page->sharedPositionLayer()->markers().size(), 1);
+        QCOMPARE(googleRequests(standin::GoogleStandin::kRoadsPath), 1);
+        QTRY_VERIFY(!m_page->mapController()->isAnimating());
+        QVERIFY(std::abs(m_page->mapController()->camera().center.latitude - 48.2) < 1e-9);
+
+        // A later position moves the marker there instead of jumping.
+        row["actualPositionLatitude"] = 48.21;
+        QCOMPARE(fixture
+                     .post(u"/rest/v1/userDataSocial?on_conflict=userId,sharedToUser"_s, row, ben.accessToken,
+                           "resolution=merge-duplicates")
+                     .status,
+                 201);
+        Test::await(showSharedPosition(page));
+        QVERIFY(m_page->sharedPositionLayer()->isMoving());
+        QTRY_VERIFY(!m_page->sharedPositionLayer()->isMoving());
+        QCOMPARE(m_page->sharedPositionLayer()->shownPosition(0), (GeoPosition{48.21, 11.6}));
+
+        // Back to the own position: the marker goes.
+        centerOnCurrentPosition(*m_page);
+        QVERIFY(!m_page->sharedPositionMarker);
+        QVERIFY(m_page->sharedPositionLayer()->markers().isEmpty());
     }
 
     // -- another user's picture --------------------------------------------------------------------------------------
