@@ -183,7 +183,8 @@ private Q_SLOTS:
     void pinchZoomsAroundTheFingers()
     {
         auto view = shownView();
-        QPointingDevice *screen = QTest::createTouchDevice();
+        const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+        QPointingDevice *screen = device.get();
         const GeoPosition underFingers = view->viewport().toPosition(QPointF(150, 150));
         QTest::touchEvent(view.get(), screen).press(0, QPoint(100, 150)).press(1, QPoint(200, 150));
         QTest::touchEvent(view.get(), screen).move(0, QPoint(50, 150)).move(1, QPoint(250, 150));
