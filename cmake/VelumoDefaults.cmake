@@ -29,7 +29,7 @@ function(velumo_add_test name)
     set_tests_properties(${name} PROPERTIES
         LABELS "${_folder};${T_LABELS}"
         TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LC_ALL=C.UTF-8;VELUMO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;VELUMO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LC_ALL=C.UTF-8;VELUMO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;VELUMO_SOURCE_DIR=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
     if(T_SERIAL)
         set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
     endif()

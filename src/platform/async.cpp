@@ -2,6 +2,8 @@
 
 #include "platform/log.h"
 
+#include <QCoreApplication>
+
 namespace velumo {
 
 namespace {
@@ -46,11 +48,25 @@ void fireAndForget(QCoro::Task<> task)
 
 namespace velumo {
 
+OneShot::~OneShot() = default;
+
 QCoro::Task<> OneShot::wait()
 {
+    co_await Awaiter{this}; // touches nothing of this object after it resumes
+}
+
+void OneShot::fire()
+{
     if (m_fired)
-        co_return;
-    co_await qCoro(this, &OneShot::fired);
+        return;
+    m_fired = true;
+    for (const std::coroutine_handle<> waiter : std::exchange(m_waiters, {})) {
+        // Queued on the application object, not on this one: the waiter resumes even when this
+        // object is destroyed before the event loop comes round.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+    Q_EMIT fired();
 }
 
 } // namespace velumo

@@ -9,9 +9,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <coroutine>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velumo {
 
@@ -41,26 +43,32 @@ private:
     QPointer<T> m_object;
 };
 
-/** A one-shot event that a coroutine can wait for: fire() resumes every waiter, once. */
+/** A one-shot event that coroutines can wait for: fire() resumes every waiter once, from the event
+ *  loop (never inside fire() itself). A waiter resumes even when the OneShot is gone by then, so an
+ *  object may fire its OneShot in its destructor to release what still waits on it. */
 class OneShot : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    void fire()
-    {
-        if (m_fired)
-            return;
-        m_fired = true;
-        Q_EMIT fired();
-    }
+    ~OneShot() override;
+    void fire();
     [[nodiscard]] bool hasFired() const { return m_fired; }
+
     /** Completes when fire() has been called (at once when it already was). */
     [[nodiscard]] QCoro::Task<> wait();
+
 Q_SIGNALS:
     void fired();
 
 private:
+    struct Awaiter {
+        OneShot *shot;
+        [[nodiscard]] bool await_ready() const noexcept { return shot->m_fired; }
+        void await_suspend(std::coroutine_handle<> waiter) { shot->m_waiters.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
     bool m_fired = false;
+    std::vector<std::coroutine_handle<>> m_waiters;
 };
 
 namespace detail {

@@ -133,8 +133,8 @@ QCoro::Task<GeoPosition> FakeLocationService::currentPosition()
 {
     ++positionRequests;
     if (neverAnswers) {
-        OneShot never;
-        co_await never.wait(); // nobody fires it: the wait does not end
+        co_await m_release.wait(); // fired only when the fake goes
+        throw PositionError("position request abandoned");
     }
     if (!position)
         throw PositionError("position request failed");

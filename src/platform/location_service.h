@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/geo_position.h"
+#include "platform/async.h"
 
 #include <QObject>
 #include <QString>
@@ -78,6 +79,8 @@ class FakeLocationService final : public LocationService {
     Q_OBJECT
 public:
     using LocationService::LocationService;
+    /** A request that never answered ends with a PositionError when the fake goes. */
+    ~FakeLocationService() override { m_release.fire(); }
     LocationPermission permission = LocationPermission::whileInUse;
     LocationPermission requestAnswer = LocationPermission::whileInUse;
     bool serviceEnabled = true;
@@ -94,6 +97,9 @@ public:
     void stopUpdates() override {}
     /** Emits positionChanged as a real source would. */
     void emitFix(const PositionFix &fix) { Q_EMIT positionChanged(fix); }
+
+private:
+    OneShot m_release;
 };
 
 } // namespace velumo

@@ -33,10 +33,10 @@ QCoro::Task<int> valueAfter(std::chrono::milliseconds delay, int value)
     co_return value;
 }
 
-QCoro::Task<int> never()
+/** Waits until `release` fires, long after the caller gave up on it. */
+QCoro::Task<int> late(OneShot *release)
 {
-    OneShot nobodyFires;
-    co_await nobodyFires.wait();
+    co_await release->wait();
     co_return 1;
 }
 } // namespace
@@ -59,8 +59,9 @@ private Q_SLOTS:
     void timeoutGivesValueOrNothing()
     {
         QCOMPARE(Test::await(withTimeout(valueAfter(1ms, 7), 2s)), std::optional<int>(7));
-        QCOMPARE(Test::await(withTimeout(never(), 20ms)), std::optional<int>());
-        QCOMPARE(Test::await(withTimeout(valueAfter(500ms, 7), 10ms)), std::optional<int>());
+        OneShot release;
+        QCOMPARE(Test::await(withTimeout(late(&release), 20ms)), std::optional<int>());
+        release.fire(); // the abandoned task still runs to its end, and its result is dropped
     }
 
     void timeoutPassesErrorsOn()

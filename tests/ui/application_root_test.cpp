@@ -8,7 +8,6 @@
 #include "ui/ui_scale.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QtTest>
 
 #include <stdexcept>
@@ -17,6 +16,17 @@ using namespace velumo;
 using namespace Qt::StringLiterals;
 
 namespace {
+/** An object whose event handler fails, as a screen's slot might. */
+class ThrowingReceiver : public QObject {
+public:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            throw std::runtime_error("handler failed");
+        return QObject::event(event);
+    }
+};
+
 void failingOperation(QWidget *context)
 {
     OverlayGuard overlay(context);
@@ -98,11 +108,12 @@ private Q_SLOTS:
     void exceptionsFromEventHandlersReachTheZoneLog()
     {
         Test::LogCapture capture;
-        QPushButton button;
-        connect(&button, &QPushButton::clicked, this, [] { throw std::runtime_error("handler failed"); });
-        button.show();
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QCOMPARE(capture.errors(), QStringList{u"Exception Zone Error: handler failed"_s});
+        ThrowingReceiver receiver;
+        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+        QTRY_COMPARE(capture.errors(), QStringList{u"Exception Zone Error: handler failed"_s});
+        // The loop goes on after the error.
+        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+        QTRY_COMPARE(capture.errors().size(), 2);
     }
 
     void frameworkErrorsAreLoggedWithTheirType()

@@ -20,6 +20,7 @@
 #include "ui/text_controller.h"
 #include "ui/ui_scale.h"
 
+#include <memory>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QGridLayout>
@@ -188,7 +189,8 @@ int main(int argc, char **argv)
     setLanguageTexts(globalData().languageTexts, AppLanguages::en, nullptr);
     const QSize size(parser.value(width).toInt(), parser.value(height).toInt());
     updateUiScaleFactors(size.height(), size.width());
-    ApplicationRoot root([] { return makeGallery(); });
+    auto rootOwner = std::make_unique<ApplicationRoot>([] { return makeGallery(); });
+    ApplicationRoot &root = *rootOwner;
     root.resize(size);
     root.show();
     if (parser.isSet(dialog)) {
@@ -204,6 +206,8 @@ int main(int argc, char **argv)
         QTimer::singleShot(200, &app, [&root, &app, file] { app.exit(root.grab().save(file) ? 0 : 1); });
     }
     const int code = QApplication::exec();
+    rootOwner.reset();                    // closes an open dialog, which releases its waiting task…
+    QCoreApplication::sendPostedEvents(); // …from the event queue, so let it finish before leaving
     resetGlobalData();
     return code;
 }
