@@ -13,21 +13,6 @@ namespace velumo {
 
 using namespace std::chrono_literals;
 
-namespace {
-
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-} // namespace
-
 std::chrono::milliseconds notificationPollPeriod()
 {
     const double seconds = globalLists().globalParameters.notificationsAccessTime;
@@ -115,19 +100,10 @@ QCoro::Task<> HomeScreenController::reload()
     busy.loading = true;
     setState(busy);
 
-    const QList<ReloadStep> steps = m_services.reloadSteps;
-    for (const ReloadStep &step : steps) {
-        std::exception_ptr failure;
-        try {
-            co_await step.run();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure)
-            appLogger()->error("HomeScreen - reload: {}: {}", step.name, errorText(failure));
-        if (!alive)
-            co_return; // the screen was closed meanwhile: neither overlay nor a new screen is its business
-    }
+    const bool finished = co_await runLoadSteps(m_services.reloadSteps, QStringLiteral("HomeScreen - reload"),
+                                                [alive] { return bool(alive); });
+    if (!finished || !alive)
+        co_return; // the screen was closed meanwhile: neither overlay nor a new screen is its business
 
     HomeScreenState done = m_state;
     done.loading = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/user_data_loads.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -26,12 +28,6 @@ enum class HomePage {
     settings = 6
 };
 inline constexpr int kHomePageCount = 7;
-
-/** One load of the home screen's reload, with the name its failure is logged under. */
-struct ReloadStep {
-    QString name;
-    std::function<QCoro::Task<>()> run;
-};
 
 /** What the home screen calls in the rest of the application. `defaultHomeScreenServices()` gives
  *  the real operations; tests hand in their own. */

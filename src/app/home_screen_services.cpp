@@ -7,6 +7,7 @@ namespace velumo {
 HomeScreenServices defaultHomeScreenServices()
 {
     HomeScreenServices services;
+    services.reloadSteps = homeReloadSteps();
     return services;
 }
 

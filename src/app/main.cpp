@@ -1,4 +1,7 @@
+#include "app/home_screen.h"
+#include "app/login_screen.h"
 #include "app/startup.h"
+#include "auth/local_http_server.h"
 #include "core/global_data.h"
 #include "map/tile_layer.h"
 #include "platform/async.h"
@@ -9,6 +12,7 @@
 #include "ui/application_root.h"
 #include "ui/guarded_application.h"
 #include "ui/loading_overlay.h"
+#include "ui/screen_builders.h"
 
 #include <QLocale>
 
@@ -29,7 +33,7 @@ QCoro::Task<> run(AppServices *services, ApplicationRoot *root)
     startup.keepAwake = &services->keepAwake;
     startup.location = &services->location;
     startup.orientation = &services->orientation;
-    startup.startView = [] { return makePlaceholderPage(); };
+    startup.startView = [] { return new LoginScreen(); };
     startup.tileLayerInit = [](TileStore *store) { tileLayerInit(store); };
     auto result = co_await startApplication(std::move(startup), root);
     services->tileStore = std::move(result.tileStore);
@@ -42,6 +46,14 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Velumo"));
     GuardedApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    // The redirect server of the account links: port 3000 unless the deployment names another.
+    bool portOk = false;
+    const uint redirectPort = qEnvironmentVariable("VELUMO_REDIRECT_PORT").toUInt(&portOk);
+    if (portOk && redirectPort > 0 && redirectPort < 65536)
+        LocalHttpServer::setPort(quint16(redirectPort));
+    screenBuilders().loginScreen = [] { return new LoginScreen(); };
+    screenBuilders().homeScreen = [] { return new HomeScreen(); };
 
     AppServices services;
     int exitCode = 0;

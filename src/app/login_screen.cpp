@@ -1,0 +1,232 @@
+#include "app/login_screen.h"
+
+#include "core/global_data.h"
+#include "platform/async.h"
+#include "ui/app_colors.h"
+#include "ui/app_text_field.h"
+#include "ui/app_text_styles.h"
+#include "ui/icon_button.h"
+#include "ui/language_selector.h"
+#include "ui/ui_scale.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace velumo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/** A spinning ring, as the waiting view shows it. */
+class ProgressCircle : public QWidget {
+public:
+    explicit ProgressCircle(QWidget *parent = nullptr) : QWidget(parent), m_spin(new QVariantAnimation(this))
+    {
+        setFixedSize(40, 40);
+        m_spin->setStartValue(0);
+        m_spin->setEndValue(360);
+        m_spin->setDuration(1000);
+        m_spin->setLoopCount(-1);
+        connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_angle = value.toInt();
+            update();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(AppColors::amber, 4, Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawArc(rect().adjusted(4, 4, -4, -4), -m_angle * 16, 270 * 16);
+    }
+    void showEvent(QShowEvent *) override { m_spin->start(); }
+    void hideEvent(QHideEvent *) override { m_spin->stop(); }
+
+private:
+    QVariantAnimation *m_spin;
+    int m_angle = 0;
+};
+
+QWidget *makeWaitingView()
+{
+    auto *view = new QWidget;
+    view->setObjectName(u"loginWaitingView"_s);
+    auto *column = new QVBoxLayout(view);
+    column->addStretch();
+    auto *logo = new QLabel;
+    logo->setObjectName(u"loginLogo"_s);
+    logo->setPixmap(QPixmap(u":/assets/icons/logo.png"_s).scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setFixedSize(100, 100);
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+    column->addSpacing(30);
+    column->addWidget(new ProgressCircle, 0, Qt::AlignHCenter);
+    column->addStretch();
+    return view;
+}
+
+/** The title image, scaled down to fit its box whatever the box's size. */
+class TitleImage : public QWidget {
+public:
+    explicit TitleImage(QWidget *parent = nullptr) : QWidget(parent), m_image(u":/assets/images/app_title.png"_s)
+    {
+        setObjectName(u"appTitleImage"_s);
+        setMinimumHeight(60);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    [[nodiscard]] QSize sizeHint() const override { return {360, int(std::lround(110 * scaleSizedBoxHeight()))}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_image.isNull())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize fitted = m_image.size().scaled(size(), Qt::KeepAspectRatio);
+        painter.drawPixmap(QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted),
+                           m_image);
+    }
+
+private:
+    QPixmap m_image;
+};
+
+} // namespace
+
+LoginScreen::LoginScreen(bool autoStart, QWidget *parent)
+    : AccountScreen(u":/assets/images/login_key.png"_s, false, parent), m_controller(new LoginScreenController(*this, this))
+{
+    setObjectName(u"loginScreen"_s);
+    m_views = new QStackedWidget;
+    m_waiting = makeWaitingView();
+    m_views->addWidget(m_waiting);
+    bodyLayout()->addWidget(m_views, 1);
+    buildForm();
+
+    connect(m_controller, &LoginScreenController::stateChanged, this, &LoginScreen::render);
+    render();
+    if (autoStart)
+        m_controller->start();
+}
+
+LoginScreen::~LoginScreen() = default;
+
+bool LoginScreen::isWaitingViewShown() const
+{
+    return m_views->currentWidget() == m_waiting;
+}
+
+void LoginScreen::buildForm()
+{
+    const LanguageTexts &texts = globalData().languageTexts;
+    setTitle(texts.login);
+
+    auto *form = new QWidget;
+    form->setObjectName(u"loginForm"_s);
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    QWidget *titleCard = makeCard();
+    auto *titleLayout = new QVBoxLayout(titleCard);
+    titleLayout->setContentsMargins(12, 12, 12, 12);
+    titleLayout->addWidget(new TitleImage);
+    column->addWidget(titleCard);
+
+    QWidget *fieldsCard = makeCard();
+    auto *cardLayout = new QVBoxLayout(fieldsCard);
+    cardLayout->setContentsMargins(4, 4, 4, 4);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    auto *content = new QWidget;
+    auto *fields = new QVBoxLayout(content);
+    fields->setContentsMargins(12, 8, 12, 8);
+    fields->setSpacing(10);
+
+    m_language = new LanguageSelector([this] {
+        // The selector that called this is part of the form: build the form again afterwards.
+        QMetaObject::invokeMethod(this, [this] { buildForm(); }, Qt::QueuedConnection);
+    });
+    fields->addWidget(m_language);
+
+    AppTextFieldOptions email;
+    email.label = texts.emailOrUserName;
+    email.controller = &m_controller->email();
+    email.keyboardType = KeyboardType::emailAddress;
+    email.icon = Icon::emailOutline;
+    email.showIcon = true;
+    m_email = new AppTextField(email);
+    m_email->setObjectName(u"emailField"_s);
+    fields->addWidget(m_email);
+
+    m_eye = new IconButton(m_controller->state().passwordHidden ? Icon::passwordHidden : Icon::passwordShown, 24);
+    m_eye->setObjectName(u"eyeButton"_s);
+    AppTextFieldOptions password;
+    password.label = texts.password;
+    password.controller = &m_controller->password();
+    password.obscureText = true;
+    password.icon = Icon::lockOutline;
+    password.showIcon = true;
+    password.suffix = m_eye;
+    m_password = new AppTextField(password);
+    m_password->setObjectName(u"passwordField"_s);
+    fields->addWidget(m_password);
+
+    m_loginRow = makeActionRow(Icon::login, texts.login);
+    m_loginRow->setObjectName(u"loginRow"_s);
+    m_passwordRow = makeActionRow(Icon::lockQuestion, texts.passwordForgotten);
+    m_passwordRow->setObjectName(u"passwordRow"_s);
+    m_registerRow = makeActionRow(Icon::accountPlus, texts.registerAccount);
+    m_registerRow->setObjectName(u"registerRow"_s);
+    fields->addWidget(m_loginRow);
+    fields->addWidget(m_passwordRow);
+    fields->addWidget(m_registerRow);
+    fields->addStretch();
+    scroll->setWidget(content);
+    cardLayout->addWidget(scroll);
+    column->addWidget(fieldsCard, 1);
+
+    connect(m_eye, &IconButton::clicked, m_controller, &LoginScreenController::togglePasswordHidden);
+    // Enter in the password field logs in; Enter in the e-mail field does nothing.
+    connect(m_password, &AppTextField::submitted, this, [this] { fireAndForget(m_controller->logIn()); });
+    connect(m_loginRow, &QPushButton::clicked, this, [this] { fireAndForget(m_controller->logIn()); });
+    connect(m_passwordRow, &QPushButton::clicked, m_controller, &LoginScreenController::openPasswordChange);
+    connect(m_registerRow, &QPushButton::clicked, m_controller, &LoginScreenController::openRegistration);
+
+    if (m_form) {
+        const int index = m_views->indexOf(m_form);
+        m_views->insertWidget(index, form);
+        m_views->removeWidget(m_form);
+        m_form->deleteLater();
+    } else {
+        m_views->addWidget(form);
+    }
+    m_form = form;
+    render();
+}
+
+void LoginScreen::render()
+{
+    const LoginScreenState &state = m_controller->state();
+    setFrameShown(!state.autoLoginPending);
+    m_views->setCurrentWidget(state.autoLoginPending ? m_waiting : m_form.data());
+    m_form->setEnabled(!state.busy);
+    m_password->lineEdit()->setEchoMode(state.passwordHidden ? QLineEdit::Password : QLineEdit::Normal);
+    m_eye->setGlyph(state.passwordHidden ? Icon::passwordHidden : Icon::passwordShown);
+}
+
+} // namespace velumo
