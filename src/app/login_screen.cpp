@@ -67,7 +67,8 @@ QWidget *makeWaitingView()
     column->addStretch();
     auto *logo = new QLabel;
     logo->setObjectName(u"loginLogo"_s);
-    logo->setPixmap(QPixmap(u":/assets/icons/logo.png"_s).scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(
+        QPixmap(u":/assets/icons/logo.png"_s).scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logo->setFixedSize(100, 100);
     column->addWidget(logo, 0, Qt::AlignHCenter);
     column->addSpacing(30);
@@ -106,7 +107,8 @@ private:
 } // namespace
 
 LoginScreen::LoginScreen(bool autoStart, QWidget *parent)
-    : AccountScreen(u":/assets/images/login_key.png"_s, false, parent), m_controller(new LoginScreenController(*this, this))
+    : AccountScreen(u":/assets/images/login_key.png"_s, false, parent),
+      m_controller(new LoginScreenController(*this, this))
 {
     setObjectName(u"loginScreen"_s);
     m_views = new QStackedWidget;
@@ -159,7 +161,8 @@ void LoginScreen::buildForm()
 
     m_language = new LanguageSelector([this] {
         // The selector that called this is part of the form: build the form again afterwards.
-        QMetaObject::invokeMethod(this, [this] { buildForm(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { buildForm(); }, Qt::QueuedConnection);
     });
     fields->addWidget(m_language);
 

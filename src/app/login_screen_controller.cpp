@@ -25,17 +25,6 @@ namespace {
 
 const QString kSessionLogPrefix = u"LoginScreen - _attemptAutoLogin: "_s;
 
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
 Preferences *preferences()
 {
     return globalData().preferences();
@@ -165,8 +154,10 @@ QCoro::Task<> LoginScreenController::logInSuccessfully()
     if (!m_view.isShown())
         co_return;
 
-    const bool finished = co_await runLoadSteps(m_loadSteps, u"LoginScreen - _logInSuccessfully"_s,
-                                                [alive] { return bool(alive); });
+    // Built before the co_await: g++ 12 destroys a capturing lambda inside a co_await expression twice.
+    std::function<bool()> stillHere = [alive] { return bool(alive); };
+    const bool finished =
+        co_await runLoadSteps(m_loadSteps, u"LoginScreen - _logInSuccessfully"_s, std::move(stillHere));
     if (!finished || !alive)
         co_return;
 
@@ -175,8 +166,8 @@ QCoro::Task<> LoginScreenController::logInSuccessfully()
         if (!m_view.isShown())
             co_return;
         const LanguageTexts &texts = globalData().languageTexts;
-        const bool resume =
-            co_await m_view.askYesNo(texts.savedRouteTitle, texts.savedRouteText, texts.savedRouteYes, texts.savedRouteNo);
+        const bool resume = co_await m_view.askYesNo(texts.savedRouteTitle, texts.savedRouteQuestion,
+                                                     texts.savedRouteYes, texts.savedRouteNo);
         if (!alive)
             co_return;
         if (resume) {

@@ -39,7 +39,8 @@ void PasswordChangeScreen::buildForm()
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(10);
     column->addWidget(new LanguageSelector([this] {
-        QMetaObject::invokeMethod(this, [this] { buildForm(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { buildForm(); }, Qt::QueuedConnection);
     }));
 
     AppTextFieldOptions email;

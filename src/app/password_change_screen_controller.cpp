@@ -43,7 +43,8 @@ void PasswordChangeScreenController::setResetCompleted(bool completed)
 void PasswordChangeScreenController::listenToCompletion()
 {
     if (!m_listener)
-        m_listener = passwordResetCompleted().addListener([this](const bool &completed) { setResetCompleted(completed); });
+        m_listener =
+            passwordResetCompleted().addListener([this](const bool &completed) { setResetCompleted(completed); });
     setResetCompleted(passwordResetCompleted().value());
 }
 
@@ -74,7 +75,8 @@ QCoro::Task<> PasswordChangeScreenController::sendPasswordResetLink()
         CallbackHandler::passwordResetHandler();
         CallbackHandler::beginPasswordReset();
         const QString typed = email.text();
-        const auto sent = co_await authClient().resetPasswordForEmail(typed.trimmed(), LocalHttpServer::resetCallbackUrl());
+        const auto sent =
+            co_await authClient().resetPasswordForEmail(typed.trimmed(), LocalHttpServer::resetCallbackUrl());
         if (!sent.ok())
             throw std::runtime_error(sent.failure().detail.toStdString());
         if (!alive || !m_view.isShown())

@@ -46,14 +46,16 @@ void RegistrationScreen::buildForm()
     column->setSpacing(8);
 
     column->addWidget(new LanguageSelector([this] {
-        QMetaObject::invokeMethod(this, [this] { buildForm(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { buildForm(); }, Qt::QueuedConnection);
     }));
 
     RegistrationScreenController &c = *m_controller;
     const QList<std::pair<QString, TextController *>> entries = {
-        {texts.fullName, &c.name},       {texts.street, &c.street}, {texts.postcode, &c.postcode},
-        {texts.city, &c.city},           {texts.phoneNumber, &c.phoneNumber}, {texts.emailAddress, &c.email},
-        {texts.password, &c.password},   {texts.passwordRepeat, &c.passwordRepeat},
+        {texts.fullName, &c.name},           {texts.street, &c.street},
+        {texts.postcode, &c.postcode},       {texts.city, &c.city},
+        {texts.phoneNumber, &c.phoneNumber}, {texts.emailAddress, &c.email},
+        {texts.password, &c.password},       {texts.passwordRepeat, &c.passwordRepeat},
     };
     m_fields.clear();
     for (qsizetype i = 0; i < entries.size(); ++i) {

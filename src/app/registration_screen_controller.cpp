@@ -92,7 +92,8 @@ QCoro::Task<> RegistrationScreenController::registerUser()
     QString failure;
     try {
         const QString typedPassword = password.text();
-        const auto answer = co_await authClient().signUp(m_newUser.email, typedPassword, LocalHttpServer::callbackUrl());
+        const auto answer =
+            co_await authClient().signUp(m_newUser.email, typedPassword, LocalHttpServer::callbackUrl());
         if (!answer.ok())
             throw std::runtime_error(answer.failure().detail.toStdString());
         if (answer.value()) {

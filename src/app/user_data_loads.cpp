@@ -3,6 +3,7 @@
 #include "backend/api_keys.h"
 #include "backend/car_operations.h"
 #include "backend/configuration_operations.h"
+#include "backend/database_backend_supabase.h"
 #include "backend/places.h"
 #include "backend/triplogs.h"
 #include "core/global_data.h"
@@ -68,17 +69,6 @@ QCoro::Task<> loadTriplogs()
 QCoro::Task<> loadRouteConfiguration()
 {
     co_await reloadRouteConfiguration();
-}
-
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
 }
 
 } // namespace

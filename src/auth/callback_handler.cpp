@@ -41,7 +41,7 @@ QCoro::Task<> finishSignUp(QString password, UserData user)
     password.fill(u'\0');
     password.clear();
     if (!session.ok())
-        throw std::runtime_error(("CallbackHandler - signUpHandler: " + session.failure().detail).toStdString());
+        throw std::runtime_error((u"CallbackHandler - signUpHandler: "_s + session.failure().detail).toStdString());
     co_await storeUserData(user);
     co_await databaseBackend().userSetSessionId(user.id, user.sessionId);
     GlobalData &data = globalData();

@@ -1,0 +1,162 @@
+#include "account_test_support.h"
+
+#include "app/home_screen.h"
+#include "app/login_screen.h"
+#include "app/password_change_screen.h"
+#include "app/registration_screen.h"
+#include "support/test_data.h"
+#include "ui/app_dialog.h"
+#include "ui/app_text_field.h"
+#include "ui/icon_button.h"
+#include "ui/language_selector.h"
+#include "ui/screen_stack.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace velumo;
+using namespace Qt::StringLiterals;
+
+/** The account screens as widgets, offscreen on a real screen stack: what they show, and that their
+ *  buttons reach their controllers and the stack. */
+class AccountScreensTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<Test::AccountEnvironment> m_env;
+    std::unique_ptr<ScreenStack> m_stack;
+
+    template <typename Screen> Screen *topScreen() { return qobject_cast<Screen *>(m_stack->top()); }
+
+    LoginScreen *openLogin()
+    {
+        auto *login = new LoginScreen();
+        m_stack->push(login);
+        if (!QTest::qWaitFor([&] { return !login->isWaitingViewShown(); }))
+            return nullptr;
+        return login;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Test::initTestEnvironment();
+        m_env = std::make_unique<Test::AccountEnvironment>();
+    }
+    void init()
+    {
+        m_env->reset();
+        m_stack = std::make_unique<ScreenStack>();
+        m_stack->resize(410, 900);
+        m_stack->show();
+    }
+    void cleanup()
+    {
+        m_stack.reset();
+        m_env->tearDown();
+    }
+    void cleanupTestCase() { m_env.reset(); }
+
+    void loginFormShowsItsFieldsAndRowsInTheChosenLanguage()
+    {
+        globalData().userLastLoggedIn = u"anna@velumo.test"_s;
+        LoginScreen *login = openLogin();
+        QVERIFY(login != nullptr);
+        QCOMPARE(login->titleLabel()->text(), u"Login"_s);
+        QCOMPARE(login->emailField()->text(), u"anna@velumo.test"_s);
+        QCOMPARE(login->emailField()->labelWidget()->text(), u"E-Mail Address or user name"_s);
+        QCOMPARE(login->loginRow()->text(), u"Login"_s);
+        QCOMPARE(login->passwordRow()->text(), u"Password forgotten"_s);
+        QCOMPARE(login->registerRow()->text(), u"Register"_s);
+
+        auto *language = login->findChild<LanguageSelector *>();
+        QVERIFY(language != nullptr);
+        language->comboBox()->setCurrentIndex(1);
+        Q_EMIT language->comboBox()->activated(1);
+        QVERIFY(QTest::qWaitFor([&] { return login->loginRow()->text() == u"Einloggen"_s; }));
+        QCOMPARE(login->titleLabel()->text(), u"Einloggen"_s);
+        QCOMPARE(login->emailField()->text(), u"anna@velumo.test"_s); // the input survives the rebuild
+        QCOMPARE(globalData().currentUser->language, AppLanguages::de);
+    }
+
+    void eyeButtonShowsAndHidesThePasswordOnly()
+    {
+        LoginScreen *login = openLogin();
+        QVERIFY(login != nullptr);
+        QTest::keyClicks(login->passwordField()->lineEdit(), u"geheim"_s);
+        QCOMPARE(login->passwordField()->lineEdit()->echoMode(), QLineEdit::Password);
+        QCOMPARE(login->eyeButton()->glyph(), Icon::passwordHidden);
+        QTest::mouseClick(login->eyeButton(), Qt::LeftButton);
+        QCOMPARE(login->passwordField()->lineEdit()->echoMode(), QLineEdit::Normal);
+        QCOMPARE(login->eyeButton()->glyph(), Icon::passwordShown);
+        QCOMPARE(login->controller().password().text(), u"geheim"_s);
+    }
+
+    void wrongPasswordByEnterShowsTheDialogOverAnEnabledForm()
+    {
+        const auto user = m_env->fixture().newUser(u"widget"_s);
+        LoginScreen *login = openLogin();
+        QVERIFY(login != nullptr);
+        login->emailField()->setText(user.email);
+        QTest::keyClick(login->emailField()->lineEdit(), Qt::Key_Return); // Enter in the e-mail: nothing
+        QVERIFY(!login->controller().state().busy);
+        QTest::keyClicks(login->passwordField()->lineEdit(), u"wrong-password"_s);
+        QTest::keyClick(login->passwordField()->lineEdit(), Qt::Key_Return);
+        QVERIFY(!login->form()->isEnabled()); // no second log-in while this one runs
+        QVERIFY(QTest::qWaitFor([&] { return !openDialogs(login).isEmpty(); }));
+        QCOMPARE(openDialogs(login).first()->titleLabel()->text(), u"Error in login process"_s);
+        QVERIFY(login->form()->isEnabled());
+    }
+
+    void registerAndPasswordRowsOpenTheirScreensAndBackReturns()
+    {
+        LoginScreen *login = openLogin();
+        QVERIFY(login != nullptr);
+        QTest::mouseClick(login->registerRow(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return topScreen<RegistrationScreen>() != nullptr; }));
+        QVERIFY(localRedirectServerRunning());
+        auto *registration = topScreen<RegistrationScreen>();
+        QCOMPARE(registration->titleLabel()->text(), u"Register"_s);
+        QCOMPARE(registration->fields().size(), 8);
+        QCOMPARE(registration->fields().at(4)->labelWidget()->text(), u"Phonenumber"_s);
+        QCOMPARE(registration->fields().at(6)->lineEdit()->echoMode(), QLineEdit::Password);
+        QCOMPARE(registration->fields().at(5)->lineEdit()->echoMode(), QLineEdit::Normal);
+        QTest::mouseClick(registration->registerButton(), Qt::LeftButton); // all empty
+        QVERIFY(QTest::qWaitFor([&] { return !openDialogs(registration).isEmpty(); }));
+        QCOMPARE(openDialogs(registration).first()->titleLabel()->text(), u"Error on the register process"_s);
+        openDialogs(registration).first()->dismiss();
+        QTest::mouseClick(registration->backButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return m_stack->top() == login; }));
+
+        QTest::mouseClick(login->passwordRow(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return topScreen<PasswordChangeScreen>() != nullptr; }));
+        auto *password = topScreen<PasswordChangeScreen>();
+        QVERIFY(password->passwordField() == nullptr);
+        QCOMPARE(password->actionButton()->text(), u"Password change link send"_s);
+    }
+
+    void passwordScreenShowsThePasswordFieldOnceTheResetIsDone()
+    {
+        const auto user = m_env->fixture().newUser(u"phases"_s);
+        LocalHttpServer::setPort(0);
+        Test::await(LocalHttpServer::startLocalRedirectServer());
+        auto *screen = new PasswordChangeScreen();
+        m_stack->push(screen);
+        screen->emailField()->setText(user.email);
+        QTest::mouseClick(screen->actionButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !openDialogs(screen).isEmpty(); }));
+        QCOMPARE(openDialogs(screen).first()->titleLabel()->text(), u"Password change link send"_s);
+        openDialogs(screen).first()->dismiss();
+        QVERIFY(QTest::qWaitFor([&] { return screen->form()->isEnabled(); }));
+
+        Test::followMailLink(m_env->fixture(), user.email, u"recovery"_s);
+        QVERIFY(QTest::qWaitFor([&] { return screen->passwordField() != nullptr; }));
+        QCOMPARE(screen->actionButton()->text(), u"Password would be changed"_s);
+        QCOMPARE(screen->emailField()->text(), user.email);
+    }
+};
+
+QTEST_MAIN(AccountScreensTest)
+#include "account_screens_test.moc"

@@ -1,0 +1,364 @@
+#include "account_test_support.h"
+
+#include "app/login_screen_controller.h"
+#include "auth/auth_session.h"
+#include "backend/api_keys.h"
+#include "backend/triplogs.h"
+#include "model/map_form.h"
+#include "standin/google_standin.h"
+#include "support/log_capture.h"
+#include "support/test_data.h"
+
+#include <QtTest>
+
+using namespace velumo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/** The session text with its access token made to look expired. */
+QString expired(const QString &sessionJson)
+{
+    Json json = parseJsonText(sessionJson.toUtf8(), "session");
+    json["expires_at"] = QDateTime::currentSecsSinceEpoch() - 10;
+    return QString::fromUtf8(toJsonText(json));
+}
+
+QString refreshTokenOf(const QString &sessionJson)
+{
+    if (sessionJson.isEmpty())
+        return {};
+    return fromStd(parseJsonText(sessionJson.toUtf8(), "session").at("refresh_token").get<std::string>());
+}
+
+/** The tables the REST requests went to, in order, a table repeated by consecutive requests once. */
+QStringList restTables(const QList<standin::LoggedRequest> &log)
+{
+    QStringList tables;
+    for (const auto &request : log) {
+        if (!request.path.startsWith(u"/rest/v1/"_s))
+            continue;
+        const QString table = request.path.mid(9);
+        if (tables.isEmpty() || tables.last() != table)
+            tables.append(table);
+    }
+    return tables;
+}
+
+/** A stored route from Munich to Stuttgart, as the navigation screen leaves it under "routeData". */
+QString storedRouteText()
+{
+    RouteData route;
+    route.routePoints[0].routePointName = u"Munich"_s;
+    route.routePoints[0].routePointCoordinates = LatLng{48.1374, 11.5755};
+    route.routePoints[1].routePointName = u"Stuttgart"_s;
+    route.routePoints[1].routePointCoordinates = LatLng{48.7758, 9.1829};
+    return QString::fromUtf8(toJsonText(route.toMap()));
+}
+
+/** A load step that closes the screen, as a log-out or the window's end would. */
+QCoro::Task<> hideView(Test::FakeAccountView *view)
+{
+    view->shown = false;
+    co_return;
+}
+
+} // namespace
+
+/** The log-in against the backend stand-in: the automatic log-in from the stored session, the typed
+ *  log-in with its refusals, the loads after it and the offer of a stored route. */
+class LoginTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<Test::AccountEnvironment> m_env;
+    std::unique_ptr<standin::GoogleStandin> m_google;
+    std::unique_ptr<Test::FakeAccountView> m_view;
+    std::unique_ptr<LoginScreenController> m_login;
+
+    Test::BackendFixture &fixture() { return m_env->fixture(); }
+
+    /** A fresh account with a user row. */
+    Test::UserSession userWithRow(const QString &name)
+    {
+        const auto user = fixture().newUser(name);
+        m_env->addUserRow(user);
+        return user;
+    }
+
+    /** The session text the client stores after signing `user` in, the client then reset. */
+    QString signedInSessionText(const Test::UserSession &user)
+    {
+        m_env->reset();
+        const auto session = Test::await(authClient().signInWithPassword(user.email, user.password));
+        if (!session.ok())
+            qFatal("sign-in failed: %s", qPrintable(session.failure().detail));
+        return m_env->storedSession();
+    }
+
+    void openScreen(const QString &storedSession = {})
+    {
+        m_login.reset();
+        m_env->reset(storedSession);
+        m_view = std::make_unique<Test::FakeAccountView>();
+        m_login = std::make_unique<LoginScreenController>(*m_view);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Test::initTestEnvironment();
+        m_env = std::make_unique<Test::AccountEnvironment>();
+        const auto keys = fixture().sqlRows(u"SELECT key FROM public.\"apiKeys\" WHERE \"interfaceName\" = 'google'"_s);
+        QCOMPARE(keys.size(), std::size_t(1));
+        m_google = std::make_unique<standin::GoogleStandin>(
+            QStringList{QString::fromStdString(keys.at(0).at("key").get<std::string>())});
+        m_google->start();
+        for (const auto &[name, value] : m_google->settings())
+            qputenv(name.toUtf8().constData(), value.toUtf8());
+    }
+
+    void cleanup()
+    {
+        m_login.reset();
+        m_view.reset();
+        m_env->tearDown();
+        fixture().clearRequestLog();
+    }
+
+    void cleanupTestCase()
+    {
+        m_env.reset();
+        m_google.reset();
+    }
+
+    void autoLoginRefreshesAnExpiredSessionOnceAndNeverShowsTheForm()
+    {
+        const auto user = userWithRow(u"auto"_s);
+        const QString stored = expired(signedInSessionText(user));
+        openScreen(stored);
+        fixture().clearRequestLog();
+
+        Test::await(m_login->attemptAutoLogin());
+
+        QCOMPARE(m_env->tokenRequests(u"refresh_token"_s), 1);
+        QCOMPARE(m_env->tokenRequests(u"password"_s), 0);
+        const QString rewritten = m_env->storedSession();
+        QVERIFY(!rewritten.isEmpty());
+        QVERIFY(refreshTokenOf(rewritten) != refreshTokenOf(stored)); // the spent token is not kept
+        QVERIFY(m_login->state().autoLoginPending);                   // the form was never shown
+        QCOMPARE(m_view->homeScreens, 1);
+        QCOMPARE(m_login->email().text(), user.email);
+        QCOMPARE(globalData().currentUser->id, user.userId);
+        QCOMPARE(m_env->preferences().getString(u"userLastLoggedIn"_s), std::optional<QString>(user.email));
+    }
+
+    void autoLoginWithASpentRefreshTokenDropsTheSessionAndShowsTheForm()
+    {
+        const auto user = userWithRow(u"spent"_s);
+        const QString first = signedInSessionText(user);
+        QVERIFY(Test::await(authClient().refreshSession()).ok()); // spends the first refresh token
+        openScreen(expired(first));
+        globalData().userLastLoggedIn = u"last@velumo.test"_s;
+        Test::LogCapture log;
+
+        m_login->start();
+        QVERIFY(QTest::qWaitFor([&] { return !m_login->state().autoLoginPending; }));
+
+        QVERIFY(m_env->storedSession().isEmpty());
+        QVERIFY(!authClient().currentSession());
+        QVERIFY(log.contains(u"error: LoginScreen - _attemptAutoLogin: "_s));
+        QCOMPARE(m_login->email().text(), u"last@velumo.test"_s);
+        QCOMPARE(m_view->homeScreens, 0);
+        QVERIFY(!log.contains(refreshTokenOf(first)));
+    }
+
+    void autoLoginWithoutAUserRowKeepsTheSessionAndShowsTheForm()
+    {
+        const auto user = fixture().newUser(u"norow"_s);
+        openScreen(signedInSessionText(user));
+
+        Test::await(m_login->attemptAutoLogin());
+
+        QVERIFY(!m_login->state().autoLoginPending);
+        QCOMPARE(m_view->homeScreens, 0);
+        QCOMPARE(globalData().currentUser->modelState, ModelState::empty);
+        QVERIFY(!m_env->storedSession().isEmpty());
+    }
+
+    void noStoredSessionShowsTheFormAtOnce()
+    {
+        openScreen();
+        fixture().clearRequestLog();
+        Test::await(m_login->attemptAutoLogin());
+        QVERIFY(!m_login->state().autoLoginPending);
+        QCOMPARE(m_env->tokenRequests(u"refresh_token"_s), 0);
+    }
+
+    void refusedLogInShowsTheErrorAndKeepsNoSession_data()
+    {
+        QTest::addColumn<bool>("withRow");
+        QTest::addColumn<bool>("rightPassword");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("wrong-password") << true << false << u"Invalid login credentials"_s;
+        QTest::newRow("account-without-user-row") << false << true << QString();
+    }
+    void refusedLogInShowsTheErrorAndKeepsNoSession()
+    {
+        QFETCH(bool, withRow);
+        QFETCH(bool, rightPassword);
+        QFETCH(QString, logged);
+        const auto user = withRow ? userWithRow(u"refused"_s) : fixture().newUser(u"refused"_s);
+        openScreen();
+        Test::await(m_login->attemptAutoLogin());
+        m_login->email().setText(user.email);
+        m_login->password().setText(rightPassword ? user.password : u"not-the-password"_s);
+        Test::LogCapture log;
+
+        Test::await(m_login->logIn());
+
+        QCOMPARE(m_view->messages.size(), 1);
+        QCOMPARE(m_view->messages[0].title, u"Error in login process"_s);
+        QCOMPARE(m_view->messages[0].text,
+                 u"Something went wrong while logging in, please check your username and password!"_s);
+        QVERIFY(!m_view->overlay);
+        QVERIFY(!m_login->state().busy);
+        QCOMPARE(m_view->homeScreens, 0);
+        QVERIFY(m_env->storedSession().isEmpty());
+        QVERIFY(!authClient().currentSession());
+        if (!logged.isEmpty())
+            QVERIFY2(log.contains(logged), qPrintable(log.lines().join(u'\n')));
+        QCOMPARE(log.contains(u"error: FUNCTION: "_s), !logged.isEmpty());
+        QVERIFY(!log.contains(user.password));
+    }
+
+    void logInRunsTheTenLoadsInOrderAndOpensTheHomeScreen()
+    {
+        const auto user = userWithRow(u"loads"_s);
+        openScreen();
+        Test::await(m_login->attemptAutoLogin());
+        m_login->email().setText(user.email);
+        m_login->password().setText(user.password);
+        fixture().clearRequestLog();
+
+        QCoro::Task<> first = m_login->logIn();
+        QVERIFY(m_login->state().busy);
+        Test::await(m_login->logIn()); // a second press while the first runs does nothing
+        Test::await(std::move(first));
+
+        QCOMPARE(m_env->tokenRequests(u"password"_s), 1);
+        QCOMPARE(m_view->homeScreens, 1);
+        QCOMPARE(m_view->overlayShows, 1);
+        QCOMPARE(restTables(fixture().requestLog()),
+                 QStringList({u"userData"_s, u"apiKeys"_s, u"globalParameter"_s, u"personalRoutesHeader"_s,
+                              u"carData"_s, u"placeData"_s, u"placeDataShared"_s, u"personalRoutesHeader"_s,
+                              u"triplogs"_s, u"routeConfiguration"_s}));
+        QVERIFY(!m_env->storedSession().isEmpty());
+        QCOMPARE(m_env->preferences().getString(u"userLastLoggedIn"_s), std::optional<QString>(user.email));
+        QVERIFY(!apiKeyFor(Interfaces::google).isEmpty());
+        QVERIFY(m_view->questions.isEmpty()); // no stored route, no question
+    }
+
+    void logInTakesTheUsersLanguage()
+    {
+        const auto user = fixture().newUser(u"german"_s);
+        m_env->addUserRow(user, u"Greta"_s, u"de"_s);
+        openScreen();
+        Test::await(m_login->attemptAutoLogin());
+        m_login->email().setText(user.email);
+        m_login->password().setText(user.password);
+        Test::await(m_login->logIn());
+        QCOMPARE(globalData().languageTexts.language, AppLanguages::de);
+        QCOMPARE(globalData().languageTexts.login, u"Einloggen"_s);
+    }
+
+    void storedRouteIsOfferedAfterTheLoads_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("temporaryTriplog");
+        QTest::newRow("no") << false << true;
+        QTest::newRow("yes-with-temporary-trip-log") << true << true;
+        QTest::newRow("yes-without-temporary-trip-log") << true << false;
+    }
+    void storedRouteIsOfferedAfterTheLoads()
+    {
+        QFETCH(bool, answer);
+        QFETCH(bool, temporaryTriplog);
+        const auto user = userWithRow(u"resume"_s);
+        QString triplogId;
+        if (temporaryTriplog) {
+            (void)signedInSessionText(user);
+            globalData().currentUser->id = user.userId;
+            auto triplog = std::make_shared<Triplog>();
+            triplog->name = u"Drive in progress"_s;
+            triplogId = triplog->id;
+            Test::await(storeTriplog(triplog, true));
+        }
+        openScreen();
+        const QString routeText = storedRouteText();
+        m_env->preferences().setString(u"routeData"_s, routeText);
+        Test::await(m_login->attemptAutoLogin());
+        m_login->email().setText(user.email);
+        m_login->password().setText(user.password);
+        m_view->answers.push_back(answer);
+        m_google->server().clearRequestLog();
+        fixture().clearRequestLog();
+        Test::LogCapture log;
+
+        Test::await(m_login->logIn());
+
+        QCOMPARE(m_view->questions, QStringList({u"Saved route available!"_s}));
+        QCOMPARE(m_view->homeScreens, 1);
+        int routeRequests = 0;
+        for (const auto &request : m_google->server().requestLog())
+            routeRequests += request.path == QString::fromLatin1(standin::GoogleStandin::kRoutesPath);
+        const GlobalLists &lists = globalLists();
+        if (!answer) {
+            QCOMPARE(m_env->preferences().getString(u"routeData"_s), std::optional<QString>(QString()));
+            QCOMPARE(routeRequests, 0);
+            QVERIFY(QTest::qWaitFor([&] {
+                return fixture()
+                    .sqlRows(u"SELECT id FROM public.triplogs WHERE \"userId\" = $1"_s, {user.userId})
+                    .empty();
+            }));
+            return;
+        }
+        // "Yes" keeps the stored route, so the offer comes again until a screen clears it.
+        QCOMPARE(m_env->preferences().getString(u"routeData"_s), std::optional<QString>(routeText));
+        QCOMPARE(routeRequests, 1);
+        QVERIFY(!m_view->overlay);
+        if (temporaryTriplog) {
+            QCOMPARE(lists.currentTriplog->id, triplogId);
+            QCOMPARE(lists.currentTriplog->triplogState, TriplogState::active);
+            QCOMPARE(lists.currentRoute->routePoints.first().routePointName, u"Munich"_s);
+            QCOMPARE(lists.currentRoute->modelState, ModelState::filled);
+            QVERIFY(!lists.calculatedRouteList.isEmpty());
+            // The new account has no car: the energy step fails, is logged, and the home screen opens.
+            QVERIFY(log.contains(u"error: LoginScreen - _logInSuccessfully: "_s));
+        } else {
+            QVERIFY(log.contains(u"error: LoginScreen - _logInSuccessfully: no temporary trip log is stored"_s));
+            QCOMPARE(lists.currentTriplog->triplogState, TriplogState::empty);
+            QVERIFY(lists.currentRoute->routePoints.first().routePointName.isEmpty());
+        }
+    }
+
+    void logInStopsWhenTheScreenIsClosedDuringTheLoads()
+    {
+        const auto user = userWithRow(u"closed"_s);
+        openScreen();
+        Test::await(m_login->attemptAutoLogin());
+        m_login->email().setText(user.email);
+        m_login->password().setText(user.password);
+        QList<ReloadStep> steps = logInLoadSteps();
+        steps.insert(3, ReloadStep{u"closeTheScreen"_s, [this] { return hideView(m_view.get()); }});
+        m_login->setLoadSteps(steps);
+        fixture().clearRequestLog();
+
+        Test::await(m_login->logIn());
+
+        QCOMPARE(m_view->homeScreens, 0);
+        QVERIFY(restTables(fixture().requestLog()).contains(u"routeConfiguration"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(LoginTest)
+#include "login_test.moc"
