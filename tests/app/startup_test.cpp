@@ -57,26 +57,26 @@ private Q_SLOTS:
                                                   << AppLanguages::en << true << 0 << QString();
         QTest::newRow("de-denied-then-granted") << u"de"_s << denied << granted << true << u"ok"_s << QByteArray("{}")
                                                 << AppLanguages::de << true << 1 << QString();
-        QTest::newRow("upper-case-DE-denied-twice")
-            << u"DE"_s << denied << denied << true << u"ok"_s << QByteArray("{}") << AppLanguages::en << false << 1
-            << u"Keine Berechtigung für den Standort Service."_s;
-        QTest::newRow("denied-then-forever")
-            << u"en"_s << denied << forever << true << u"ok"_s << QByteArray("{}") << AppLanguages::en << false << 1
-            << u"Standort Berechtigung sind permanent deaktiviert."_s;
-        QTest::newRow("denied-forever-no-request")
-            << u"x"_s << forever << granted << true << u"ok"_s << QByteArray("{}") << AppLanguages::en << false << 0
-            << u"Standort Berechtigung sind permanent deaktiviert."_s;
+        QTest::newRow("upper-case-DE-denied-twice") << u"DE"_s << denied << denied << true << u"ok"_s << QByteArray("{}")
+                                                    << AppLanguages::en << false << 1
+                                                    << u"Keine Berechtigung für den Standort Service."_s;
+        QTest::newRow("denied-then-forever") << u"en"_s << denied << forever << true << u"ok"_s << QByteArray("{}")
+                                             << AppLanguages::en << false << 1
+                                             << u"Standort Berechtigung sind permanent deaktiviert."_s;
+        QTest::newRow("denied-forever-no-request") << u"x"_s << forever << granted << true << u"ok"_s << QByteArray("{}")
+                                                   << AppLanguages::en << false << 0
+                                                   << u"Standort Berechtigung sind permanent deaktiviert."_s;
         QTest::newRow("service-off") << u"de"_s << granted << granted << false << u"ok"_s << QByteArray("{}")
                                      << AppLanguages::de << false << 0 << u"Standort Service ist nicht aktiviert."_s;
-        QTest::newRow("position-request-fails")
-            << u"de"_s << granted << granted << true << u"fails"_s << QByteArray("{}") << AppLanguages::de << false << 0
-            << u"position request failed"_s;
-        QTest::newRow("position-never-answers")
-            << u"-"_s << granted << granted << true << u"never"_s << QByteArray("{}") << AppLanguages::en << false << 0
-            << u"no position within"_s;
-        QTest::newRow("damaged-pkce-file")
-            << u"de"_s << granted << granted << true << u"ok"_s << QByteArray("[]") << AppLanguages::de << true << 0
-            << u"code-verifier file: the code-verifier file does not hold a JSON object"_s;
+        QTest::newRow("position-request-fails") << u"de"_s << granted << granted << true << u"fails"_s
+                                                << QByteArray("{}") << AppLanguages::de << false << 0
+                                                << u"position request failed"_s;
+        QTest::newRow("position-never-answers") << u"-"_s << granted << granted << true << u"never"_s
+                                                << QByteArray("{}") << AppLanguages::en << false << 0
+                                                << u"no position within"_s;
+        QTest::newRow("damaged-pkce-file") << u"de"_s << granted << granted << true << u"ok"_s << QByteArray("[]")
+                                           << AppLanguages::de << true << 0
+                                           << u"code-verifier file: the code-verifier file does not hold a JSON object"_s;
     }
     void runsInOrderAndAlwaysReachesTheRootView()
     {
@@ -131,8 +131,7 @@ private Q_SLOTS:
         const StartupResult result = Test::await(startApplication(std::move(services), &root));
 
         QCOMPARE(globalData().languageTexts.language, language);
-        QCOMPARE(prefs->getString(u"lastLanguage"_s),
-                 std::optional<QString>(language == AppLanguages::de ? u"de"_s : u"en"_s));
+        QCOMPARE(prefs->getString(u"lastLanguage"_s), std::optional<QString>(language == AppLanguages::de ? u"de"_s : u"en"_s));
         QCOMPARE(globalData().userLastLoggedIn, u"driver@example.org"_s);
         QCOMPARE(result.positionFound, positionFound);
         QCOMPARE(globalData().currentPosition, positionFound ? kMunich : GeoPosition{});
