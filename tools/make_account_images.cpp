@@ -157,7 +157,7 @@ int main(int argc, char *argv[])
         QPainter p(&loginKey);
         p.setRenderHint(QPainter::Antialiasing);
         paintBackground(p, size);
-        paintKey(p, QPointF(size.width() * 0.72, size.height() * 0.16), 1.6);
+        paintKey(p, QPointF(size.width() * 0.74, size.height() * 0.70), 1.4);
     }
     QImage login(size, QImage::Format_RGB32);
     {

@@ -201,7 +201,8 @@ void LoginScreen::buildForm()
     fields->addStretch();
     scroll->setWidget(content);
     cardLayout->addWidget(scroll);
-    column->addWidget(fieldsCard, 1);
+    column->addWidget(fieldsCard);
+    column->addStretch(1);
 
     connect(m_eye, &IconButton::clicked, m_controller, &LoginScreenController::togglePasswordHidden);
     // Enter in the password field logs in; Enter in the e-mail field does nothing.

@@ -2,6 +2,7 @@
 
 #include "app/login_screen_controller.h"
 #include "auth/auth_session.h"
+#include "auth/log_out.h"
 #include "backend/api_keys.h"
 #include "backend/triplogs.h"
 #include "model/map_form.h"
@@ -339,6 +340,41 @@ private Q_SLOTS:
             QCOMPARE(lists.currentTriplog->triplogState, TriplogState::empty);
             QVERIFY(lists.currentRoute->routePoints.first().routePointName.isEmpty());
         }
+    }
+
+    void logOutEndsTheSessionAtTheServiceAndForgetsTheUser()
+    {
+        const auto user = userWithRow(u"logout"_s);
+        openScreen();
+        Test::await(m_login->attemptAutoLogin());
+        m_login->email().setText(user.email);
+        m_login->password().setText(user.password);
+        Test::await(m_login->logIn());
+        QCOMPARE(m_view->homeScreens, 1);
+        const QString refreshToken = refreshTokenOf(m_env->storedSession());
+        globalLists().carList.append(std::make_shared<CarData>());
+        globalData().hasUnreadNotifications = true;
+        globalData().notificationTimer = std::make_unique<QTimer>();
+        globalData().notificationTimer->start(60000);
+        LocalHttpServer::setPort(0);
+
+        Test::await(logOutUser());
+
+        QVERIFY(m_env->storedSession().isEmpty());
+        QVERIFY(!authClient().currentSession());
+        QCOMPARE(globalData().currentUser->modelState, ModelState::empty);
+        QVERIFY(globalData().currentUser->id.isEmpty());
+        QVERIFY(!globalData().notificationTimer->isActive());
+        QVERIFY(!globalData().hasUnreadNotifications);
+        QVERIFY(globalLists().carList.isEmpty());
+        QVERIFY(QTest::qWaitFor([] { return localRedirectServerRunning(); }));
+        // The service ended the session: its refresh token no longer renews anything.
+        Test::RawRequest refresh;
+        refresh.method = "POST";
+        refresh.path = u"/auth/v1/token?grant_type=refresh_token"_s;
+        refresh.body = "{\"refresh_token\":\"" + refreshToken.toUtf8() + "\"}";
+        refresh.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+        QCOMPARE(fixture().send(refresh).status, 400);
     }
 
     void logInStopsWhenTheScreenIsClosedDuringTheLoads()
