@@ -67,6 +67,7 @@ int main(int argc, char *argv[])
         exitCode = app.exec();
     }
     tileLayerRelease(); // before the tile store it reads goes
-    resetGlobalData();  // release the run's state while the application object still exists
+    LocalHttpServer::shutdown();
+    resetGlobalData(); // release the run's state while the application object still exists
     return exitCode;
 }

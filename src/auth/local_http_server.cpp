@@ -197,12 +197,18 @@ QString LocalHttpServer::redirectRequestHandler(const QString &url)
     return switchBackText();
 }
 
-void LocalHttpServer::resetForTests()
+void LocalHttpServer::shutdown()
 {
     ServerState &s = state();
     s.server.reset();
     s.running = false;
     s.boundPort = 0;
+}
+
+void LocalHttpServer::resetForTests()
+{
+    shutdown();
+    ServerState &s = state();
     s.configuredPort = kDefaultPort;
     s.lastKind = RedirectKind::none;
     signUpCallbackReceived().reset(false);

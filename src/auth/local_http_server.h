@@ -64,6 +64,8 @@ public:
      *  an error. The answer is always "You can now switch back to the app." in the current language. */
     static QString redirectRequestHandler(const QString &url);
 
+    /** Drops the server at the end of the run, while the application object still exists. */
+    static void shutdown();
     /** Stops and drops the server and sets every value back to its start (tests). */
     static void resetForTests();
 };
