@@ -94,6 +94,19 @@ void AccountScreen::paintEvent(QPaintEvent *)
     painter.drawPixmap(target, m_background);
 }
 
+void AccountScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The first field takes the focus, so typing starts there and no button is highlighted.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (QWidget *field = initialFocus(); field != nullptr && field->isVisible())
+                field->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
 bool AccountScreen::isShown() const
 {
     if (m_closed)

@@ -48,7 +48,10 @@ protected:
     void setTitle(const QString &title);
     /** Shows or hides the background image and the app bar (a plain background without them). */
     void setFrameShown(bool shown);
+    /** The field that takes the keyboard focus when the screen is shown; none by default. */
+    [[nodiscard]] virtual QWidget *initialFocus() const { return nullptr; }
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QPixmap m_background;

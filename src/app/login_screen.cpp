@@ -223,14 +223,26 @@ void LoginScreen::buildForm()
     render();
 }
 
+QWidget *LoginScreen::initialFocus() const
+{
+    if (m_controller->state().autoLoginPending)
+        return nullptr;
+    // With the last e-mail filled in, the password is what is typed next.
+    return m_controller->email().text().isEmpty() ? m_email->editor() : m_password->editor();
+}
+
 void LoginScreen::render()
 {
     const LoginScreenState &state = m_controller->state();
+    const bool formAppears = !state.autoLoginPending && m_views->currentWidget() == m_waiting;
     setFrameShown(!state.autoLoginPending);
     m_views->setCurrentWidget(state.autoLoginPending ? m_waiting : m_form.data());
     m_form->setEnabled(!state.busy);
     m_password->lineEdit()->setEchoMode(state.passwordHidden ? QLineEdit::Password : QLineEdit::Normal);
     m_eye->setGlyph(state.passwordHidden ? Icon::passwordHidden : Icon::passwordShown);
+    if (formAppears && isVisible())
+        if (QWidget *field = initialFocus())
+            field->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace velumo

@@ -36,6 +36,9 @@ public:
     [[nodiscard]] QPushButton *registerRow() const { return m_registerRow; }
     [[nodiscard]] QWidget *form() const { return m_form; }
 
+protected:
+    [[nodiscard]] QWidget *initialFocus() const override;
+
 private:
     void buildForm();
     void render();

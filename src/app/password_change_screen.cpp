@@ -28,6 +28,11 @@ PasswordChangeScreen::PasswordChangeScreen(QWidget *parent)
 
 PasswordChangeScreen::~PasswordChangeScreen() = default;
 
+QWidget *PasswordChangeScreen::initialFocus() const
+{
+    return m_email != nullptr ? m_email->editor() : nullptr;
+}
+
 void PasswordChangeScreen::buildForm()
 {
     const LanguageTexts &texts = globalData().languageTexts;

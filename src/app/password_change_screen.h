@@ -26,6 +26,9 @@ public:
     [[nodiscard]] QPushButton *actionButton() const { return m_action; }
     [[nodiscard]] QWidget *form() const { return m_form; }
 
+protected:
+    [[nodiscard]] QWidget *initialFocus() const override;
+
 private:
     void buildForm();
 

@@ -27,6 +27,11 @@ RegistrationScreen::RegistrationScreen(QWidget *parent)
 
 RegistrationScreen::~RegistrationScreen() = default;
 
+QWidget *RegistrationScreen::initialFocus() const
+{
+    return m_fields.isEmpty() ? nullptr : m_fields.first()->editor();
+}
+
 void RegistrationScreen::buildForm()
 {
     const LanguageTexts &texts = globalData().languageTexts;

@@ -27,6 +27,9 @@ public:
     [[nodiscard]] QPushButton *registerButton() const { return m_register; }
     [[nodiscard]] QWidget *form() const { return m_form; }
 
+protected:
+    [[nodiscard]] QWidget *initialFocus() const override;
+
 private:
     void buildForm();
 

@@ -110,6 +110,27 @@ private Q_SLOTS:
         QVERIFY(login->form()->isEnabled());
     }
 
+    void typedLogInReplacesTheLogInScreenByTheHomeScreen()
+    {
+        const auto user = m_env->fixture().newUser(u"typed"_s);
+        m_env->addUserRow(user);
+        LoginScreen *login = openLogin();
+        QVERIFY(login != nullptr);
+        const QPointer<LoginScreen> guard(login);
+        QTest::keyClicks(login->emailField()->lineEdit(), user.email);
+        QTest::keyClicks(login->passwordField()->lineEdit(), user.password);
+        QTest::mouseClick(login->loginRow(), Qt::LeftButton);
+
+        QVERIFY(QTest::qWaitFor([&] { return topScreen<HomeScreen>() != nullptr; }));
+        QVERIFY(QTest::qWaitFor([&] { return guard.isNull(); })); // the log-in screen is gone
+        QCOMPARE(m_stack->count(), 1);
+        auto *home = topScreen<HomeScreen>();
+        QCOMPARE(home->shownPage(), 0);
+        QVERIFY(home->page(HomePage::map) != nullptr);
+        QVERIFY(!localRedirectServerRunning());
+        QCOMPARE(globalData().notificationTimer.get(), home->controller().pollTimer());
+    }
+
     void registerAndPasswordRowsOpenTheirScreensAndBackReturns()
     {
         LoginScreen *login = openLogin();
