@@ -123,6 +123,7 @@ HomeScreen::HomeScreen(HomeScreenServices services, HomePageFactory pages, QWidg
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_host);
 
+    m_controller->setPageLookup([this](HomePage which) -> QObject * { return page(which); });
     connect(m_reload, &IconButton::clicked, this, [this] { fireAndForget(m_controller->reload()); });
     connect(m_notifications, &IconButton::clicked, this, [this] { fireAndForget(m_controller->pressNotifications()); });
     connect(m_controller, &HomeScreenController::stateChanged, this, &HomeScreen::render);

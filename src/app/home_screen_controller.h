@@ -38,7 +38,8 @@ struct HomeScreenServices {
     /** One tick of the notification poll; the screen is refreshed after it. Empty: the tick does
      *  nothing. */
     std::function<QCoro::Task<>(HomeScreenController &)> pollNotifications;
-    /** The notification button: opens the notifications and acts on an accepted share. Empty: the
+    /** The notification button: opens the notifications and acts on an accepted share (it shows a
+     *  tab with `showPlacesTab` and the like and reaches that tab's page with `page()`). Empty: the
      *  button does nothing. */
     std::function<QCoro::Task<>(HomeScreenController &)> applyAcceptedShare;
 };
@@ -82,6 +83,12 @@ public:
     void showPlacesTab() { setIndex(int(HomePage::places)); }
     void showCarsTab() { setIndex(int(HomePage::cars)); }
 
+    /** The page's widget once it was built, else null (the pages' "view keys"); the calls on a
+     *  page's state are skipped when it has none. */
+    [[nodiscard]] QObject *page(HomePage page) const { return m_pageLookup ? m_pageLookup(page) : nullptr; }
+    /** Set by the view that builds the pages. */
+    void setPageLookup(std::function<QObject *(HomePage)> lookup) { m_pageLookup = std::move(lookup); }
+
     /** Reads the unread flag again and tells the view to rebuild. */
     void refresh();
 
@@ -114,6 +121,7 @@ private:
     HomeScreenServices m_services;
     HomeScreenState m_state;
     QPointer<QTimer> m_pollTimer;
+    std::function<QObject *(HomePage)> m_pageLookup;
     bool m_polling = false;
 };
 

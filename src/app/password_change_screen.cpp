@@ -78,7 +78,7 @@ void PasswordChangeScreen::buildForm()
     });
 
     if (m_form) {
-        bodyLayout()->replaceWidget(m_form, card);
+        delete bodyLayout()->replaceWidget(m_form, card); // the layout item of the former form
         m_form->deleteLater();
     } else {
         bodyLayout()->addWidget(card);

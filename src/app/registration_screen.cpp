@@ -84,7 +84,7 @@ void RegistrationScreen::buildForm()
     connect(m_register, &QPushButton::clicked, this, [this] { fireAndForget(m_controller->registerUser()); });
 
     if (m_form) {
-        bodyLayout()->replaceWidget(m_form, card);
+        delete bodyLayout()->replaceWidget(m_form, card); // the layout item of the former form
         m_form->deleteLater();
     } else {
         bodyLayout()->addWidget(card, 1);

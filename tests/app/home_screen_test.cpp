@@ -125,9 +125,11 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 1);
         QCOMPARE(built, QList<HomePage>({HomePage::map, HomePage::cars}));
 
-        home->controller().showPlacesTab();
+        QVERIFY(home->controller().page(HomePage::places) == nullptr); // not built yet
+        home->controller().showPlacesTab(); // as an accepted place share does
         QCOMPARE(home->shownPage(), 3);
         QVERIFY(home->page(HomePage::places) != nullptr);
+        QCOMPARE(home->controller().page(HomePage::places), home->page(HomePage::places));
         QCOMPARE(home->page(HomePage::places)->objectName(), u"placesPage"_s); // an area still to come
     }
 

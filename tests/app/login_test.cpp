@@ -316,13 +316,15 @@ private Q_SLOTS:
         if (!answer) {
             QCOMPARE(m_env->preferences().getString(u"routeData"_s), std::optional<QString>(QString()));
             QCOMPARE(routeRequests, 0);
-            QVERIFY(QTest::qWaitFor([&] {
-                return fixture()
-                    .sqlRows(u"SELECT id FROM public.triplogs WHERE \"userId\" = $1"_s, {user.userId})
-                    .empty();
-            }));
+            // The deletion of the temporary trip logs is started, not awaited: wait for its answer.
+            QVERIFY(QTest::qWaitFor([&] { return log.contains(u"debug: DELETE /rest/v1/triplogs"_s); }));
+            QVERIFY(fixture()
+                        .sqlRows(u"SELECT id FROM public.triplogs WHERE \"userId\" = $1"_s, {user.userId})
+                        .empty());
             return;
         }
+        // The calculation counted one Google call; the count is started, not awaited.
+        QVERIFY(QTest::qWaitFor([&] { return log.contains(u"debug: POST /rest/v1/googleApiCounter"_s); }));
         // "Yes" keeps the stored route, so the offer comes again until a screen clears it.
         QCOMPARE(m_env->preferences().getString(u"routeData"_s), std::optional<QString>(routeText));
         QCOMPARE(routeRequests, 1);
