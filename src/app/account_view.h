@@ -29,4 +29,8 @@ public:
     virtual void openPasswordChange() = 0;
 };
 
+/** The error dialog of a failed registration, reset request or password change, with the failure's
+ *  text. Shows nothing for an empty failure or a closed screen. */
+QCoro::Task<> showAccountFailure(AccountView &view, QString failure);
+
 } // namespace velumo

@@ -91,10 +91,7 @@ QCoro::Task<> PasswordChangeScreenController::sendPasswordResetLink()
     }
     if (!alive)
         co_return;
-    if (!failure.isEmpty() && m_view.isShown()) {
-        const LanguageTexts &texts = globalData().languageTexts;
-        co_await m_view.showMessage(texts.errorOccurred, texts.registrationFailed + u' ' + failure);
-    }
+    co_await showAccountFailure(m_view, failure);
     if (alive)
         setBusy(false);
 }
@@ -131,10 +128,7 @@ QCoro::Task<> PasswordChangeScreenController::changePassword()
     }
     if (!alive)
         co_return;
-    if (!failure.isEmpty() && m_view.isShown()) {
-        const LanguageTexts &texts = globalData().languageTexts;
-        co_await m_view.showMessage(texts.errorOccurred, texts.registrationFailed + u' ' + failure);
-    }
+    co_await showAccountFailure(m_view, failure);
     if (alive)
         setBusy(false);
 }

@@ -116,10 +116,7 @@ QCoro::Task<> RegistrationScreenController::registerUser()
     }
     if (!alive)
         co_return;
-    if (!failure.isEmpty() && m_view.isShown()) {
-        const LanguageTexts &texts = globalData().languageTexts;
-        co_await m_view.showMessage(texts.errorOccurred, texts.registrationFailed + u' ' + failure);
-    }
+    co_await showAccountFailure(m_view, failure);
     if (alive)
         setBusy(false);
 }
