@@ -108,6 +108,9 @@ public:
     void reset(const QString &storedSession = {})
     {
         tearDown();
+        // A port of its own for every redirect server a test starts, also the ones that the screens'
+        // register and password rows start: port 3000 may be taken by another test or a running app.
+        LocalHttpServer::setPort(0);
         resetGlobalData();
         auto preferences = std::make_unique<MemoryPreferences>();
         m_preferences = preferences.get();
