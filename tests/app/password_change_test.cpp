@@ -146,6 +146,24 @@ private Q_SLOTS:
         QVERIFY(!screen.resetCompleted());
     }
 
+    void secondPressWhileTheRequestRunsSendsNothing()
+    {
+        const auto user = fixture().newUser(u"twice"_s);
+        Test::FakeAccountView view;
+        PasswordChangeScreenController screen(view);
+        screen.email.setText(user.email);
+        fixture().clearRequestLog();
+
+        QCoro::Task<> running = screen.sendPasswordResetLink();
+        QVERIFY(screen.isBusy());
+        Test::await(screen.sendPasswordResetLink());
+        Test::await(std::move(running));
+
+        QCOMPARE(requestsTo(u"/auth/v1/recover"_s), 1);
+        QCOMPARE(view.messages.size(), 1);
+        QVERIFY(!screen.isBusy());
+    }
+
     void invalidEmailIsRefusedBeforeAnythingIsSent()
     {
         Test::FakeAccountView view;
