@@ -186,13 +186,29 @@ private Q_SLOTS:
         QVERIFY(!m_env->storedSession().isEmpty());
     }
 
-    void noStoredSessionShowsTheFormAtOnce()
+    void withoutAStoredSessionTheFormShowsAtOnce_data()
     {
+        QTest::addColumn<bool>("emptyTextStored");
+        QTest::newRow("nothing-stored") << false;
+        QTest::newRow("empty-text-stored") << true;
+    }
+    void withoutAStoredSessionTheFormShowsAtOnce()
+    {
+        QFETCH(bool, emptyTextStored);
+        const QString name = QString::fromLatin1(AuthClient::kSessionSecretName);
         openScreen();
+        if (emptyTextStored)
+            QVERIFY(Test::await(m_env->secrets().write(name, QString())).ok());
         fixture().clearRequestLog();
+        Test::LogCapture log;
+
         Test::await(m_login->attemptAutoLogin());
+
         QVERIFY(!m_login->state().autoLoginPending);
-        QCOMPARE(m_env->tokenRequests(u"refresh_token"_s), 0);
+        QVERIFY(fixture().requestLog().isEmpty()); // neither a refresh nor a sign-out
+        QVERIFY(log.errors().isEmpty());
+        // Empty text counts as no session and is left as it is.
+        QCOMPARE(m_env->secrets().values().contains(name), emptyTextStored);
     }
 
     void refusedLogInShowsTheErrorAndKeepsNoSession_data()
