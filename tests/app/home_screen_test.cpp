@@ -107,6 +107,13 @@ private Q_SLOTS:
             return page == HomePage::cars ? new QWidget : nullptr;
         });
         QCOMPARE(built, QList<HomePage>({HomePage::map}));
+        // Seven tabs, in the order of the pages.
+        const QList<Icon> tabs{Icon::mapOutline,         Icon::mapMarkerMultipleOutline, Icon::viewList,
+                               Icon::starOutline,        Icon::carElectricOutline,       Icon::accountGroup,
+                               Icon::cogOutline};
+        QCOMPARE(home->barItems().size(), tabs.size());
+        for (qsizetype i = 0; i < tabs.size(); ++i)
+            QCOMPARE(home->barItems().at(i)->glyph(), tabs.at(i));
         QVERIFY(home->page(HomePage::map) != nullptr);
         QVERIFY(home->page(HomePage::cars) == nullptr);
 
