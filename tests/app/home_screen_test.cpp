@@ -219,14 +219,20 @@ private Q_SLOTS:
         services.reloadSteps = {step(&m_calls, u"reloadCars"_s, false, &gate), step(&m_calls, u"reloadPlaces"_s)};
         HomeScreen *home = open(services);
         const QPointer<HomeScreen> guard(home);
-        fireAndForget(home->controller().reload());
+        // Kept, not handed off: the reload outlives its screen, and the test waits for its end.
+        QCoro::Task<> running = home->controller().reload();
 
         m_stack->close(home); // the log-out closes the screen while the loads run
         if (deletedBeforeTheAnswer)
             QVERIFY(QTest::qWaitFor([&] { return guard.isNull(); }));
-        gate.fire();
+        gate.fire(); // the answer is resumed from the event loop
+        if (!deletedBeforeTheAnswer) {
+            // Only the answer, not the closed screen's deletion that is queued as well.
+            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+            QVERIFY(!guard.isNull());
+        }
+        Test::await(std::move(running));
         QVERIFY(QTest::qWaitFor([&] { return guard.isNull(); }));
-        QCoreApplication::processEvents();
 
         QCOMPARE(m_stack->count(), 0);
         QCOMPARE(m_calls.first(), u"reloadCars"_s);
