@@ -424,7 +424,10 @@ private Q_SLOTS:
         QCOMPARE(textOf(row["userName"]), u"meperson"_s);
         QCOMPARE(textOf(row["name"]), u"Renamed"_s);
         QCOMPARE(textOf(row["language"]), u"de"_s);
-        QCOMPARE(textOf(row["trustedUsers"]), u"a;b"_s);
+        // The save sends the whole list; the table keeps only entries that the listed users accepted.
+        QVERIFY(requests[1].body["trustedUsers"] == nlohmann::ordered_json("a;b"));
+        QVERIFY(requests[3].body["trustedUsers"] == nlohmann::ordered_json("a;b"));
+        QCOMPARE(textOf(row["trustedUsers"]), QString());
         QCOMPARE(textOf(row["created_at"]), u"01.01.0000 00:00:00"_s);
         QVERIFY(row["sessionId"].is_null());
 

@@ -409,6 +409,69 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->sqlRows(u"SELECT 1 FROM notifications WHERE id = $1"_s, {id}).size(), size_t(0));
     }
 
+    void onlyAnAcceptedRequestPutsAUserOnAnothersTrustList()
+    {
+        const Test::UserSession asker = m_fixture->newUser(u"asker"_s);
+        const Test::UserSession stranger = m_fixture->newUser(u"stranger"_s);
+        const Test::UserSession friendly = m_fixture->newUser(u"friendly"_s);
+        insertAsSuperuser(u"userData"_s, {{"id", asker.userId.toStdString()}, {"email", asker.email.toStdString()},
+                                          {"name", "Asker"}, {"trustedUsers", ""}, {"denyAllSocialContacts", false}});
+        for (const Test::UserSession *closed : {&stranger, &friendly})
+            insertAsSuperuser(u"userData"_s, {{"id", closed->userId.toStdString()}, {"email", closed->email.toStdString()},
+                                              {"name", "Closed"}, {"userName", "closed"}, {"denyAllSocialContacts", true}});
+        const QString ownRow = u"/rest/v1/userData?id=eq."_s + asker.userId;
+        const auto listOf = [this](const QString &id) {
+            return text(m_fixture->sqlRows(u"SELECT \"trustedUsers\" FROM \"userData\" WHERE id = $1"_s, {id})[0]["trustedUsers"]);
+        };
+        const auto seesInDirectory = [&](const QString &id) {
+            return read(u"/rest/v1/userDirectory?select=id,name&id=eq."_s + id, asker).size() == 1;
+        };
+
+        // Listing somebody through one's own row is not a trust link: the rest of the save is kept.
+        QCOMPARE(m_fixture->patch(ownRow, {{"trustedUsers", (stranger.userId + u';' + friendly.userId).toStdString()},
+                                           {"city", "Ulm"}},
+                                  asker.accessToken)
+                     .status,
+                 204);
+        QCOMPARE(listOf(asker.userId), QString());
+        QCOMPARE(text(m_fixture->sqlRows(u"SELECT city FROM \"userData\" WHERE id = $1"_s, {asker.userId})[0]["city"]),
+                 u"Ulm"_s);
+        QVERIFY(!seesInDirectory(stranger.userId));
+        QVERIFY(!seesInDirectory(friendly.userId));
+        // Nor is a new row that arrives with a list.
+        const Test::UserSession newcomer = m_fixture->newUser(u"newcomer-list"_s);
+        QCOMPARE(m_fixture->post(u"/rest/v1/userData"_s,
+                                 {{"id", newcomer.userId.toStdString()}, {"trustedUsers", stranger.userId.toStdString()}},
+                                 newcomer.accessToken)
+                     .status,
+                 201);
+        QCOMPARE(listOf(newcomer.userId), QString());
+
+        // Accepting the asker's request lists the accepting user, who then shows in the directory.
+        QCOMPARE(sendNotification(asker, {{"userId", friendly.userId.toStdString()},
+                                          {"sharedUserId", asker.userId.toStdString()},
+                                          {"notificationClass", "trustedUserAdded"}})
+                     .status,
+                 201);
+        QCOMPARE(m_fixture->post(u"/rest/v1/rpc/userAddToTrustedUser"_s, {{"userId", asker.userId.toStdString()}},
+                                 friendly.accessToken)
+                     .status,
+                 204);
+        QCOMPARE(listOf(asker.userId), friendly.userId);
+        QVERIFY(seesInDirectory(friendly.userId));
+
+        // A save keeps the accepted entry, drops a new one, and may drop the accepted one too.
+        QCOMPARE(m_fixture->patch(ownRow, {{"trustedUsers", (stranger.userId + u';' + friendly.userId).toStdString()}},
+                                  asker.accessToken)
+                     .status,
+                 204);
+        QCOMPARE(listOf(asker.userId), friendly.userId);
+        QVERIFY(!seesInDirectory(stranger.userId));
+        QCOMPARE(m_fixture->patch(ownRow, {{"trustedUsers", ""}}, asker.accessToken).status, 204);
+        QCOMPARE(listOf(asker.userId), QString());
+        QVERIFY(!seesInDirectory(friendly.userId));
+    }
+
     void aSharedPositionIsSeenByItsViewerAlone()
     {
         const QString path = u"/rest/v1/userDataSocial?on_conflict=userId,sharedToUser"_s;
