@@ -342,6 +342,43 @@ private Q_SLOTS:
         QCOMPARE(trustedUsersOf(third.userId), m_me.userId);
     }
 
+    void aTrustRequestIsAcceptedOnce()
+    {
+        const Test::UserSession asker = account(u"asker"_s, {{"trustedUsers", "a"}});
+        askToTrust(asker.userId, m_me.userId);
+        const Test::LogCapture log;
+
+        Test::await(databaseBackend().userAddToTrustedUser(asker.userId));
+        QCOMPARE(trustedUsersOf(asker.userId), withMe(u"a;me"_s));
+        // Accepting again while listed changes nothing and is no failure.
+        Test::await(databaseBackend().userAddToTrustedUser(asker.userId));
+        QCOMPARE(trustedUsersOf(asker.userId), withMe(u"a;me"_s));
+        QVERIFY(log.errors().isEmpty());
+
+        // The asker takes the signed-in user off its list: the old request does not put it back.
+        m_session->fixture.sqlExec(u"UPDATE \"userData\" SET \"trustedUsers\" = 'a' WHERE id = $1"_s, {asker.userId});
+        Test::await(databaseBackend().userAddToTrustedUser(asker.userId));
+        QCOMPARE(trustedUsersOf(asker.userId), u"a"_s);
+        QCOMPARE(log.errors().size(), 1);
+        QVERIFY(log.errors().first().startsWith(u"DatabaseBackendSupabase - userAddToTrustedUser: HTTP 403"_s));
+
+        // A new request can be accepted; the receiver can still delete the requests it accepted.
+        askToTrust(asker.userId, m_me.userId);
+        Test::await(databaseBackend().userAddToTrustedUser(asker.userId));
+        QCOMPARE(trustedUsersOf(asker.userId), withMe(u"a;me"_s));
+        QCOMPARE(log.errors().size(), 1);
+        const Json requests = m_session->fixture.sqlRows(
+            u"SELECT id FROM notifications WHERE \"userId\" = $1 AND \"sharedUserId\" = $2"_s, {m_me.userId, asker.userId});
+        QCOMPARE(requests.size(), size_t(2));
+        for (const Json &request : requests)
+            Test::await(databaseBackend().notificationDelete(QString::fromStdString(request["id"].get<std::string>())));
+        QCOMPARE(log.errors().size(), 1);
+        QVERIFY(m_session->fixture
+                    .sqlRows(u"SELECT id FROM notifications WHERE \"userId\" = $1 AND \"sharedUserId\" = $2"_s,
+                             {m_me.userId, asker.userId})
+                    .empty());
+    }
+
     void emailCheck_data()
     {
         QTest::addColumn<QString>("stored");
