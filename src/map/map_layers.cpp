@@ -545,11 +545,11 @@ void MarkerLayer::paintContent(QPainter &painter, int index, const QRectF &box)
     if (const auto *asset = std::get_if<MarkerImage>(&marker.content)) {
         Prepared &prepared = m_prepared[size_t(index)];
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        if (!prepared.image || prepared.imageRatio != ratio) {
-            prepared.image = &markerAssetImage(*asset, marker.size, ratio);
+        if (prepared.imageRatio != ratio) {
+            prepared.image = markerAssetImage(*asset, marker.size, ratio);
             prepared.imageRatio = ratio;
         }
-        const QImage &image = *prepared.image;
+        const QImage &image = prepared.image;
         if (image.isNull())
             return;
         const QSizeF size = QSizeF(image.size()) / image.devicePixelRatio();

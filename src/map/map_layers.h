@@ -189,7 +189,9 @@ private:
     };
     struct Prepared {
         QPointF unit;
-        const QImage *image = nullptr; ///< the asset, ready to draw at the last device pixel ratio
+        /** The asset, ready to draw at `imageRatio` (0: not prepared yet). Held by value: the shared
+         *  cache of rendered assets moves its entries when it grows. */
+        QImage image;
         qreal imageRatio = 0.0;
     };
     void paintContent(QPainter &painter, int index, const QRectF &box);
@@ -201,7 +203,9 @@ private:
 
 /** An asset image as a marker draws it: the pixels of ":/<assetPath>" (or of the file), at its size
  *  (pixels ÷ scale, 1 when the scale is not given) shrunk to fit `box`, rendered for `deviceRatio`.
- *  Cached; a null image when the asset cannot be read. UI thread only. */
+ *  Cached; a null image when the asset cannot be read. The reference is valid only until the next
+ *  call (the cache moves its entries as it grows): keep a copy, which shares the pixels. UI thread
+ *  only. */
 [[nodiscard]] const QImage &markerAssetImage(const MarkerImage &asset, QSizeF box, qreal deviceRatio);
 
 } // namespace velumo

@@ -382,6 +382,33 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(box.left() - 2, box.center().y()), QColor(0xE0, 0xE0, 0xE0));
     }
 
+    void keepsDrawingAnAssetMarkerWhileOtherAssetsAreRendered()
+    {
+        // An asset image from a file: a red square of 20 × 20 pixels.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(u"red-marker.png"_s);
+        QImage red(20, 20, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(path));
+
+        auto view = shownView();
+        auto *markers = view->addLayer<MarkerLayer>();
+        MapMarker marker;
+        marker.position = kMunich;
+        marker.size = {40, 40};
+        marker.content = MarkerImage{path, 1.0};
+        markers->setMarkers({marker});
+        const QPoint centre = markers->boxOf(0, view->viewport()).center().toPoint();
+        QCOMPARE(rendered(*view).pixelColor(centre), QColor(Qt::red));
+
+        // Many other markers' sizes are rendered (station markers of every kind and size, at several
+        // screen ratios): the marker already on the map still draws its image.
+        for (int side = 1; side <= 400; ++side)
+            (void)markerAssetImage(MarkerImage{path, 1.0}, QSizeF(side, side + 1), 1.0);
+        QCOMPARE(rendered(*view).pixelColor(centre), QColor(Qt::red));
+    }
+
     void movesAnimatedMarkers()
     {
         auto view = shownView();
