@@ -50,6 +50,10 @@ void writeRoutesRoute(RouteData &route, const RoutesRoute &answer)
     route.durationInMinutes = wholeUnits(answer.durationS, 60);
     route.routePolyline = Polyline{.points = answer.line};
     route.routePositions = answer.line;
+    // A height profile is measured along a line: the one of the former line would price the climbs of
+    // another road. The caller fetches the new line's profile when it wants one.
+    route.elevationProfileDistances = {};
+    route.elevationProfileHeights = {};
     for (qsizetype k = 0; k < answer.legs.size(); ++k) {
         const RoutesLeg &leg = answer.legs[k];
         RoutePoint &end = route.routePoints[k + 1];

@@ -21,7 +21,8 @@ inline constexpr IconRef kCalculatedStepIcon = IconRef::material(0xE30B);
 
 /** Writes one route of a Routes answer into `route` (which `checkRouteFitsAnswer` accepted): the
  *  route token, `distanceComplete` (km), `durationInMinutes` (whole minutes, the remainder dropped),
- *  the route line (`routePolyline` and `routePositions`); for each leg k, into point k+1, its whole
+ *  the route line (`routePolyline` and `routePositions`), dropping the height profile of the former
+ *  line; for each leg k, into point k+1, its whole
  *  kilometres and minutes (remainders dropped), its line and new empty speed, distance and duration
  *  lists; and into point k a new step list with one `RouteStep` per manoeuvre (new id, the
  *  instruction, the manoeuvre, where it starts, its duration in s and distance in m, the leg index,

@@ -99,10 +99,15 @@ private Q_SLOTS:
         route.routePoints[0].routeSteps = {RouteStep{}, RouteStep{}, RouteStep{}};
         route.routePoints[1].speedBetweenPoints = {10.0};
         route.routePoints[2].distanceBetweenPoints = {5.0};
+        // The profile of a former line (another road, another length) must not price the new one.
+        route.elevationProfileDistances = {0.0, 250.0, 9000.0};
+        route.elevationProfileHeights = {500.0, 800.0, 300.0};
         writeRoutesRoute(route, recordedAnswer());
         QCOMPARE(route.routePoints[0].routeSteps.size(), 2);
         QVERIFY(route.routePoints[1].speedBetweenPoints.isEmpty());
         QVERIFY(route.routePoints[2].distanceBetweenPoints.isEmpty());
+        QVERIFY(route.elevationProfileDistances.isEmpty());
+        QVERIFY(route.elevationProfileHeights.isEmpty());
     }
 
     void truncatesWholeUnits()
