@@ -35,9 +35,10 @@ const std::vector<RedactionRule> &redactionRules()
                          uR"re(\b((?:api[_-]?)?key|apikey|access_token|refresh_token|token|password|code_verifier)=([^&\s"'<>]+))re"_s,
                          ci),
                      uR"re(\1=***)re"_s});
-        // Headers: Authorization: Bearer …, apikey: …, X-Goog-Api-Key: …
+        // Headers: Authorization: Bearer …, apikey: …, X-Goog-Api-Key: …. The credentials follow the
+        // scheme name whatever the scheme is (Basic carries a user's password in base64).
         r.push_back({QRegularExpression(
-                         uR"re(\b(authorization|apikey|x-goog-api-key|ocp-apim-subscription-key)(["']?\s*[:=]\s*["']?)(?:bearer\s+)?[^\s,;"'&)]+)re"_s,
+                         uR"re(\b(authorization|apikey|x-goog-api-key|ocp-apim-subscription-key)(["']?\s*[:=]\s*["']?)(?:(?:bearer|basic|digest|token|negotiate)\s+)?[^\s,;"'&)]+)re"_s,
                          ci),
                      uR"re(\1\2***)re"_s});
         r.push_back({QRegularExpression(uR"re(\bbearer\s+[A-Za-z0-9._~+/=-]+)re"_s, ci), u"Bearer ***"_s});

@@ -22,6 +22,11 @@ private Q_SLOTS:
                                    << u"AIzaSyABC123"_s << u"server replied: Forbidden"_s;
         QTest::newRow("query-key-last") << u"GET /api?key=k-99"_s << u"k-99"_s << u"GET /api?key=***"_s;
         QTest::newRow("bearer-header") << u"Authorization: Bearer abc.def-ghi"_s << u"abc.def-ghi"_s << u"Authorization"_s;
+        QTest::newRow("basic-header") << u"Authorization: Basic dXNlcjpodW50ZXIy, retry"_s << u"dXNlcjpodW50ZXIy"_s
+                                      << u"retry"_s;
+        QTest::newRow("token-scheme-header") << u"authorization: Token tok_987 sent"_s << u"tok_987"_s << u"sent"_s;
+        QTest::newRow("quoted-basic-header") << uR"({"Authorization":"Basic dXNlcjpw"})"_s << u"dXNlcjpw"_s
+                                             << u"Authorization"_s;
         QTest::newRow("bare-bearer") << u"sent bearer tok_123 to host"_s << u"tok_123"_s << u"to host"_s;
         QTest::newRow("apikey-header") << u"apikey: anon-secret-value"_s << u"anon-secret-value"_s << u"apikey"_s;
         QTest::newRow("goog-header") << u"X-Goog-Api-Key: AIzaXYZ, other"_s << u"AIzaXYZ"_s << u"other"_s;

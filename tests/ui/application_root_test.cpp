@@ -95,7 +95,7 @@ private Q_SLOTS:
         root.resize(410, 900);
         root.show();
         LogAlertHub::instance().setEnabled(true);
-        appLogger()->error("placeLoad: <b>bold</b> failed for key=abc123");
+        appLogger()->error("placeLoad: <b>bold</b> failed for key=abc123 (Authorization: Basic dXNlcjpzZWNyZXQ=)");
         LogAlertHub::instance().setEnabled(false);
         QLabel *alert = nullptr;
         QTRY_VERIFY((alert = root.findChild<QLabel *>(u"errorAlert"_s)) != nullptr);
@@ -103,6 +103,7 @@ private Q_SLOTS:
         QVERIFY(alert->text().contains(u"<b>bold</b>"_s)); // shown literally, never as markup
         QCOMPARE(alert->textFormat(), Qt::PlainText);
         QVERIFY(!alert->text().contains(u"abc123"_s));
+        QVERIFY(!alert->text().contains(u"dXNlcjpzZWNyZXQ"_s));
     }
 
     void exceptionsFromEventHandlersReachTheZoneLog()
