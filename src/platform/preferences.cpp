@@ -1,6 +1,7 @@
 #include "platform/preferences.h"
 
 #include "platform/app_paths.h"
+#include "platform/log.h"
 
 #include <QDir>
 #include <QSettings>
@@ -8,6 +9,19 @@
 namespace velumo {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+/** Writes the file; a change that cannot be written is logged. The value stays readable for this run
+ *  either way, but a lost change must not pass unnoticed. */
+void syncOrReport(QSettings &settings, const QString &change, const QString &key)
+{
+    settings.sync();
+    if (settings.status() != QSettings::NoError || !settings.isWritable())
+        appLogger()->error("Preferences - {} of {}: {} cannot be written", change, key, settings.fileName());
+}
+
+} // namespace
 
 SettingsPreferences::SettingsPreferences(const QString &filePath)
 {
@@ -29,13 +43,13 @@ std::optional<QString> SettingsPreferences::getString(const QString &key) const
 void SettingsPreferences::setString(const QString &key, const QString &value)
 {
     m_settings->setValue(key, value);
-    m_settings->sync();
+    syncOrReport(*m_settings, u"write"_s, key);
 }
 
 void SettingsPreferences::remove(const QString &key)
 {
     m_settings->remove(key);
-    m_settings->sync();
+    syncOrReport(*m_settings, u"removal"_s, key);
 }
 
 bool SettingsPreferences::isUsable() const

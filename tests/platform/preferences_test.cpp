@@ -1,4 +1,5 @@
 #include "platform/preferences.h"
+#include "support/log_capture.h"
 #include "support/test_data.h"
 
 #include <QFile>
@@ -41,6 +42,24 @@ private Q_SLOTS:
         QDir(dir.path()).mkdir(u"preferences.ini"_s); // a folder where the file should be
         SettingsPreferences preferences(dir.filePath(u"preferences.ini"_s));
         QVERIFY(!preferences.isUsable());
+        // A change that cannot be written is logged, not lost without a word.
+        Test::LogCapture capture;
+        preferences.setString(u"lastLanguage"_s, u"de"_s);
+        preferences.remove(u"routeData"_s);
+        QCOMPARE(capture.errors().size(), 2);
+        QVERIFY2(capture.errors().first().contains(u"Preferences - write of lastLanguage"_s),
+                 qPrintable(capture.errors().join(u'\n')));
+        QVERIFY(capture.errors().last().contains(u"Preferences - removal of routeData"_s));
+    }
+
+    void writableFileLogsNothing()
+    {
+        QTemporaryDir dir;
+        SettingsPreferences preferences(dir.filePath(u"preferences.ini"_s));
+        Test::LogCapture capture;
+        preferences.setString(u"lastLanguage"_s, u"en"_s);
+        preferences.remove(u"lastLanguage"_s);
+        QVERIFY(capture.lines().isEmpty());
     }
 };
 
