@@ -147,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(!root.overlayHost()->isOverlayShown());
     }
 
-    void goesOnWithoutTileCacheOrPreferencesFile()
+    void goesOnInAFolderThatCannotBeWritten()
     {
         QTemporaryDir dir;
         QFile blocker(dir.filePath(u"file"_s));
@@ -157,7 +157,8 @@ private Q_SLOTS:
         StartupServices services;
         services.location = &location;
         services.openPreferences = [] { return std::unique_ptr<Preferences>(); }; // the store cannot be used
-        services.pkceFilePath = dir.filePath(u"p.json"_s);
+        // A regular file where the folder should be: nothing can be written below it.
+        services.pkceFilePath = dir.filePath(u"file/supabase_pkce_storage.json"_s);
         services.tileDatabasePath = dir.filePath(u"file/tiles.sqlite"_s);
         services.startView = [] { return makePlaceholderPage(); };
         ApplicationRoot root(nullptr);
@@ -167,6 +168,8 @@ private Q_SLOTS:
         QVERIFY(globalData().preferences());
         QVERIFY(capture.contains(u"startApplication - tile cache"_s));
         QVERIFY(capture.contains(u"startApplication - preferences"_s));
+        QVERIFY(capture.contains(u"startApplication - code-verifier file"_s));
+        QVERIFY(!pkceStorage()); // sign-up and reset then report that no verifier can be kept
         QCOMPARE(root.screens()->depth(), 1);
     }
 };
