@@ -6,6 +6,7 @@
 #include "backend/api_keys.h"
 #include "backend/triplogs.h"
 #include "model/map_form.h"
+#include "model/uuid.h"
 #include "standin/google_standin.h"
 #include "support/log_capture.h"
 #include "support/test_data.h"
@@ -357,6 +358,50 @@ private Q_SLOTS:
             QVERIFY(log.contains(u"error: LoginScreen - _logInSuccessfully: no temporary trip log is stored"_s));
             QCOMPARE(lists.currentTriplog->triplogState, TriplogState::empty);
             QVERIFY(lists.currentRoute->routePoints.first().routePointName.isEmpty());
+        }
+    }
+
+    // A trip-log row that no load can read (a type that names no value) must cost the driver only
+    // the trip logs: the loads after it run, the overlay goes and the home screen opens.
+    void aTripLogRowThatCannotBeReadDoesNotStopTheLogIn_data()
+    {
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("regular-trip-log") << false;
+        QTest::newRow("temporary-trip-log-of-a-resumed-route") << true;
+    }
+    void aTripLogRowThatCannotBeReadDoesNotStopTheLogIn()
+    {
+        QFETCH(bool, temporary);
+        const auto user = userWithRow(u"badtrip"_s);
+        fixture().sqlExec(u"INSERT INTO public.triplogs (id, \"userId\", name, \"tempTriplog\", \"tripLogType\") "
+                          "VALUES ($1, $2, 'Broken', $3::boolean, 'business')"_s,
+                          {newUuid(), user.userId, temporary ? u"true"_s : u"false"_s});
+        openScreen();
+        if (temporary) {
+            m_env->preferences().setString(u"routeData"_s, storedRouteText());
+            m_view->answers.push_back(true);
+        }
+        Test::await(m_login->attemptAutoLogin());
+        m_login->email().setText(user.email);
+        m_login->password().setText(user.password);
+        fixture().clearRequestLog();
+        Test::LogCapture log;
+
+        Test::await(m_login->logIn());
+
+        QCOMPARE(m_view->homeScreens, 1);
+        QVERIFY(!m_view->overlay);
+        const QStringList tables = restTables(fixture().requestLog());
+        QVERIFY(tables.indexOf(u"routeConfiguration"_s) > tables.indexOf(u"triplogs"_s));
+        QVERIFY(globalLists().triplogList.isEmpty());
+        QVERIFY(log.contains(u"error: DatabaseBackendSupabase - tripLogLoad: "_s));
+        if (temporary) {
+            // The resumption gives up on the stored route and goes on with a new one.
+            QVERIFY(log.contains(u"error: LoginScreen - _logInSuccessfully: SupaBaseDatabaseBackend - tripLogLoad: "_s));
+            QCOMPARE(globalLists().currentTriplog->triplogState, TriplogState::empty);
+            QVERIFY(globalLists().currentRoute->routePoints.first().routePointName.isEmpty());
+            // The calculation's usage count is started, not awaited: let it finish here.
+            QVERIFY(QTest::qWaitFor([&] { return log.contains(u"debug: POST /rest/v1/googleApiCounter"_s); }));
         }
     }
 
