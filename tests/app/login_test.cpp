@@ -389,8 +389,8 @@ private Q_SLOTS:
 
         Test::await(m_login->logIn());
 
+        // The home screen replaces the log-in screen and its overlay.
         QCOMPARE(m_view->homeScreens, 1);
-        QVERIFY(!m_view->overlay);
         const QStringList tables = restTables(fixture().requestLog());
         QVERIFY(tables.indexOf(u"routeConfiguration"_s) > tables.indexOf(u"triplogs"_s));
         QVERIFY(globalLists().triplogList.isEmpty());
@@ -400,6 +400,7 @@ private Q_SLOTS:
             QVERIFY(log.contains(u"error: LoginScreen - _logInSuccessfully: SupaBaseDatabaseBackend - tripLogLoad: "_s));
             QCOMPARE(globalLists().currentTriplog->triplogState, TriplogState::empty);
             QVERIFY(globalLists().currentRoute->routePoints.first().routePointName.isEmpty());
+            QVERIFY(!m_view->overlay);
             // The calculation's usage count is started, not awaited: let it finish here.
             QVERIFY(QTest::qWaitFor([&] { return log.contains(u"debug: POST /rest/v1/googleApiCounter"_s); }));
         }
