@@ -22,7 +22,12 @@ std::unique_ptr<PkceFileStorage> &globalStorage()
 void writeWhole(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // The verifier is half of what turns a mailed code into a session: only the user may read the
+    // file. The new copy is made owner-only before anything is written to it and keeps that when it
+    // replaces the file.
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) != bytes.size() ||
+        !file.commit())
         throw PkceStorageError("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
 }
 

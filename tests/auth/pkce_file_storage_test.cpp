@@ -74,6 +74,24 @@ private Q_SLOTS:
         QCOMPARE(parsed(path), nlohmann::json::parse(R"({"other":"x"})"));
     }
 
+    void onlyTheUserCanReadTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"p.json"_s);
+        writeFile(path, R"({"other":"x"})");
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        auto storage = Test::await(PkceFileStorage::openAt(path));
+        Test::await(storage->write(u"k"_s, u"verifier-1"_s));
+        constexpr auto kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                 QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(path) & kOthers, QFileDevice::Permissions());
+        QVERIFY(QFile::permissions(path).testFlag(QFileDevice::ReadOwner));
+
+        const QString fresh = dir.filePath(u"fresh.json"_s);
+        Test::await(PkceFileStorage::openAt(fresh));
+        QCOMPARE(QFile::permissions(fresh) & kOthers, QFileDevice::Permissions());
+    }
+
     void answersFromMemoryAfterOpen()
     {
         QTemporaryDir dir;
