@@ -262,8 +262,28 @@ void AppDialog::dismiss()
     Q_EMIT finished(false, {});
 }
 
+void AppDialog::arrangeActions(int width)
+{
+    QList<QWidget *> actions;
+    int needed = 0;
+    for (int i = 0; i < m_actions->count(); ++i) {
+        if (QWidget *action = m_actions->itemAt(i)->widget()) {
+            actions.append(action);
+            needed += action->sizeHint().width();
+        }
+    }
+    needed += m_actions->spacing() * std::max(0, int(actions.size()) - 1);
+    // Buttons squeezed below their text's width cut the text off: where the row does not fit,
+    // the actions stand one above the other, at the right.
+    const bool stacked = needed > width;
+    m_actions->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    for (QWidget *action : actions)
+        m_actions->setAlignment(action, stacked ? Qt::AlignRight : Qt::AlignVCenter);
+}
+
 void AppDialog::fitInto(QSize room)
 {
+    arrangeActions(room.width() - 2 * kPadding);
     m_content->setFixedSize(m_contentSize);
     const QSize whole = sizeHint();
     const QSize chrome = whole - m_contentSize;

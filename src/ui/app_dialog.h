@@ -28,8 +28,8 @@ class IconButton;
 [[nodiscard]] IconButton *makeCloseIconButton(QWidget *parent = nullptr);
 
 /** The frame every dialog shares: a rounded, slightly translucent panel in the bar colour with the
- *  title in amber, the content in a box of fixed size and the actions in a row at the bottom right.
- *  A dialog ends once, with a value or without one (dismissed); it is shown with showAppDialog. */
+ *  title in amber, the content in a box of fixed size and the actions in a row at the bottom right
+ *  (one above the other where the row does not fit). A dialog ends once, with a value or without one (dismissed); it is shown with showAppDialog. */
 class AppDialog : public QFrame {
     Q_OBJECT
 public:
@@ -67,6 +67,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    /** Puts the actions in a row when they fit into `width`, else one above the other. */
+    void arrangeActions(int width);
+
     QLabel *m_title;
     QWidget *m_content;
     QSize m_contentSize;

@@ -199,6 +199,39 @@ private Q_SLOTS:
         QCOMPARE(Test::await(std::move(message), std::chrono::seconds(5)), u"true"_s);
     }
 
+    void actionsKeepTheirWholeTexts_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("wide window: one row") << 1280 << false;
+        QTest::newRow("narrow window: one above the other") << 410 << true;
+    }
+
+    void actionsKeepTheirWholeTexts()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(bool, stacked);
+        m_window->resize(windowWidth, 900);
+        QCoro::Task<bool> task = showYesNoDialog(m_window.get(), u"Gesicherte Route vorhanden!"_s, u"Route?"_s,
+                                                 u"Ja, Route laden."_s, u"Nein, ohne Route beginnen."_s);
+        AppDialog *dialog = openDialogs(m_window.get()).value(0);
+        QVERIFY(dialog != nullptr);
+        auto *no = dialog->findChild<QPushButton *>(u"noButton"_s);
+        auto *yes = dialog->findChild<QPushButton *>(u"yesButton"_s);
+        for (QPushButton *button : {no, yes}) {
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+            QVERIFY(m_window->rect().contains(QRect(button->mapTo(m_window.get(), QPoint(0, 0)), button->size())));
+        }
+        if (stacked) {
+            QVERIFY(no->geometry().bottom() < yes->y());
+        } else {
+            QCOMPARE(no->y(), yes->y());
+            QVERIFY(no->geometry().right() < yes->x());
+        }
+        QTest::mouseClick(yes, Qt::LeftButton);
+        QCOMPARE(Test::await(std::move(task), std::chrono::seconds(5)), true);
+    }
+
     void closingTheWindowEndsTheDialog()
     {
         QCoro::Task<QString> task = answerOf(u"three-way"_s, m_window.get());
