@@ -26,8 +26,12 @@ QString coordinateText(double value)
     const QString text = doubleText(value);
     if (!text.contains(u'e'))
         return text;
-    char buffer[64];
+    // The shortest fixed text of a double needs at most 2 + 323 zeros + 17 digits and a sign; a
+    // smaller buffer makes to_chars fail and leaves nothing readable in it.
+    char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        return text;
     QString fixed = QString::fromLatin1(buffer, qsizetype(result.ptr - buffer));
     if (!fixed.contains(u'.'))
         fixed += u".0"_s;

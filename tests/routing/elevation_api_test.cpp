@@ -38,6 +38,9 @@ private Q_SLOTS:
         QTest::newRow("whole-numbers-keep-point") << GeoPosition{48.0, -7.0} << u"48.0,-7.0"_s;
         QTest::newRow("near-greenwich") << GeoPosition{51.47788, -0.00005} << u"51.47788,-0.00005"_s;
         QTest::newRow("tiny-value-not-exponent") << GeoPosition{1e-7, 0.0} << u"0.0000001,0.0"_s;
+        // Fixed notation of the smallest numbers runs to hundreds of digits.
+        QTest::newRow("far-below-1e-60") << GeoPosition{-1e-100, 2.5} << u"-0."_s + QString(99, u'0') + u"1,2.5"_s;
+        QTest::newRow("smallest-double") << GeoPosition{0.0, 5e-324} << u"0.0,0."_s + QString(323, u'0') + u"5"_s;
     }
     void writesPositionText()
     {
