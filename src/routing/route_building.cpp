@@ -19,6 +19,12 @@ int wholeUnits(qint64 value, qint64 unit)
     return int(std::clamp<qint64>(whole, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+/** a + b held inside the range of int: a duration read from an absurd answer must not wrap round. */
+int saturatedSum(int a, int b)
+{
+    return int(std::clamp<qint64>(qint64(a) + b, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 } // namespace
 
 Color alternativeLineColor(qsizetype index)
@@ -114,8 +120,8 @@ RouteData &routeAddChargingTimes(RouteData &route, double chargingTimePer100km)
         const double minutes = std::trunc(double(next.distancePreviousPoint) * chargingTimePer100km / 100.0);
         if (!std::isfinite(minutes) || std::abs(minutes) > 1e9)
             continue;
-        next.durationPreviousPoint += int(minutes);
-        route.durationInMinutes += int(minutes);
+        next.durationPreviousPoint = saturatedSum(next.durationPreviousPoint, int(minutes));
+        route.durationInMinutes = saturatedSum(route.durationInMinutes, int(minutes));
     }
     return route;
 }

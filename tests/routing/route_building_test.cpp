@@ -189,6 +189,38 @@ private Q_SLOTS:
         QCOMPARE(route.durationInMinutes, 100 + total);
     }
 
+    void chargingTimesStayInRange_data()
+    {
+        QTest::addColumn<QByteArray>("routeDuration");
+        QTest::addColumn<QByteArray>("legDuration");
+        QTest::addColumn<int>("legMetres");
+        // Absurd answers the service should never give: the figures saturate instead of wrapping round.
+        QTest::newRow("route-at-limit") << QByteArray("128849018820s") << QByteArray("60s") << 150000;
+        QTest::newRow("leg-at-limit") << QByteArray("60s") << QByteArray("128849018820s") << 150000;
+        QTest::newRow("longest-leg") << QByteArray("128849018820s") << QByteArray("128849018820s") << 2147483647;
+    }
+    void chargingTimesStayInRange()
+    {
+        QFETCH(QByteArray, routeDuration);
+        QFETCH(QByteArray, legDuration);
+        QFETCH(int, legMetres);
+        const QByteArray noLine = "\"polyline\":{\"encodedPolyline\":\"\"}";
+        const QByteArray body = "{\"routes\":[{\"duration\":\"" + routeDuration + "\"," + noLine +
+                                ",\"legs\":[{" + noLine + "},{\"duration\":\"" + legDuration +
+                                "\",\"distanceMeters\":" + QByteArray::number(legMetres) + "," + noLine + "}]}]}";
+        const auto parsed = parseComputeRoutesAnswer(body);
+        if (!parsed.ok())
+            QFAIL(qPrintable(parsed.failure().detail));
+        RouteData route = recordedRequest();
+        writeRoutesRoute(route, parsed.value().front());
+        const int routeBefore = route.durationInMinutes;
+        const int legBefore = route.routePoints[2].durationPreviousPoint;
+        routeAddChargingTimes(route, 30.0);
+        const qint64 added = qint64(route.routePoints[2].distancePreviousPoint) * 30 / 100;
+        QCOMPARE(route.durationInMinutes, int(std::min<qint64>(routeBefore + added, INT_MAX)));
+        QCOMPARE(route.routePoints[2].durationPreviousPoint, int(std::min<qint64>(legBefore + added, INT_MAX)));
+    }
+
     void coloursAlternatives()
     {
         QCOMPARE(alternativeLineColor(0), Color{0xC83574F0});
