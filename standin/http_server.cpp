@@ -373,25 +373,39 @@ private:
         write(response);
     }
 
+    /** Answers the complete requests in the buffer one after the other. A loop, not a recursion
+     *  through answer(): a client that pipelines many requests in one write must not exhaust the
+     *  server thread's stack. */
     void processBuffer()
     {
+        if (m_processing)
+            return; // the loop below goes on with the next request
+        m_processing = true;
+        while (processOneRequest()) {
+        }
+        m_processing = false;
+    }
+
+    /** Parses and dispatches the first request of the buffer; false when none can be taken now. */
+    bool processOneRequest()
+    {
         if (m_busy || m_finished || m_closing)
-            return;
+            return false;
         const qsizetype headerEnd = m_buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0) {
             if (m_buffer.size() > kMaxHeaderBytes)
                 fail(431, "request header too large");
-            return;
+            return false;
         }
         if (headerEnd > kMaxHeaderBytes) {
             fail(431, "request header too large");
-            return;
+            return false;
         }
         const QList<QByteArray> lines = m_buffer.left(headerEnd).split('\n');
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
             fail(400, "malformed request line");
-            return;
+            return false;
         }
         HttpRequest request;
         request.method = requestLine[0];
@@ -406,13 +420,13 @@ private:
             const qsizetype colon = line.indexOf(':');
             if (colon <= 0) {
                 fail(400, "malformed header line");
-                return;
+                return false;
             }
             request.headers.append({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
         }
         if (!request.header("transfer-encoding").isEmpty()) {
             fail(501, "chunked request bodies are not supported; send a Content-Length");
-            return;
+            return false;
         }
         qsizetype contentLength = 0;
         if (request.hasHeader("content-length")) {
@@ -420,12 +434,12 @@ private:
             contentLength = request.header("content-length").toLongLong(&ok);
             if (!ok || contentLength < 0) {
                 fail(400, "bad Content-Length");
-                return;
+                return false;
             }
         }
         if (contentLength > kMaxBodyBytes) {
             fail(413, "request body too large");
-            return;
+            return false;
         }
         const qsizetype bodyStart = headerEnd + 4;
         if (m_buffer.size() - bodyStart < contentLength) {
@@ -433,7 +447,7 @@ private:
                 m_sentContinue = true;
                 m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
             }
-            return;
+            return false;
         }
         request.body = m_buffer.mid(bodyStart, contentLength);
         m_buffer.remove(0, bodyStart + contentLength);
@@ -444,6 +458,7 @@ private:
                        (requestLine[2] == "HTTP/1.0" && !connectionHeader.contains("keep-alive"));
         m_busy = true;
         dispatch(std::move(request));
+        return true;
     }
 
     void dispatch(HttpRequest request)
@@ -534,6 +549,7 @@ private:
     bool m_sentContinue = false;
     bool m_finished = false;
     bool m_closing = false;
+    bool m_processing = false;
 };
 
 /** Lives on the server thread: owns the listening socket and the connections. */

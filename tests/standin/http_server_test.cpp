@@ -308,6 +308,20 @@ private Q_SLOTS:
         QVERIFY(second[0].endsWith("[42]"));
     }
 
+    void answersManyPipelinedRequestsOfOneWrite()
+    {
+        // One write with very many requests: each is answered, and the server survives the burst.
+        constexpr int count = 200000;
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(QByteArray("GET /any/p HTTP/1.1\r\nHost: x\r\n\r\n").repeated(count));
+        const QList<QByteArray> answers = readAnswers(socket, count);
+        QCOMPARE(answers.size(), count);
+        QVERIFY(answers.constLast().endsWith("GET /any/p"));
+        QCOMPARE(call(u"/any/after"_s).status, 200);
+    }
+
     void refusesMalformedRequests_data()
     {
         QTest::addColumn<QByteArray>("request");
