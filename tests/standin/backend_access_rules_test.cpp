@@ -496,6 +496,33 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->remove(u"/rest/v1/userDataSocial?userId=eq."_s + m_a.userId, m_a.accessToken).status, 204);
         QCOMPARE(read(ofA, m_a).size(), size_t(0));
     }
+
+    void measurementsOfADeletedCarReachNoLaterOwnerOfItsId()
+    {
+        // B shares a car with A, so A knows its id; B records a drive, then deletes the car.
+        const std::string carId = u"acl-gone-car-%1"_s.arg(++m_counter).toStdString();
+        QCOMPARE(m_fixture->post(u"/rest/v1/carData"_s, {{"id", carId}, {"userId", m_b.userId.toStdString()}}, m_b.accessToken)
+                     .status,
+                 201);
+        QCOMPARE(m_fixture->post(u"/rest/v1/carConsumptionMeasurement"_s,
+                                 {{"id", carId + "-drive"}, {"carId", carId}, {"speed", 88.0}, {"carConfiguration", "111"}},
+                                 m_b.accessToken)
+                     .status,
+                 201);
+        const QString ofCar = u"/rest/v1/carConsumptionMeasurement?select=*&carId=eq."_s + QString::fromStdString(carId);
+        QCOMPARE(read(ofCar, m_b).size(), size_t(1));
+        QCOMPARE(m_fixture->remove(u"/rest/v1/carData?id=eq."_s + QString::fromStdString(carId), m_b.accessToken).status, 204);
+
+        // A stores a car of its own under that id: B's drive must not come with it.
+        QCOMPARE(m_fixture->post(u"/rest/v1/carData"_s, {{"id", carId}, {"userId", m_a.userId.toStdString()}}, m_a.accessToken)
+                     .status,
+                 201);
+        QCOMPARE(read(ofCar, m_a).size(), size_t(0));
+        QCOMPARE(m_fixture->sqlRows(u"SELECT 1 FROM \"carConsumptionMeasurement\" WHERE \"carId\" = $1"_s,
+                                    {QString::fromStdString(carId)})
+                     .size(),
+                 size_t(0));
+    }
 };
 
 } // namespace velumo::standin
