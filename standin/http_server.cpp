@@ -21,6 +21,10 @@ namespace {
 
 constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 constexpr qsizetype kMaxBodyBytes = 64 * 1024 * 1024;
+/** At most one complete request waits in a connection's buffer; the rest stays with the client. */
+constexpr qsizetype kMaxBufferedBytes = kMaxHeaderBytes + 4 + kMaxBodyBytes;
+/** Answers a client has not read yet, beyond which its next request waits. */
+constexpr qsizetype kMaxUnreadAnswerBytes = 8 * 1024 * 1024;
 
 QByteArray findHeader(const HttpHeaders &headers, QByteArrayView name)
 {
@@ -347,14 +351,11 @@ public:
         : QObject(parent), m_socket(socket), m_server(server), m_shared(std::move(shared))
     {
         m_socket->setParent(this);
-        connect(m_socket, &QTcpSocket::readyRead, this, &Connection::readMore);
+        // Bounded, so that a client that sends faster than it reads its answers is held back by TCP.
+        m_socket->setReadBufferSize(1024 * 1024);
+        connect(m_socket, &QTcpSocket::readyRead, this, &Connection::processBuffer);
+        connect(m_socket, &QTcpSocket::bytesWritten, this, &Connection::processBuffer);
         connect(m_socket, &QTcpSocket::disconnected, this, &Connection::finish);
-    }
-
-    void readMore()
-    {
-        m_buffer += m_socket->readAll();
-        processBuffer();
     }
 
 private:
@@ -373,7 +374,7 @@ private:
         write(response);
     }
 
-    /** Answers the complete requests in the buffer one after the other. A loop, not a recursion
+    /** Answers the complete requests that arrived, one after the other. A loop, not a recursion
      *  through answer(): a client that pipelines many requests in one write must not exhaust the
      *  server thread's stack. */
     void processBuffer()
@@ -381,8 +382,11 @@ private:
         if (m_processing)
             return; // the loop below goes on with the next request
         m_processing = true;
-        while (processOneRequest()) {
-        }
+        do {
+            const qsizetype room = kMaxBufferedBytes - m_buffer.size();
+            if (room > 0 && m_socket->bytesAvailable() > 0)
+                m_buffer += m_socket->read(room);
+        } while (processOneRequest());
         m_processing = false;
     }
 
@@ -390,6 +394,9 @@ private:
     bool processOneRequest()
     {
         if (m_busy || m_finished || m_closing)
+            return false;
+        // A client that does not read its answers gets no more until it does (bytesWritten resumes).
+        if (m_socket->bytesToWrite() > kMaxUnreadAnswerBytes)
             return false;
         const qsizetype headerEnd = m_buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0) {

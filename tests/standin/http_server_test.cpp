@@ -83,6 +83,7 @@ private:
     std::unique_ptr<HttpServer> m_server;
     QNetworkAccessManager m_network;
     std::atomic<int> m_handled{0};
+    std::atomic<int> m_largeHandled{0};
     std::atomic<bool> m_handledOffMainThread{true};
     QThread *m_mainThread = nullptr;
 
@@ -114,6 +115,10 @@ private Q_SLOTS:
         m_server->route("POST", u"/items"_s, [this](const HttpRequest &request) {
             ++m_handled;
             return HttpResponse::json(201, request.body);
+        });
+        m_server->route("GET", u"/large"_s, [this](const HttpRequest &) {
+            ++m_largeHandled;
+            return HttpResponse::text(200, QByteArray(1024 * 1024, 'x'));
         });
         m_server->route({}, u"/any/*"_s, [this](const HttpRequest &request) {
             ++m_handled;
@@ -320,6 +325,27 @@ private Q_SLOTS:
         QCOMPARE(answers.size(), count);
         QVERIFY(answers.constLast().endsWith("GET /any/p"));
         QCOMPARE(call(u"/any/after"_s).status, 200);
+    }
+
+    void waitsForAClientThatDoesNotReadItsAnswers()
+    {
+        // Many requests for large answers in one write, and no reading: the server must not pile up
+        // every answer in its memory, but go on as the client reads.
+        constexpr int count = 64;
+        m_largeHandled = 0;
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(QByteArray("GET /large HTTP/1.1\r\nHost: x\r\n\r\n").repeated(count));
+        QVERIFY(socket.waitForBytesWritten(5000));
+        // An answer on another connection shows that the server thread has taken up the burst.
+        QCOMPARE(call(u"/any/other"_s).status, 200);
+        QVERIFY2(m_largeHandled.load() < count / 2, QByteArray::number(m_largeHandled.load()).constData());
+
+        const QList<QByteArray> answers = readAnswers(socket, count);
+        QCOMPARE(answers.size(), count);
+        QVERIFY(answers.constLast().endsWith(QByteArray(1024, 'x')));
+        QCOMPARE(m_largeHandled.load(), count);
     }
 
     void refusesMalformedRequests_data()
