@@ -268,6 +268,10 @@ QCoro::Task<> TileSource::fetchTile(TileKey key)
                 co_return;
         }
         m_failureLogged = false;
+        // An answer that is no image (a captive portal's page) counts as a failure: without a pause
+        // every repaint would ask for the tile again.
+        if (!usable && !stale)
+            m_failedUntilMs.insert(key, nowMs() + m_options.retryAfterFailure.count());
     } else {
         const QString detail = answer.ok() ? describeHttpError(answer.value()) : answer.failure().detail;
         if (!m_failureLogged) {

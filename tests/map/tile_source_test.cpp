@@ -207,6 +207,25 @@ private Q_SLOTS:
         QCOMPARE(Test::await(m_store->count(u"mapCache"_s)), qint64(0)); // nothing stored for a refusal
     }
 
+    void answerThatIsNoImageIsNotAskedForAgainAtOnce()
+    {
+        // A captive portal answers every request with 200 and a page of its own.
+        Fault portal = Fault::withStatus("GET", u"/*"_s, 200, "<html><body>Please log in</body></html>");
+        portal.times = 0;
+        m_server.server().addFault(portal);
+        TileSource tiles(options(), m_store.get());
+        const TileKey key{3, 4, 2};
+        QVERIFY(!Test::await(tiles.load(key)));
+        QVERIFY(!tiles.image(key));
+        QObject viewer;
+        tiles.setWanted(&viewer, {key}); // every repaint asks again; the source waits before it retries
+        tiles.setWanted(&viewer, {key});
+        QTest::qWait(50);
+        m_server.server().clearFaults();
+        QCOMPARE(m_server.server().requestLog().size(), 1);
+        QCOMPARE(Test::await(m_store->count(u"mapCache"_s)), qint64(0));
+    }
+
     void dropsQueuedTilesNoViewWantsAnyMore()
     {
         Fault slow = Fault::delayed("GET", u"/*"_s, std::chrono::milliseconds(150));
