@@ -314,6 +314,9 @@ void MapView::paintTiles(QPainter &painter, const MapViewport &view)
             }
         }
     }
+    // Panning at a resting zoom brings new tiles into view: the scaled copies of those that left it go.
+    if (m_scaledTiles.size() > wanted.size())
+        m_scaledTiles.removeIf([&wanted](const auto &entry) { return !wanted.contains(entry.key()); });
     m_tiles->setWanted(this, wanted);
 }
 

@@ -82,6 +82,8 @@ public:
 
     /** Paints tiles, layers and attribution with the painter (also used by render and benchmarks). */
     void paintMap(QPainter &painter);
+    /** How many tiles are kept scaled for the zoom the view rests at. */
+    [[nodiscard]] qsizetype scaledTileCount() const { return m_scaledTiles.size(); }
 
 Q_SIGNALS:
     void tapped(const velumo::GeoPosition &position, const QPointF &viewPoint);

@@ -6,6 +6,7 @@
 #include "support/log_capture.h"
 #include "support/test_data.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -249,6 +250,29 @@ private Q_SLOTS:
         // At most the fetch already running of the former tiles went out.
         QVERIFY2(m_server.requestCount() <= int(after.size()) + 1,
                  qPrintable(QString::number(m_server.requestCount())));
+    }
+
+    void panningBetweenTwoLevelsKeepsOnlyTheShownTilesScaled()
+    {
+        TileSource tiles(options(), m_store.get());
+        MapView view(&tiles);
+        view.resize(300, 200);
+        QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+        const auto paint = [&] {
+            QPainter painter(&frame);
+            view.paintMap(painter);
+        };
+        Camera camera{kMunich.center, 13.5}; // resting between two levels: tiles are drawn scaled
+        for (int step = 0; step < 8; ++step) {
+            view.setCamera(camera);
+            paint();
+            const QSet<TileKey> shown = coveredTiles(view.viewport());
+            QTRY_VERIFY_WITH_TIMEOUT(allInMemory(tiles, shown), 20000);
+            paint();
+            QVERIFY(view.scaledTileCount() > 0);
+            QVERIFY2(view.scaledTileCount() <= shown.size(), qPrintable(QString::number(view.scaledTileCount())));
+            camera.center = view.viewport().toPosition({450.0, 100.0}); // one and a half widths east
+        }
     }
 
     void keepsNoSecretOfTheTemplateInTheCacheKey()
