@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QImageReader>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -61,6 +62,16 @@ TileSource::TileSource(TileSourceOptions options, TileStore *store, QObject *par
 
 TileSource::~TileSource()
 {
+    // Every load ends now: a fetch left running would never finish (its reply goes with the network
+    // access), and whoever waits in load() would wait for ever.
+    m_closing = true;
+    m_fetchQueue.clear();
+    const auto replies = m_network->findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies)
+        reply->abort();
+    const QList<TileKey> loading = m_loading.keys();
+    for (const TileKey &key : loading)
+        finishLoad(key);
     m_decoders.waitForDone();
 }
 
@@ -237,6 +248,10 @@ QCoro::Task<> TileSource::fetchTile(TileKey key)
     if (!self)
         co_return;
     --m_fetchesRunning;
+    if (m_closing) {
+        finishLoad(key);
+        co_return;
+    }
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const bool fetched = answer.ok() && answer.value().status == 200 && !answer.value().body.isEmpty();

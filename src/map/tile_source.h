@@ -128,6 +128,7 @@ private:
     int m_decodeCount = 0;
     int m_fetchCount = 0;
     bool m_failureLogged = false;
+    bool m_closing = false; ///< the source is being destroyed
 };
 
 } // namespace velumo

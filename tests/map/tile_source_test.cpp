@@ -1,5 +1,6 @@
 #include "map/map_view.h"
 #include "map/tile_source.h"
+#include "platform/async.h"
 #include "platform/tile_store.h"
 #include "standin/tile_standin.h"
 #include "support/await.h"
@@ -28,6 +29,11 @@ QSet<TileKey> coveredTiles(const MapViewport &viewport)
             keys.insert({cover.z, x, y});
     }
     return keys;
+}
+
+QCoro::Task<> loadInto(TileSource *tiles, TileKey key, std::optional<bool> *result)
+{
+    *result = co_await tiles->load(key);
 }
 
 bool allInMemory(const TileSource &source, const QSet<TileKey> &keys)
@@ -273,6 +279,31 @@ private Q_SLOTS:
             QVERIFY2(view.scaledTileCount() <= shown.size(), qPrintable(QString::number(view.scaledTileCount())));
             camera.center = view.viewport().toPosition({450.0, 100.0}); // one and a half widths east
         }
+    }
+
+    void loadsUnderWayEndWhenTheSourceGoes()
+    {
+        Fault slow = Fault::delayed("GET", u"/*"_s, std::chrono::milliseconds(300));
+        slow.times = 0;
+        m_server.server().addFault(slow);
+        QObject viewer;
+        std::optional<bool> loaded;
+        {
+            TileSourceOptions fewFetches = options();
+            fewFetches.maxConcurrentFetches = 2; // two fetches run, the others wait in the queue
+            TileSource tiles(fewFetches, m_store.get());
+            QSet<TileKey> keys;
+            for (int x = 0; x < 6; ++x)
+                keys.insert({5, x, 10});
+            tiles.setWanted(&viewer, keys);
+            fireAndForget(loadInto(&tiles, {5, 9, 10}, &loaded));
+            QTRY_VERIFY(m_server.server().requestLog().size() >= 2);
+        }
+        QTRY_VERIFY(loaded.has_value()); // nobody waits for ever for a source that is gone
+        QVERIFY(!*loaded);
+        QTest::qWait(400); // the answers arrive after the source is gone
+        m_server.server().clearFaults();
+        QCOMPARE(m_server.server().requestLog().size(), 2);
     }
 
     void keepsNoSecretOfTheTemplateInTheCacheKey()
