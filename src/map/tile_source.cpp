@@ -311,7 +311,10 @@ QCoro::Task<bool> TileSource::decodeAndKeep(TileKey key, QByteArray bytes)
     QImage image = co_await decoding;
     if (!self || image.isNull())
         co_return false;
-    m_images.insert(key, new QImage(std::move(image)));
+    // The limit counts plain tiles (256 × 256): a larger tile weighs as many as it holds pixels for.
+    constexpr qsizetype kPlainTileBytes = qsizetype(kTileSize) * kTileSize * 4;
+    const qsizetype cost = std::max<qsizetype>(1, (image.sizeInBytes() + kPlainTileBytes - 1) / kPlainTileBytes);
+    m_images.insert(key, new QImage(std::move(image)), cost);
     Q_EMIT tileReady(key);
     co_return true;
 }

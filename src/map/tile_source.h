@@ -44,7 +44,7 @@ struct TileSourceOptions {
     std::chrono::seconds defaultLifetime = std::chrono::hours(24 * 7);
     int maxConcurrentFetches = 4;
     std::chrono::milliseconds fetchTimeout{15000};
-    /** Decoded tiles kept in memory (one tile is 256 KiB). */
+    /** Decoded tiles kept in memory (one tile is 256 KiB; a larger one counts as several). */
     int memoryTiles = 384;
     /** After a failed fetch of a tile that has no stored copy, it is not asked for again before this. */
     std::chrono::milliseconds retryAfterFailure{30000};

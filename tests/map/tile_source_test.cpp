@@ -7,6 +7,7 @@
 #include "support/log_capture.h"
 #include "support/test_data.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -304,6 +305,32 @@ private Q_SLOTS:
         QTest::qWait(400); // the answers arrive after the source is gone
         m_server.server().clearFaults();
         QCOMPARE(m_server.server().requestLog().size(), 2);
+    }
+
+    void memoryLimitCountsLargerTilesByTheirPixels()
+    {
+        // A server of tiles for high-density screens: 512 × 512 pixels each, four times a plain tile.
+        QImage large(512, 512, QImage::Format_RGB32);
+        large.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(large.save(&buffer, "PNG"));
+        Fault highDensity = Fault::withStatus("GET", u"/*"_s, 200, png);
+        highDensity.times = 0;
+        m_server.server().addFault(highDensity);
+        TileSourceOptions small = options();
+        small.memoryTiles = 16; // room for 16 plain tiles
+        TileSource tiles(small, nullptr);
+        QList<TileKey> keys;
+        for (int x = 0; x < 12; ++x) {
+            keys.append({5, x, 10});
+            QVERIFY(Test::await(tiles.load(keys.last())));
+        }
+        m_server.server().clearFaults();
+        const auto kept = std::count_if(keys.cbegin(), keys.cend(), [&](const TileKey &key) { return tiles.image(key); });
+        QCOMPARE(kept, 4);
+        QVERIFY(tiles.image(keys.last())); // the least recently used went first
     }
 
     void keepsNoSecretOfTheTemplateInTheCacheKey()
