@@ -172,6 +172,13 @@ QCoro::Task<> TileSource::loadTile(TileKey key)
         stored = co_await m_store->read(m_options.storeName, cacheKeyFor(urlFor(key)));
     if (!self)
         co_return;
+    // A fast pan asks for many tiles that are gone from view before the store answers: decoding them
+    // would only delay the tiles shown now.
+    if (const auto pending = m_loading.constFind(key);
+        pending != m_loading.cend() && !pending->explicitRequest && !m_allWanted.contains(key)) {
+        finishLoad(key);
+        co_return;
+    }
     if (stored) {
         const bool fresh = QDateTime::currentDateTimeUtc() < stored->staleAfterUtc;
         // A stale tile shows at once; the refresh below replaces it when the server has a newer one.

@@ -333,6 +333,27 @@ private Q_SLOTS:
         QVERIFY(tiles.image(keys.last())); // the least recently used went first
     }
 
+    void storedTilesPannedPastAreNotDecoded()
+    {
+        QList<TileKey> row;
+        for (int x = 0; x < 24; ++x)
+            row.append({7, x, 40});
+        {
+            TileSource filling(options(), m_store.get());
+            for (const TileKey &key : std::as_const(row))
+                QVERIFY(Test::await(filling.load(key)));
+        }
+        // A fast pan: each frame wants the next tile, before any stored copy has been read.
+        TileSource tiles(options(), m_store.get());
+        QObject viewer;
+        for (const TileKey &key : std::as_const(row))
+            tiles.setWanted(&viewer, {key});
+        QTRY_VERIFY_WITH_TIMEOUT(tiles.image(row.last()), 20000);
+        QTest::qWait(100);
+        QCOMPARE(tiles.decodeCount(), 1); // only the tile still shown
+        QCOMPARE(tiles.fetchCount(), 0);
+    }
+
     void keepsNoSecretOfTheTemplateInTheCacheKey()
     {
         const QString key = TileSource::cacheKeyFor(QUrl(u"https://tiles.example.com/5/1/2.png?apikey=s3cret"_s));
