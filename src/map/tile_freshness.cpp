@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <optional>
 
 namespace velumo {
@@ -20,13 +21,17 @@ QByteArray headerValue(const QList<std::pair<QByteArray, QByteArray>> &headers, 
     return {};
 }
 
+/** Delta seconds: digits only; a value too large to count with is taken as 2^31, as HTTP caching
+ *  asks (an overflowing expiry would otherwise make the tile never fresh). */
 std::optional<qint64> seconds(QByteArrayView text)
 {
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    if (!ok || value < 0)
+    constexpr qint64 kLargest = qint64(1) << 31;
+    const QByteArrayView digits = text.trimmed();
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    return value;
+    bool ok = false;
+    const qint64 value = digits.toLongLong(&ok);
+    return ok ? std::min(value, kLargest) : kLargest;
 }
 
 } // namespace

@@ -33,6 +33,13 @@ private Q_SLOTS:
             << Headers{{"Expires", "Wed, 31 Dec 2025 12:00:00 GMT"}} << true << qint64(0);
         QTest::newRow("expires-not-a-date") << Headers{{"Expires", "0"}} << true << qint64(0);
         QTest::newRow("bad-max-age-falls-back") << Headers{{"Cache-Control", "max-age=soon"}} << true << qint64(86400);
+        // Delta seconds beyond what can be counted are taken as 2^31.
+        QTest::newRow("max-age-beyond-any-date")
+            << Headers{{"Cache-Control", "max-age=99999999999999999"}} << true << qint64(2147483648);
+        QTest::newRow("max-age-beyond-64-bits")
+            << Headers{{"Cache-Control", "max-age=999999999999999999999999"}} << true << qint64(2147483648);
+        QTest::newRow("age-beyond-64-bits")
+            << Headers{{"Cache-Control", "max-age=60"}, {"Age", "999999999999999999999999"}} << true << qint64(0);
         QTest::newRow("nothing") << Headers{{"Content-Type", "image/png"}} << true << qint64(86400);
     }
     void readsCacheHeaders()
