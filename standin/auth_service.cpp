@@ -41,6 +41,10 @@ std::optional<Json> bodyObject(const HttpRequest &request, HttpResponse *refusal
 {
     if (request.body.trimmed().isEmpty())
         return Json::object();
+    if (jsonNestsDeeperThan(request.body)) {
+        *refusal = authError(400, "bad_json", u"Could not parse request body as JSON: nested too deeply"_s);
+        return std::nullopt;
+    }
     auto body = Json::parse(request.body.constData(), request.body.constData() + request.body.size(), nullptr, false);
     if (body.is_discarded() || !body.is_object()) {
         *refusal = authError(400, "bad_json", u"Could not parse request body as JSON"_s);

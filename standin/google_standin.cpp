@@ -259,6 +259,8 @@ HttpResponse GoogleStandin::computeRoutes(const HttpRequest &request) const
 {
     if (!accepts(request.header("X-Goog-Api-Key")))
         return googleError(403, "PERMISSION_DENIED", "The request is missing a valid API key.");
+    if (jsonNestsDeeperThan(request.body))
+        return googleError(400, "INVALID_ARGUMENT", "Invalid JSON payload received.");
     const Json body = Json::parse(request.body.begin(), request.body.end(), nullptr, false);
     if (body.is_discarded() || !body.is_object())
         return googleError(400, "INVALID_ARGUMENT", "Invalid JSON payload received.");

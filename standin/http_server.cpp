@@ -137,6 +137,31 @@ QList<std::pair<QString, QString>> parseQuery(QByteArrayView rawQuery)
     return items;
 }
 
+bool jsonNestsDeeperThan(QByteArrayView text, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 HttpResponse HttpResponse::json(int status, QByteArray body)
 {
     HttpResponse response;

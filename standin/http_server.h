@@ -39,6 +39,14 @@ struct HttpRequest {
  *  A "+" stays a "+": values are taken literally, as the hosted REST interface does. */
 [[nodiscard]] QList<std::pair<QString, QString>> parseQuery(QByteArrayView rawQuery);
 
+/** The deepest nesting of arrays and objects a JSON request body may have. */
+constexpr int kMaxJsonDepth = 128;
+
+/** Whether JSON text nests arrays and objects deeper than `limit` (text inside strings aside).
+ *  Such bodies are refused before they are parsed: copying or writing out a parsed value recurses
+ *  once per level, so a body of a few hundred kilobytes could overflow the server thread's stack. */
+[[nodiscard]] bool jsonNestsDeeperThan(QByteArrayView text, int limit = kMaxJsonDepth);
+
 struct HttpResponse {
     int status = 200;
     HttpHeaders headers;

@@ -237,6 +237,8 @@ nlohmann::json parseBody(const HttpRequest &request)
     if (!type.isEmpty() && !type.startsWith("application/json"))
         throw RestError{415, u"PGRST107"_s,
                         u"Content-Type not acceptable: %1"_s.arg(QString::fromUtf8(type)), {}, {}};
+    if (jsonNestsDeeperThan(request.body))
+        throw RestError{400, u"PGRST102"_s, u"JSON nested too deeply"_s, {}, {}};
     auto body = nlohmann::json::parse(request.body.constData(), request.body.constData() + request.body.size(),
                                       nullptr, false);
     if (body.is_discarded())

@@ -230,6 +230,20 @@ private Q_SLOTS:
         QVERIFY(m_fixture->mailbox(email).isEmpty());
     }
 
+    void refusesDeeplyNestedBodies()
+    {
+        // Nesting this deep would overflow the stack where the metadata is written out again.
+        const QByteArray deep = QByteArray("[").repeated(100000) + QByteArray("]").repeated(100000);
+        const QString email = u"deep@velumo.test"_s;
+        const Test::HttpReply reply = m_fixture->send(
+            {"POST", u"/auth/v1/signup"_s,
+             QByteArray("{\"email\":\"") + email.toUtf8() + "\",\"password\":\"secret-1\",\"data\":{\"x\":" + deep + "}}",
+             {}, true, {}});
+        QCOMPARE(reply.status, 400);
+        QCOMPARE(text(reply.json()["error_code"]), u"bad_json"_s);
+        QVERIFY(m_fixture->mailbox(email).isEmpty());
+    }
+
     void signUpOfAKnownAddressTellsNothing()
     {
         const Test::UserSession known = m_fixture->newUser(u"known"_s);

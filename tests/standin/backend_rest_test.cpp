@@ -311,6 +311,14 @@ private Q_SLOTS:
         QTest::newRow("keys-differ") << QByteArray("POST") << u"/rest/v1/carData"_s
                                      << QByteArray("[{\"id\":\"a\"},{\"name\":\"b\"}]") << 400 << u"PGRST102"_s
                                      << u"All object keys must match"_s;
+        // Nesting this deep would overflow the stack where a parsed body is copied or written again.
+        const QByteArray deep = QByteArray("[").repeated(100000) + QByteArray("]").repeated(100000);
+        QTest::newRow("deeply-nested-row") << QByteArray("POST") << u"/rest/v1/carData"_s
+                                           << QByteArray("{\"id\":\"deep\",\"name\":") + deep + "}" << 400
+                                           << u"PGRST102"_s << u"JSON nested too deeply"_s;
+        QTest::newRow("deeply-nested-argument") << QByteArray("POST") << u"/rest/v1/rpc/userEmailExists"_s
+                                                << QByteArray("{\"email\":") + deep + "}" << 400 << u"PGRST102"_s
+                                                << u"JSON nested too deeply"_s;
         QTest::newRow("other-schema") << QByteArray("GET-PROFILE") << u"/rest/v1/carData?select=id"_s << QByteArray()
                                       << 406 << u"PGRST106"_s << u"The schema must be one of the following: public"_s;
         QTest::newRow("representation-unsupported")

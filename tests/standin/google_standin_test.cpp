@@ -142,6 +142,18 @@ private Q_SLOTS:
         }
     }
 
+    void refusesDeeplyNestedRouteRequests()
+    {
+        // Nesting this deep would overflow the stack where the request's waypoints are copied.
+        QUrl url = m_google.url();
+        url.setPath(QString::fromLatin1(GoogleStandin::kRoutesPath));
+        const QByteArray deep = QByteArray("[").repeated(100000) + QByteArray("]").repeated(100000);
+        const Answer answer = Test::await(exchange(&m_network, url, "POST", "{\"origin\":" + deep + "}", kKey));
+        QCOMPARE(answer.status, 400);
+        QCOMPARE(answer.body["error"]["status"].get<std::string>(), "INVALID_ARGUMENT");
+        QCOMPARE(post(routeRequest("DRIVE", false, false, 0)).status, 200);
+    }
+
     void answersHeights()
     {
         const Answer answer = get(GoogleStandin::kElevationPath,
