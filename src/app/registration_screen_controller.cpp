@@ -92,12 +92,13 @@ QCoro::Task<> RegistrationScreenController::registerUser()
     QString failure;
     try {
         const QString typedPassword = password.text();
-        const auto answer =
-            co_await authClient().signUp(m_newUser.email, typedPassword, LocalHttpServer::callbackUrl());
+        // Taken before the sign-up: the back button may close the screen, and this controller with it,
+        // while the service answers; the account it creates still needs its record.
+        UserData user = m_newUser;
+        const auto answer = co_await authClient().signUp(user.email, typedPassword, LocalHttpServer::callbackUrl());
         if (!answer.ok())
             throw std::runtime_error(answer.failure().detail.toStdString());
         if (answer.value()) {
-            UserData user = m_newUser;
             user.id = answer.value()->id;
             if (alive)
                 m_newUser = user;

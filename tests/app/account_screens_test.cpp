@@ -4,6 +4,7 @@
 #include "app/login_screen.h"
 #include "app/password_change_screen.h"
 #include "app/registration_screen.h"
+#include "model/uuid.h"
 #include "support/test_data.h"
 #include "ui/app_dialog.h"
 #include "ui/app_text_field.h"
@@ -156,6 +157,44 @@ private Q_SLOTS:
         auto *password = topScreen<PasswordChangeScreen>();
         QVERIFY(password->passwordField() == nullptr);
         QCOMPARE(password->actionButton()->text(), u"Password change link send"_s);
+    }
+
+    void signUpClosedByTheBackButtonStillCreatesTheTypedAccount()
+    {
+        LocalHttpServer::setPort(0);
+        Test::await(LocalHttpServer::startLocalRedirectServer());
+        const QString email = u"leaver-"_s + newUuid().left(8) + u"@velumo.test"_s;
+        const QStringList typed{u"Lena Leaver"_s, u"Ringweg 2"_s, u"86150"_s,     u"Augsburg"_s,
+                                u"+49 821 1"_s,   email,         u"secret-42"_s, u"secret-42"_s};
+        m_stack->push(new QWidget); // the screen beneath, as the log-in screen is
+        auto *screen = new RegistrationScreen();
+        m_stack->push(screen);
+        const QPointer<RegistrationScreen> guard(screen);
+        for (int i = 0; i < typed.size(); ++i)
+            screen->fields().at(i)->setText(typed.at(i));
+        // The sign-up answers late, so that the back button is pressed while it runs.
+        m_env->fixture().backend().server().addFault(
+            standin::Fault::delayed("POST", u"/auth/v1/signup"_s, std::chrono::milliseconds(400)));
+        const auto signUpSent = [&] {
+            for (const auto &request : m_env->fixture().requestLog())
+                if (request.path == u"/auth/v1/signup"_s)
+                    return true;
+            return false;
+        };
+
+        QTest::mouseClick(screen->registerButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor(signUpSent));
+        QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return guard.isNull(); }));
+
+        // The account exists at the service now; its link creates the row from what was typed.
+        QVERIFY(QTest::qWaitFor([] { return signUpCallbackReceived().listenerCount() == 1; }));
+        Test::followMailLink(m_env->fixture(), email, u"signup"_s);
+        const QString query = u"SELECT name, city FROM public.\"userData\" WHERE email = $1"_s;
+        QVERIFY(QTest::qWaitFor([&] { return !m_env->fixture().sqlRows(query, {email.toLower()}).empty(); }));
+        const auto rows = m_env->fixture().sqlRows(query, {email.toLower()});
+        QCOMPARE(fromStd(rows[0].at("name").get<std::string>()), typed.at(0));
+        QCOMPARE(fromStd(rows[0].at("city").get<std::string>()), typed.at(3));
     }
 
     void passwordScreenShowsThePasswordFieldOnceTheResetIsDone()
