@@ -68,6 +68,16 @@ private Q_SLOTS:
     {
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, Test::await(withTimeout(throwLater(), 2s)));
     }
+
+    void timedOutTestAwaitLeavesTheLateTaskHarmless()
+    {
+        // The tests' own wait gives up; the task ends later and must not write into the gone wait
+        // (the sanitizer build reports it when it does).
+        OneShot release;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, Test::await(late(&release), 10ms));
+        release.fire();
+        QTest::qWait(20);
+    }
 };
 
 QTEST_GUILESS_MAIN(AsyncTest)

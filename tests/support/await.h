@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -22,8 +23,9 @@ struct Outcome {
     std::exception_ptr error;
 };
 
+// The outcome is shared: a task that outlives a timed-out await still writes into it.
 template <typename T>
-QCoro::Task<> capture(QCoro::Task<T> task, Outcome<T> *outcome)
+QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
 {
     try {
         outcome->value.emplace(co_await std::move(task));
@@ -41,19 +43,19 @@ struct Unit {};
 template <typename T>
 T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(60))
 {
-    detail::Outcome<T> outcome;
-    auto running = detail::capture(std::move(task), &outcome);
-    if (!outcome.done.hasFired()) {
+    const auto outcome = std::make_shared<detail::Outcome<T>>();
+    auto running = detail::capture(std::move(task), outcome);
+    if (!outcome->done.hasFired()) {
         QEventLoop loop;
-        QObject::connect(&outcome.done, &OneShot::fired, &loop, &QEventLoop::quit);
+        QObject::connect(&outcome->done, &OneShot::fired, &loop, &QEventLoop::quit);
         QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    if (!outcome.done.hasFired())
+    if (!outcome->done.hasFired())
         throw std::runtime_error("the awaited task did not finish in time");
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    return std::move(*outcome.value);
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    return std::move(*outcome->value);
 }
 
 inline void await(QCoro::Task<> task, std::chrono::milliseconds timeout = std::chrono::seconds(60))
