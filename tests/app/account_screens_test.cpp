@@ -195,6 +195,8 @@ private Q_SLOTS:
         const auto rows = m_env->fixture().sqlRows(query, {email.toLower()});
         QCOMPARE(fromStd(rows[0].at("name").get<std::string>()), typed.at(0));
         QCOMPARE(fromStd(rows[0].at("city").get<std::string>()), typed.at(3));
+        // The sign-up goes on after the row is stored: it ends with the new user as the current one.
+        QVERIFY(QTest::qWaitFor([&] { return globalData().currentUser->name == typed.at(0); }));
     }
 
     void passwordScreenShowsThePasswordFieldOnceTheResetIsDone()
