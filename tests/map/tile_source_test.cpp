@@ -200,27 +200,24 @@ private Q_SLOTS:
         QCOMPARE(tiles.image(key)->pixelColor(5, 5), TileStandin::drawTile(10, 544, 355, 1).pixelColor(5, 5));
     }
 
-    void refusedTileIsNotAskedForAgainAtOnce()
+    void failedTileIsNotAskedForAgainAtOnce_data()
     {
-        m_server.setRefusing(true);
-        TileSource tiles(options(), m_store.get());
-        const TileKey key{3, 4, 2};
-        QVERIFY(!Test::await(tiles.load(key)));
-        QVERIFY(!tiles.image(key));
-        QObject viewer;
-        tiles.setWanted(&viewer, {key}); // every repaint asks again; the source waits before it retries
-        tiles.setWanted(&viewer, {key});
-        QTest::qWait(50);
-        QCOMPARE(m_server.requestCount(), 1);
-        QCOMPARE(Test::await(m_store->count(u"mapCache"_s)), qint64(0)); // nothing stored for a refusal
+        QTest::addColumn<bool>("notAnImage");
+        QTest::newRow("refused") << false;
+        // A captive portal answers every request with 200 and a page of its own.
+        QTest::newRow("answer that is no image") << true;
     }
 
-    void answerThatIsNoImageIsNotAskedForAgainAtOnce()
+    void failedTileIsNotAskedForAgainAtOnce()
     {
-        // A captive portal answers every request with 200 and a page of its own.
-        Fault portal = Fault::withStatus("GET", u"/*"_s, 200, "<html><body>Please log in</body></html>");
-        portal.times = 0;
-        m_server.server().addFault(portal);
+        QFETCH(bool, notAnImage);
+        if (notAnImage) {
+            Fault portal = Fault::withStatus("GET", u"/*"_s, 200, "<html><body>Please log in</body></html>");
+            portal.times = 0;
+            m_server.server().addFault(portal);
+        } else {
+            m_server.setRefusing(true);
+        }
         TileSource tiles(options(), m_store.get());
         const TileKey key{3, 4, 2};
         QVERIFY(!Test::await(tiles.load(key)));
@@ -231,7 +228,7 @@ private Q_SLOTS:
         QTest::qWait(50);
         m_server.server().clearFaults();
         QCOMPARE(m_server.server().requestLog().size(), 1);
-        QCOMPARE(Test::await(m_store->count(u"mapCache"_s)), qint64(0));
+        QCOMPARE(Test::await(m_store->count(u"mapCache"_s)), qint64(0)); // nothing stored for a failure
     }
 
     void dropsQueuedTilesNoViewWantsAnyMore()
