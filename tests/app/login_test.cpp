@@ -110,13 +110,7 @@ private Q_SLOTS:
     {
         Test::initTestEnvironment();
         m_env = std::make_unique<Test::AccountEnvironment>();
-        const auto keys = fixture().sqlRows(u"SELECT key FROM public.\"apiKeys\" WHERE \"interfaceName\" = 'google'"_s);
-        QCOMPARE(keys.size(), std::size_t(1));
-        m_google = std::make_unique<standin::GoogleStandin>(
-            QStringList{QString::fromStdString(keys.at(0).at("key").get<std::string>())});
-        m_google->start();
-        for (const auto &[name, value] : m_google->settings())
-            qputenv(name.toUtf8().constData(), value.toUtf8());
+        m_google = fixture().startGoogleStandin();
     }
 
     void cleanup()

@@ -159,17 +159,11 @@ private Q_SLOTS:
         auto &fixture = Test::BackendFixture::instance();
         m_user = fixture.newUser(u"map"_s);
         m_token = std::make_unique<FixedToken>(m_user.accessToken);
-        const auto keys = fixture.sqlRows(u"SELECT key FROM public.\"apiKeys\" WHERE \"interfaceName\" = 'google'"_s);
-        QCOMPARE(keys.size(), std::size_t(1));
-        m_google = std::make_unique<standin::GoogleStandin>(
-            QStringList{QString::fromStdString(keys.at(0).at("key").get<std::string>())});
-        m_google->start();
+        m_google = fixture.startGoogleStandin();
         resetDatabaseBackendForTests();
         resetRoutingCalculationsBackendGoogleForTests();
         qputenv("VELUMO_BACKEND_URL", fixture.url().toString().toUtf8());
         qputenv("VELUMO_BACKEND_ANON_KEY", fixture.anonKey().toUtf8());
-        for (const auto &[name, value] : m_google->settings())
-            qputenv(name.toUtf8().constData(), value.toUtf8());
         databaseBackend().client->setAccessTokenSource(m_token.get());
     }
 

@@ -202,6 +202,19 @@ QList<standin::MailMessage> BackendFixture::mailbox(const QString &email) const
     return m_backend->mailbox(email);
 }
 
+std::unique_ptr<standin::GoogleStandin> BackendFixture::startGoogleStandin()
+{
+    const auto keys = sqlRows(u"SELECT key FROM public.\"apiKeys\" WHERE \"interfaceName\" = 'google'"_s);
+    if (keys.size() != 1)
+        throw std::runtime_error("the key table does not hold exactly one Google key");
+    auto google = std::make_unique<standin::GoogleStandin>(
+        QStringList{QString::fromStdString(keys.at(0).at("key").get<std::string>())});
+    google->start();
+    for (const auto &[name, value] : google->settings())
+        qputenv(name.toUtf8().constData(), value.toUtf8());
+    return google;
+}
+
 nlohmann::json BackendFixture::sqlRows(const QString &query, const QStringList &parameters)
 {
     const standin::PgResult result = d->superuser->exec(

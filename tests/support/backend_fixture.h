@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standin/backend_standin.h"
+#include "standin/google_standin.h"
 
 #include <QByteArray>
 #include <QList>
@@ -79,6 +80,10 @@ public:
     nlohmann::json sqlRows(const QString &query, const QStringList &parameters = {});
     /** Runs a statement as the database superuser; gives the number of rows it changed. */
     int sqlExec(const QString &statement, const QStringList &parameters = {});
+
+    /** Starts the Google stand-in, which takes only the key that the backend's key table hands out,
+     *  and puts its addresses into the environment; throws when the table holds no single key. */
+    std::unique_ptr<standin::GoogleStandin> startGoogleStandin();
 
 private:
     BackendFixture();
