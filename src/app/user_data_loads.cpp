@@ -19,9 +19,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<> loadApiKeys()
+/** A load whose result lands in the global lists: the step only awaits it. */
+template <auto Load>
+QCoro::Task<> awaitLoad()
 {
-    co_await reloadApiKeys();
+    co_await Load();
 }
 
 QCoro::Task<> takeUserLanguage()
@@ -31,44 +33,9 @@ QCoro::Task<> takeUserLanguage()
     co_return;
 }
 
-QCoro::Task<> loadGlobalParameters()
-{
-    co_await reloadGlobalParameters();
-}
-
 QCoro::Task<> purgeSurplusLastRoutes()
 {
     co_await purgeLastRoutes(true);
-}
-
-QCoro::Task<> loadCars()
-{
-    co_await reloadCars();
-}
-
-QCoro::Task<> loadPlaces()
-{
-    co_await reloadPlaces();
-}
-
-QCoro::Task<> loadSharedPlaces()
-{
-    co_await reloadSharedPlaces();
-}
-
-QCoro::Task<> loadPersonalRoutes()
-{
-    co_await reloadPersonalRoutes();
-}
-
-QCoro::Task<> loadTriplogs()
-{
-    co_await reloadTriplogs();
-}
-
-QCoro::Task<> loadRouteConfiguration()
-{
-    co_await reloadRouteConfiguration();
 }
 
 } // namespace
@@ -76,29 +43,29 @@ QCoro::Task<> loadRouteConfiguration()
 QList<ReloadStep> logInLoadSteps()
 {
     return {
-        {u"reloadApiKeys"_s, loadApiKeys},
+        {u"reloadApiKeys"_s, awaitLoad<reloadApiKeys>},
         {u"setLanguageTexts"_s, takeUserLanguage},
-        {u"reloadGlobalParameters"_s, loadGlobalParameters},
+        {u"reloadGlobalParameters"_s, reloadGlobalParameters},
         {u"purgeLastRoutes"_s, purgeSurplusLastRoutes},
-        {u"reloadCars"_s, loadCars},
-        {u"reloadPlaces"_s, loadPlaces},
-        {u"reloadSharedPlaces"_s, loadSharedPlaces},
-        {u"reloadPersonalRoutes"_s, loadPersonalRoutes},
-        {u"reloadTriplogs"_s, loadTriplogs},
-        {u"reloadRouteConfiguration"_s, loadRouteConfiguration},
+        {u"reloadCars"_s, awaitLoad<reloadCars>},
+        {u"reloadPlaces"_s, awaitLoad<reloadPlaces>},
+        {u"reloadSharedPlaces"_s, awaitLoad<reloadSharedPlaces>},
+        {u"reloadPersonalRoutes"_s, awaitLoad<reloadPersonalRoutes>},
+        {u"reloadTriplogs"_s, awaitLoad<reloadTriplogs>},
+        {u"reloadRouteConfiguration"_s, reloadRouteConfiguration},
     };
 }
 
 QList<ReloadStep> homeReloadSteps()
 {
     return {
-        {u"reloadGlobalParameters"_s, loadGlobalParameters},
-        {u"reloadCars"_s, loadCars},
-        {u"reloadPlaces"_s, loadPlaces},
-        {u"reloadSharedPlaces"_s, loadSharedPlaces},
-        {u"reloadPersonalRoutes"_s, loadPersonalRoutes},
-        {u"reloadTriplogs"_s, loadTriplogs},
-        {u"reloadRouteConfiguration"_s, loadRouteConfiguration},
+        {u"reloadGlobalParameters"_s, reloadGlobalParameters},
+        {u"reloadCars"_s, awaitLoad<reloadCars>},
+        {u"reloadPlaces"_s, awaitLoad<reloadPlaces>},
+        {u"reloadSharedPlaces"_s, awaitLoad<reloadSharedPlaces>},
+        {u"reloadPersonalRoutes"_s, awaitLoad<reloadPersonalRoutes>},
+        {u"reloadTriplogs"_s, awaitLoad<reloadTriplogs>},
+        {u"reloadRouteConfiguration"_s, reloadRouteConfiguration},
     };
 }
 
