@@ -2,6 +2,7 @@
 
 #include "core/global_lists.h"
 
+#include "obd/obd_ble_manager.h"
 #include "platform/log.h"
 
 #include <stdexcept>
@@ -16,7 +17,9 @@ std::unique_ptr<GlobalData> &instance()
 }
 } // namespace
 
-GlobalData::GlobalData() : logger(appLogger()), notificationTimer(std::make_unique<QTimer>())
+GlobalData::GlobalData()
+    : obdBleManager(std::make_shared<ObdBleManager>()), logger(appLogger()),
+      notificationTimer(std::make_unique<QTimer>())
 {
     notificationTimer->setSingleShot(true);
     notificationTimer->setInterval(0);

@@ -33,7 +33,10 @@ public:
     [[nodiscard]] Preferences *preferences() const { return m_preferences.get(); }
     /** Throws std::logic_error when the preferences were set before. */
     void setPreferences(std::unique_ptr<Preferences> preferences);
+    /** The link to the OBD adapter, for the whole run; never null. Tests may replace it by one over
+     *  a fake scanner. */
     std::shared_ptr<ObdBleManager> obdBleManager;
+    /** Whether the navigation screen reads the state of charge over OBD on its refresh. */
     bool obdActive = false;
     GeoPosition currentPosition;
     LanguageTexts languageTexts;

@@ -1,4 +1,5 @@
 #include "core/global_data.h"
+#include "obd/obd_ble_manager.h"
 #include "support/test_data.h"
 
 #include <QtTest>
@@ -23,6 +24,14 @@ private Q_SLOTS:
         QCOMPARE(first.logger.get(), second.logger.get());
         QCOMPARE(first.currentPosition, GeoPosition{});
         QVERIFY(!first.obdActive);
+        // The OBD link exists from the start, unconnected, and its scanner has touched no adapter yet.
+        QVERIFY(first.obdBleManager);
+        QVERIFY(!first.obdBleManager->device());
+        QVERIFY(!first.obdBleManager->writeCharacteristic());
+        QVERIFY(first.obdBleManager->receiveBuffer().isEmpty());
+        QVERIFY(!first.obdBleManager->make());
+        QVERIFY(first.obdBleManager->scanner());
+        QVERIFY(!first.obdBleManager->scanner()->isScanning());
         QVERIFY(!first.hasUnreadNotifications);
         QVERIFY(first.userLastLoggedIn.isEmpty());
     }
