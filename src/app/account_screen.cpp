@@ -44,7 +44,7 @@ AccountScreen::AccountScreen(const QString &backgroundAsset, bool hasBackButton,
     barRow->setContentsMargins(8, 8, 8, 8);
     barRow->setSpacing(8);
     if (hasBackButton) {
-        m_back = new IconButton(Icon::arrowLeft, int(std::lround(24 * scaleIcon())));
+        m_back = new IconButton(Icon::arrowLeft);
         m_back->setObjectName(u"backButton"_s);
         barRow->addWidget(m_back);
         connect(m_back, &IconButton::clicked, this, [this] { close(); });
@@ -64,6 +64,10 @@ AccountScreen::AccountScreen(const QString &backgroundAsset, bool hasBackButton,
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_host);
+    followUiScale(this, [this] {
+        if (m_back != nullptr)
+            m_back->setGlyphSize(int(std::lround(24 * scaleIcon())));
+    });
 }
 
 AccountScreen::~AccountScreen() = default;
@@ -175,9 +179,11 @@ QWidget *makeCard(QWidget *parent)
 QPushButton *makeActionRow(Icon icon, const QString &text, QWidget *parent)
 {
     auto *row = new QPushButton(text, parent);
-    const int size = int(std::lround(24 * scaleIcon()));
-    row->setIcon(QIcon(iconPixmap(icon, size, Qt::white, row->devicePixelRatioF())));
-    row->setIconSize(QSize(size, size));
+    followUiScale(row, [row, icon] {
+        const int size = int(std::lround(24 * scaleIcon()));
+        row->setIcon(QIcon(iconPixmap(icon, size, Qt::white, row->devicePixelRatioF())));
+        row->setIconSize(QSize(size, size));
+    });
     row->setFlat(true);
     row->setCursor(Qt::PointingHandCursor);
     AppTextStyles::body().applyTo(row);

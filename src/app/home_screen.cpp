@@ -55,8 +55,6 @@ HomeScreen::HomeScreen(HomeScreenServices services, HomePageFactory pages, QWidg
       m_controller(new HomeScreenController(std::move(services), this))
 {
     setObjectName(u"homeScreen"_s);
-    const int iconSize = scaled(30, scaleIcon());
-    const int gap = scaled(10, scaleSizedBoxWidth());
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -68,21 +66,24 @@ HomeScreen::HomeScreen(HomeScreenServices services, HomePageFactory pages, QWidg
     auto *barRow = new QHBoxLayout(appBar);
     barRow->setContentsMargins(8, 6, 8, 6);
     barRow->setSpacing(0);
-    m_reload = new IconButton(Icon::reload, iconSize);
+    m_reload = new IconButton(Icon::reload);
     m_reload->setObjectName(u"reloadButton"_s);
     auto *title = new QLabel(QString::fromLatin1(kTitle));
     title->setObjectName(u"homeTitle"_s);
     AppTextStyles::title().applyTo(title);
     m_notifications = new ToggleIconButton(m_controller->state().hasUnreadNotifications, Icon::notificationsUnread,
-                                           Icon::notificationsRead, AppColors::amber, AppColors::white, iconSize);
+                                           Icon::notificationsRead, AppColors::amber, AppColors::white);
     m_notifications->setObjectName(u"notificationButton"_s);
     barRow->addStretch();
     barRow->addWidget(m_reload);
-    barRow->addSpacing(gap);
+    m_barGaps.append(new QSpacerItem(0, 0));
+    barRow->addItem(m_barGaps.back());
     barRow->addWidget(title);
-    barRow->addSpacing(gap);
+    m_barGaps.append(new QSpacerItem(0, 0));
+    barRow->addItem(m_barGaps.back());
     barRow->addWidget(m_notifications);
-    barRow->addSpacing(gap);
+    m_barGaps.append(new QSpacerItem(0, 0));
+    barRow->addItem(m_barGaps.back());
     barRow->addStretch();
     column->addWidget(appBar);
 
@@ -105,7 +106,7 @@ HomeScreen::HomeScreen(HomeScreenServices services, HomePageFactory pages, QWidg
     bottomRow->setContentsMargins(4, 4, 4, 4);
     bottomRow->setSpacing(0);
     for (int i = 0; i < kHomePageCount; ++i) {
-        auto *item = new IconButton(kBarIcons[size_t(i)], iconSize);
+        auto *item = new IconButton(kBarIcons[size_t(i)]);
         item->setObjectName(u"barItem%1"_s.arg(i));
         bottomRow->addStretch();
         bottomRow->addWidget(item);
@@ -130,7 +131,20 @@ HomeScreen::HomeScreen(HomeScreenServices services, HomePageFactory pages, QWidg
     connect(m_controller, &HomeScreenController::replaceRequested, this, &HomeScreen::onReplaceRequested);
 
     m_controller->initialize();
-    render();
+    followUiScale(this, [this] { applyScale(); });
+}
+
+void HomeScreen::applyScale()
+{
+    const int iconSize = scaled(30, scaleIcon());
+    m_reload->setGlyphSize(iconSize);
+    m_notifications->setGlyphSize(iconSize);
+    const int gap = scaled(10, scaleSizedBoxWidth());
+    for (QSpacerItem *spacer : std::as_const(m_barGaps))
+        spacer->changeSize(gap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    if (QLayout *row = m_reload->parentWidget()->layout())
+        row->invalidate();
+    render(); // the bottom bar's icon sizes
 }
 
 HomeScreen::~HomeScreen() = default;

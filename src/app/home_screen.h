@@ -10,6 +10,7 @@
 #include <functional>
 
 class QLabel;
+class QSpacerItem;
 class QStackedWidget;
 
 namespace velumo {
@@ -60,6 +61,8 @@ public:
 
 private:
     void render();
+    /** Sizes the icons and gaps by the current scale factors. */
+    void applyScale();
     void ensurePage(int index);
     void onReplaceRequested();
 
@@ -73,6 +76,7 @@ private:
     IconButton *m_reload = nullptr;
     ToggleIconButton *m_notifications = nullptr;
     QList<IconButton *> m_barItems;
+    QList<QSpacerItem *> m_barGaps;
 };
 
 /** Takes `current` off its screen stack at once and opens `next` in its place with the scale

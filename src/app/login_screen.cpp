@@ -85,6 +85,7 @@ public:
         setObjectName(u"appTitleImage"_s);
         setMinimumHeight(60);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        followUiScale(this, [this] { updateGeometry(); });
     }
     [[nodiscard]] QSize sizeHint() const override { return {360, int(std::lround(110 * scaleSizedBoxHeight()))}; }
 

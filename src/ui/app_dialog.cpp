@@ -5,6 +5,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/icon_button.h"
 #include "ui/icons.h"
+#include "ui/ui_scale.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -59,7 +60,17 @@ public:
         m_dialog->setParent(this);
         m_window->installEventFilter(this);
         setGeometry(m_window->rect());
-        layoutDialog();
+        // The window's resize reaches this filter before the factors change: lay out again after.
+        followUiScale(this, [this] { layoutDialog(); });
+    }
+
+    void layoutDialog()
+    {
+        const QSize room(std::max(0, width() - 2 * kHorizontalInset), std::max(0, height() - 2 * kVerticalInset));
+        m_dialog->fitInto(room);
+        QSize size = m_dialog->sizeHint().boundedTo(room);
+        m_dialog->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+        update();
     }
 
     void open()
@@ -137,15 +148,6 @@ protected:
     }
 
 private:
-    void layoutDialog()
-    {
-        const QSize room(std::max(0, width() - 2 * kHorizontalInset), std::max(0, height() - 2 * kVerticalInset));
-        m_dialog->fitInto(room);
-        QSize size = m_dialog->sizeHint().boundedTo(room);
-        m_dialog->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
-        update();
-    }
-
     QWidget *m_window;
     AppDialog *m_dialog;
     bool m_dismissible;
@@ -279,6 +281,17 @@ void AppDialog::arrangeActions(int width)
     m_actions->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     for (QWidget *action : actions)
         m_actions->setAlignment(action, stacked ? Qt::AlignRight : Qt::AlignVCenter);
+}
+
+void AppDialog::setRequestedContentSize(QSize size)
+{
+    if (size == m_contentSize)
+        return;
+    m_contentSize = size;
+    if (auto *barrier = dynamic_cast<DialogBarrier *>(parentWidget()))
+        barrier->layoutDialog();
+    else
+        m_content->setFixedSize(m_contentSize);
 }
 
 void AppDialog::fitInto(QSize room)

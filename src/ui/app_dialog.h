@@ -56,6 +56,9 @@ public:
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
     /** The size the content asks for; the window may allow less. */
     [[nodiscard]] QSize requestedContentSize() const { return m_contentSize; }
+    /** Asks for another content size (a dialog sized by the scale factors sets it when they change);
+     *  the open dialog is fitted into its window again. */
+    void setRequestedContentSize(QSize size);
     /** Gives the content its size, as large as asked but no larger than `room` allows for the whole
      *  dialog. */
     void fitInto(QSize room);

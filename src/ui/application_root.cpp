@@ -63,7 +63,6 @@ void ApplicationRoot::resizeEvent(QResizeEvent *event)
     m_host->setGeometry(rect());
     m_alerts->setGeometry(rect());
     m_alerts->raise();
-    Q_EMIT rebuilt();
 }
 
 QWidget *makePlaceholderPage(QWidget *parent)

@@ -10,7 +10,8 @@ class LoadingOverlayHost;
 class ScreenStack;
 
 /** The window's root view: the navigation stack inside the root loading-overlay host, the red error
- *  alerts of the logger, and the UI scale factors, recomputed from the window size on every resize. */
+ *  alerts of the logger, and the UI scale factors, recomputed from the window size on every resize
+ *  (screens follow them through followUiScale, ui/ui_scale.h). */
 class ApplicationRoot : public QWidget {
     Q_OBJECT
 public:
@@ -20,10 +21,6 @@ public:
     [[nodiscard]] LoadingOverlayHost *overlayHost() const { return m_host; }
     /** Shows a short red alert over the window. */
     void showAlert(const QString &title, const QString &message);
-
-Q_SIGNALS:
-    /** Emitted after the scale factors changed, so that screens can lay themselves out again. */
-    void rebuilt();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

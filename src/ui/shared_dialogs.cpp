@@ -103,9 +103,12 @@ AppDialog *buildTextInputDialog(const QString &title, const QString &cancelLabel
     layout->addWidget(field);
     layout->addStretch(1);
 
-    const QSize size(static_cast<int>(std::lround(600 * scaleSizedBoxWidth())),
+    const auto boxSize = [] {
+        return QSize(static_cast<int>(std::lround(600 * scaleSizedBoxWidth())),
                      static_cast<int>(std::lround(500 * scaleSizedBoxHeight())));
-    auto *dialog = new AppDialog(title, box, size);
+    };
+    auto *dialog = new AppDialog(title, box, boxSize());
+    followUiScale(dialog, [dialog, boxSize] { dialog->setRequestedContentSize(boxSize()); });
     dialog->addFlatButton(cancelLabel, QString())->setObjectName(u"cancelButton"_s);
     // The confirm button ends the dialog with what the field holds at that moment.
     dialog->addButton(true, confirmLabel, [controller] { return QVariant(controller->text()); })

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QHash>
+#include <QObject>
 #include <QString>
+
+#include <functional>
 
 namespace velumo {
 
@@ -22,5 +25,25 @@ void updateUiScaleFactors(double height, double width);
 [[nodiscard]] double scaleIcon();
 [[nodiscard]] double scaleSizedBoxWidth();
 [[nodiscard]] double scaleSizedBoxHeight();
+
+/** Tells when the scale factors change: `changed` is emitted after updateUiScaleFactors or
+ *  setUiScaleFactors replaced the map with other values (not when a resize gives the same ones). */
+class UiScaleNotifier : public QObject {
+    Q_OBJECT
+public:
+    static UiScaleNotifier &instance();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    UiScaleNotifier() = default;
+};
+
+/** The one way a widget follows the scale factors: runs `apply` at once and again after each change
+ *  of the factors, for as long as `owner` lives. `apply` sets every size the widget computes from
+ *  the factors (icon sizes, box sizes, spacings); the layouts then re-lay themselves out. Text styles
+ *  keep the size of their first use and are not re-applied. */
+void followUiScale(QObject *owner, std::function<void()> apply);
 
 } // namespace velumo

@@ -11,6 +11,7 @@
 #include "ui/icon_button.h"
 #include "ui/language_selector.h"
 #include "ui/screen_stack.h"
+#include "ui/ui_scale.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -197,6 +198,24 @@ private Q_SLOTS:
         QCOMPARE(fromStd(rows[0].at("city").get<std::string>()), typed.at(3));
         // The sign-up goes on after the row is stored: it ends with the new user as the current one.
         QVERIFY(QTest::qWaitFor([&] { return globalData().currentUser->name == typed.at(0); }));
+    }
+
+    void accountScreensSizeTheirIconsByTheCurrentFactors()
+    {
+        updateUiScaleFactors(900, 410);
+        auto *registration = new RegistrationScreen();
+        m_stack->push(registration);
+        auto *password = new PasswordChangeScreen();
+        m_stack->push(password);
+        const auto sizes = [&] {
+            return QList<int>{registration->backButton()->glyphSize(), registration->registerButton()->iconSize().width(),
+                              password->backButton()->glyphSize(), password->actionButton()->iconSize().width()};
+        };
+        QCOMPARE(sizes(), QList<int>({24, 24, 24, 24}));
+        updateUiScaleFactors(1200, 2000); // icon factor 1.3
+        QCOMPARE(sizes(), QList<int>({31, 31, 31, 31}));
+        updateUiScaleFactors(900, 410);
+        QCOMPARE(sizes(), QList<int>({24, 24, 24, 24}));
     }
 
     void passwordScreenShowsThePasswordFieldOnceTheResetIsDone()

@@ -6,6 +6,7 @@
 #include "support/await.h"
 #include "support/log_capture.h"
 #include "support/test_data.h"
+#include "ui/application_root.h"
 #include "ui/icon_button.h"
 #include "ui/loading_overlay.h"
 #include "ui/screen_stack.h"
@@ -283,6 +284,31 @@ private Q_SLOTS:
         QCOMPARE(home->controller().pollTimer()->interval(), periodMs);
         if (periodMs == 1000)
             QVERIFY(QTest::qWaitFor([&] { return ticks > 0; }, 3000)); // the timer's own tick
+    }
+
+    void resizingTheWindowResizesTheIconsOfTheShownScreen()
+    {
+        ApplicationRoot root([] { return new HomeScreen({}, [](HomePage, HomeScreen &) { return new QWidget; }); });
+        root.resize(410, 900);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        auto *home = qobject_cast<HomeScreen *>(root.screens()->top());
+        QVERIFY(home != nullptr);
+        const auto sizes = [home] {
+            return QList<int>{home->reloadButton()->glyphSize(), home->notificationButton()->glyphSize(),
+                              home->barItems().at(0)->glyphSize(), home->barItems().at(1)->glyphSize()};
+        };
+        QCOMPARE(sizes(), QList<int>({30, 30, 32, 30})); // the selected tab is a little larger
+        const int barHeight = home->reloadButton()->parentWidget()->sizeHint().height();
+
+        root.resize(2000, 1200); // icon factor 1.3
+        QTRY_COMPARE(sizes(), QList<int>({39, 39, 42, 39}));
+        // The layouts follow: the buttons and the bar around them grow.
+        QTRY_COMPARE(home->reloadButton()->width(), 39 + 16);
+        QTRY_VERIFY(home->reloadButton()->parentWidget()->height() > barHeight);
+
+        root.resize(410, 900);
+        QTRY_COMPARE(sizes(), QList<int>({30, 30, 32, 30}));
     }
 
     void openingStopsTheRedirectServer()

@@ -175,6 +175,9 @@ private Q_SLOTS:
         AppDialog *textDialog = openDialogs(m_window.get()).value(0);
         QCOMPARE(textDialog->content()->size(), QSize(900, 400));
         QCOMPARE(textDialog->findChild<AppTextField *>()->labelWidget()->text(), u"Text message"_s);
+        // The open dialog follows a later change of the factors.
+        setUiScaleFactors({{u"sizedboxwidth"_s, 1.0}, {u"sizedboxheight"_s, 0.5}});
+        QCOMPARE(textDialog->content()->size(), QSize(600, 250));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QCOMPARE(Test::await(std::move(text), std::chrono::seconds(5)), u"text:"_s);
     }

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <memory>
+
 using namespace velumo;
 using namespace Qt::StringLiterals;
 
@@ -46,6 +48,26 @@ private Q_SLOTS:
         QCOMPARE(scaleIcon(), 1.0);
         QCOMPARE(scaleSizedBoxWidth(), 1.0);
         QCOMPARE(scaleSizedBoxHeight(), 1.0);
+    }
+
+    void followersRunOnARealChangeOnlyAndWhileTheyLive()
+    {
+        updateUiScaleFactors(900, 410);
+        auto owner = std::make_unique<QObject>();
+        QList<double> seen;
+        followUiScale(owner.get(), [&seen] { seen.append(scaleIcon()); });
+        QCOMPARE(seen, QList<double>({1.0})); // at once
+
+        updateUiScaleFactors(900, 410); // the same factors: nothing to lay out again
+        QCOMPARE(seen.size(), 1);
+        updateUiScaleFactors(1200, 2000);
+        QCOMPARE(seen, QList<double>({1.0, 1.3}));
+        setUiScaleFactors({{u"icon"_s, 0.5}});
+        QCOMPARE(seen, QList<double>({1.0, 1.3, 0.5}));
+
+        owner.reset();
+        updateUiScaleFactors(900, 410); // a follower that is gone is not called
+        QCOMPARE(seen.size(), 3);
     }
 };
 
