@@ -4,6 +4,7 @@
 #include "auth/local_http_server.h"
 #include "core/global_data.h"
 #include "map/tile_layer.h"
+#include "platform/app_paths.h"
 #include "platform/async.h"
 #include "platform/keep_awake.h"
 #include "platform/location_service.h"
@@ -13,8 +14,11 @@
 #include "ui/guarded_application.h"
 #include "ui/loading_overlay.h"
 #include "ui/screen_builders.h"
+#include "ui/window_geometry.h"
 
 #include <QLocale>
+#include <QSettings>
+#include <QTimer>
 
 using namespace velumo;
 
@@ -58,14 +62,21 @@ int main(int argc, char *argv[])
     AppServices services;
     int exitCode = 0;
     {
+        // The window's last size and position live beside the preferences, in a file of their own.
+        QSettings windowSettings(appConfigDir() + QStringLiteral("/window.ini"), QSettings::IniFormat);
         ApplicationRoot root(nullptr);
         root.setWindowTitle(QString());
-        root.resize(410, 900);
+        restoreWindowGeometry(&root, windowSettings, QSize(410, 900));
         root.overlayHost()->showOverlay(); // the start-up runs under the overlay
         root.show();
+        QTimer::singleShot(0, &root, [&root] { keepFrameOnScreen(&root); });
         fireAndForget(run(&services, &root));
         exitCode = app.exec();
+        saveWindowGeometry(&root, windowSettings);
     }
+    // Where the driver was (a fix, or a place tapped on the map) is where the map starts next time.
+    if (Preferences *preferences = globalData().preferences())
+        rememberPosition(*preferences, globalData().currentPosition);
     tileLayerRelease(); // before the tile store it reads goes
     LocalHttpServer::shutdown();
     resetGlobalData(); // release the run's state while the application object still exists

@@ -3,6 +3,7 @@
 #include "auth/pkce_file_storage.h"
 #include "core/global_data.h"
 #include "l10n/language_texts.h"
+#include "model/stored_forms.h"
 #include "platform/app_paths.h"
 #include "platform/async.h"
 #include "platform/keep_awake.h"
@@ -106,6 +107,51 @@ QCoro::Task<GeoPosition> determineInitialPosition(LocationService &location)
     co_return co_await location.currentPosition();
 }
 
+std::optional<GeoPosition> knownStartPosition(LocationService *location, const Preferences &preferences)
+{
+    if (location != nullptr) {
+        if (const std::optional<GeoPosition> last = location->lastKnownPosition(); last && isValidPosition(*last))
+            return last;
+    }
+    const QStringList parts = preferences.getString(QString::fromLatin1(kLastPositionKey)).value_or(QString()).split(u';');
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool latitudeOk = false;
+    bool longitudeOk = false;
+    const GeoPosition remembered{parts[0].toDouble(&latitudeOk), parts[1].toDouble(&longitudeOk)};
+    if (!latitudeOk || !longitudeOk || !isValidPosition(remembered))
+        return std::nullopt;
+    return remembered;
+}
+
+void rememberPosition(Preferences &preferences, const GeoPosition &position)
+{
+    if (!isValidPosition(position) || position == GeoPosition{})
+        return; // (0, 0) is the "unknown" default, not a place anybody was
+    preferences.setString(QString::fromLatin1(kLastPositionKey),
+                          doubleText(position.latitude) + u';' + doubleText(position.longitude));
+}
+
+QCoro::Task<bool> takeFreshPosition(LocationService *location, std::chrono::milliseconds timeout)
+{
+    try {
+        const auto position = co_await withTimeout(determineInitialPosition(*location), timeout);
+        if (!position) {
+            appLogger()->warn("determineInitialPosition: no position within {} ms", qint64(timeout.count()));
+            co_return false;
+        }
+        GlobalData &data = globalData();
+        data.currentPosition = *position;
+        if (Preferences *preferences = data.preferences())
+            rememberPosition(*preferences, *position);
+        Q_EMIT PositionFixes::instance().arrived(*position);
+        co_return true;
+    } catch (const std::exception &e) {
+        appLogger()->warn("determineInitialPosition: {}", e.what());
+    }
+    co_return false;
+}
+
 QCoro::Task<StartupResult> startApplication(StartupServices services, ApplicationRoot *root)
 {
     StartupResult result;
@@ -122,21 +168,10 @@ QCoro::Task<StartupResult> startApplication(StartupServices services, Applicatio
     restoreLastLanguage(data.languageTexts, *data.preferences());
     data.userLastLoggedIn = data.preferences()->getString(u"userLastLoggedIn"_s).value_or(QString());
 
-    if (services.location) {
-        try {
-            const auto position =
-                co_await withTimeout(determineInitialPosition(*services.location), services.positionTimeout);
-            if (position) {
-                data.currentPosition = *position;
-                result.positionFound = true;
-            } else {
-                appLogger()->warn("determineInitialPosition: no position within {} ms",
-                                  qint64(services.positionTimeout.count()));
-            }
-        } catch (const std::exception &e) {
-            appLogger()->warn("determineInitialPosition: {}", e.what());
-        }
-    }
+    if (const std::optional<GeoPosition> known = knownStartPosition(services.location, *data.preferences()))
+        data.currentPosition = *known;
+    if (services.location)
+        fireAndForget(takeFreshPosition(services.location, services.positionTimeout));
 
     if (services.tileLayerInit)
         services.tileLayerInit(result.tileStore.get());

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velumo {
 
@@ -35,22 +36,37 @@ struct StartupServices {
     std::function<void(TileStore *)> tileLayerInit;
     /** Builds the first screen under the overlay. */
     std::function<QWidget *()> startView;
-    /** How long the start-up waits for the first position. */
-    std::chrono::milliseconds positionTimeout{10000};
+    /** How long the fresh position fix is waited for (after the window is shown). */
+    std::chrono::milliseconds positionTimeout{30000};
 };
 
 /** What the start-up leaves behind for the rest of the run. */
 struct StartupResult {
     std::unique_ptr<TileStore> tileStore; ///< null when the tile cache could not be opened
-    bool positionFound = false;
 };
+
+/** The preference that keeps the last known position across runs ("latitude;longitude"). */
+inline constexpr const char *kLastPositionKey = "lastPosition";
+
+/** The position the map starts at, known at once: the platform's last known position, else the one
+ *  remembered from an earlier run; nothing when neither is known. */
+[[nodiscard]] std::optional<GeoPosition> knownStartPosition(LocationService *location, const Preferences &preferences);
+/** Keeps a valid position as the last known one for the next start. */
+void rememberPosition(Preferences &preferences, const GeoPosition &position);
+
+/** Waits at most `timeout` for a fresh fix (`determineInitialPosition`); when one comes it becomes
+ *  the current position, is remembered, and PositionFixes announces it. Gives whether one came;
+ *  a failure is logged ("determineInitialPosition: …"). */
+[[nodiscard]] QCoro::Task<bool> takeFreshPosition(LocationService *location, std::chrono::milliseconds timeout);
 
 /** The current position, after checking (and at most once requesting) the location permission and
  *  the location service. Fails with a PositionError whose text is one of the three German messages. */
 [[nodiscard]] QCoro::Task<GeoPosition> determineInitialPosition(LocationService &location);
 
 /** The start-up sequence. Each step from the code-verifier file to the preferences fails soft (logs
- *  and goes on), the position wait is bounded, and the root view always gets its start view. */
+ *  and goes on), and the root view always gets its start view. The position is the one known at
+ *  once (`knownStartPosition`); the fresh fix is taken in the background (`takeFreshPosition`), so
+ *  the window never waits for a position source. */
 [[nodiscard]] QCoro::Task<StartupResult> startApplication(StartupServices services, ApplicationRoot *root);
 
 inline constexpr const char *kNoPermissionText = "Keine Berechtigung für den Standort Service.";

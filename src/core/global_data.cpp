@@ -48,4 +48,10 @@ void resetGlobalData()
     resetGlobalLists();
 }
 
+PositionFixes &PositionFixes::instance()
+{
+    static PositionFixes fixes;
+    return fixes;
+}
+
 } // namespace velumo

@@ -5,6 +5,7 @@
 #include "model/user_data.h"
 #include "platform/preferences.h"
 
+#include <QObject>
 #include <QString>
 #include <QTimer>
 
@@ -47,6 +48,16 @@ public:
 
 private:
     std::unique_ptr<Preferences> m_preferences;
+};
+
+/** Tells of a fresh position fix that came after the window was shown (the start-up does not wait for
+ *  one): `GlobalData::currentPosition` holds it already when `arrived` is emitted. */
+class PositionFixes : public QObject {
+    Q_OBJECT
+public:
+    static PositionFixes &instance();
+Q_SIGNALS:
+    void arrived(velumo::GeoPosition position);
 };
 
 /** The single GlobalData, created on first use. */

@@ -109,6 +109,11 @@ MapMarker mapMarkerFrom(const MarkerSpec &spec)
     return marker;
 }
 
+QSizeF sharedPositionMarkerSize()
+{
+    return {130.0 * scaleSizedBoxWidth(), 130.0 * scaleSizedBoxHeight()};
+}
+
 QImage decodeSharedPicture(const QString &base64)
 {
     if (base64.isEmpty() || base64.size() > kLargestPictureText)
@@ -184,6 +189,27 @@ MapScreen::MapScreen(TileSource *tiles, QWidget *parent) : QWidget(parent)
 
     if (mapPageHooks().updatePositionShareTimer)
         mapPageHooks().updatePositionShareTimer(*this);
+    followUiScale(this, [this] { applyScale(); });
+    connect(&PositionFixes::instance(), &PositionFixes::arrived, this, &MapScreen::onPositionFix);
+}
+
+void MapScreen::onPositionFix(const GeoPosition &position)
+{
+    // The map follows the fix only where it still shows the position it started at: a map the
+    // driver has moved, or one showing a route, stays where it is.
+    const bool followed = !isRouteShown() && m_map->camera().center == ownPositionMarker.position;
+    ownPositionMarker = ownPositionMarkerAt(position);
+    if (followed)
+        m_map->animateTo({position, m_map->camera().zoom});
+    redraw();
+}
+
+void MapScreen::applyScale()
+{
+    // The marker sizes follow the factors; the app bar's icons keep their fixed size.
+    ownPositionMarker = ownPositionMarkerAt(ownPositionMarker.position);
+    if (sharedPositionMarker)
+        sharedPositionMarker->size = sharedPositionMarkerSize();
     redraw();
 }
 
@@ -297,8 +323,10 @@ void MapScreen::redraw()
         markers.append(ownPositionMarker);
     }
     markers.append(speedCameraMarkers);
-    for (const RoutePoint &point : std::as_const(m_shownRoute->routePoints))
-        markers.append(mapMarkerFrom(point.routePointMarker));
+    if (routeShown) { // the points of an empty route are placeholders without a place
+        for (const RoutePoint &point : std::as_const(m_shownRoute->routePoints))
+            markers.append(mapMarkerFrom(point.routePointMarker));
+    }
     if (m_chargingStationsShown)
         markers.append(chargingStationMarkers);
     m_markers->setMarkers(markers);
@@ -490,7 +518,7 @@ QCoro::Task<> showSharedPosition(QPointer<MapScreen> page)
     MapMarker marker;
     marker.id = kSharedPositionMarkerId;
     marker.position = snapped;
-    marker.size = {130.0 * scaleSizedBoxWidth(), 130.0 * scaleSizedBoxHeight()};
+    marker.size = sharedPositionMarkerSize();
     marker.anchor = MarkerAnchor::below;
     marker.content = sharedPositionMarkerContent(shared);
     marker.motion = MarkerMotion{std::chrono::milliseconds(300), cubicCurve(0.25, 0.1, 0.25, 1.0)};

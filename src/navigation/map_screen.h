@@ -68,6 +68,11 @@ public:
 
     /** Draws the page again from its state. */
     void redraw();
+    /** Sizes the markers by the current scale factors and redraws. */
+    void applyScale();
+    /** A fresh position fix came after the page was made: the own-position marker moves there, and
+     *  so does the map while it still shows the start position. */
+    void onPositionFix(const GeoPosition &position);
 
     // -- handlers ----------------------------------------------------------------------------------------------
     void onMapTap(GeoPosition position);
@@ -134,6 +139,9 @@ private:
 /** The own-position marker at a position: 40 × icon factor, the image "current-location-overview.png"
  *  at the icon factor as its scale, standing on the position. */
 [[nodiscard]] MapMarker ownPositionMarkerAt(const GeoPosition &position);
+
+/** The shared-position marker's size: 130 × width factor by 130 × height factor. */
+[[nodiscard]] QSizeF sharedPositionMarkerSize();
 
 /** The map marker of a route point's marker record (asset image or icon glyph). */
 [[nodiscard]] MapMarker mapMarkerFrom(const MarkerSpec &spec);

@@ -100,6 +100,17 @@ QCoro::Task<GeoPosition> QtLocationService::currentPosition()
     co_return toFix(**answer).position;
 }
 
+std::optional<GeoPosition> QtLocationService::lastKnownPosition()
+{
+    auto *src = source();
+    if (src == nullptr)
+        return std::nullopt;
+    const QGeoPositionInfo info = src->lastKnownPosition();
+    if (!info.isValid())
+        return std::nullopt;
+    return toFix(info).position;
+}
+
 void QtLocationService::startUpdates()
 {
     if (auto *src = source())

@@ -46,6 +46,9 @@ public:
     [[nodiscard]] virtual QCoro::Task<bool> isServiceEnabled() = 0;
     /** The current position at the best accuracy; throws PositionError when none can be had. */
     [[nodiscard]] virtual QCoro::Task<GeoPosition> currentPosition() = 0;
+    /** The last position the platform knows, at once and without asking for a new one; nothing when
+     *  it knows none. */
+    [[nodiscard]] virtual std::optional<GeoPosition> lastKnownPosition() = 0;
     /** Starts or stops the stream of positionChanged signals. */
     virtual void startUpdates() = 0;
     virtual void stopUpdates() = 0;
@@ -65,6 +68,7 @@ public:
     QCoro::Task<LocationPermission> requestPermission() override;
     QCoro::Task<bool> isServiceEnabled() override;
     QCoro::Task<GeoPosition> currentPosition() override;
+    std::optional<GeoPosition> lastKnownPosition() override;
     void startUpdates() override;
     void stopUpdates() override;
 
@@ -86,6 +90,7 @@ public:
     bool serviceEnabled = true;
     std::optional<GeoPosition> position = GeoPosition{48.1374, 11.5755};
     bool neverAnswers = false;      ///< currentPosition() waits forever
+    std::optional<GeoPosition> lastKnown; ///< what lastKnownPosition() gives
     int permissionRequests = 0;
     int positionRequests = 0;
 
@@ -93,6 +98,7 @@ public:
     QCoro::Task<LocationPermission> requestPermission() override;
     QCoro::Task<bool> isServiceEnabled() override;
     QCoro::Task<GeoPosition> currentPosition() override;
+    std::optional<GeoPosition> lastKnownPosition() override { return lastKnown; }
     void startUpdates() override {}
     void stopUpdates() override {}
     /** Emits positionChanged as a real source would. */

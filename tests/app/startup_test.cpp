@@ -22,6 +22,7 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(velumo::LocationPermission)
+Q_DECLARE_METATYPE(velumo::GeoPosition)
 
 namespace {
 const GeoPosition kMunich{48.1374, 11.5755};
@@ -133,11 +134,15 @@ private Q_SLOTS:
         QCOMPARE(globalData().languageTexts.language, language);
         QCOMPARE(prefs->getString(u"lastLanguage"_s), std::optional<QString>(language == AppLanguages::de ? u"de"_s : u"en"_s));
         QCOMPARE(globalData().userLastLoggedIn, u"driver@example.org"_s);
-        QCOMPARE(result.positionFound, positionFound);
+        // The window does not wait for the fix: it comes (or fails) afterwards.
+        if (positionFound) {
+            QTRY_COMPARE(globalData().currentPosition, kMunich);
+            QCOMPARE(prefs->getString(u"lastPosition"_s), std::optional<QString>(u"48.1374;11.5755"_s));
+        }
+        if (!logged.isEmpty())
+            QTRY_VERIFY2(capture.contains(logged), qPrintable(capture.lines().join(u'\n')));
         QCOMPARE(globalData().currentPosition, positionFound ? kMunich : GeoPosition{});
         QCOMPARE(location.permissionRequests, permissionRequests);
-        if (!logged.isEmpty())
-            QVERIFY2(capture.contains(logged), qPrintable(capture.lines().join(u'\n')));
         QCOMPARE(keepAwake.enableCalls, 1);
         QCOMPARE(orientation.preferred,
                  (std::vector<DeviceOrientation>{DeviceOrientation::portraitUp, DeviceOrientation::portraitDown}));
@@ -145,6 +150,62 @@ private Q_SLOTS:
         QVERIFY(pkceStorage());
         QCOMPARE(root.screens()->depth(), 1);
         QVERIFY(!root.overlayHost()->isOverlayShown());
+    }
+
+    void startsAtOnceWhereTheDriverWasLast_data()
+    {
+        QTest::addColumn<QString>("remembered"); // the preference "lastPosition"; "-" = none
+        QTest::addColumn<bool>("platformKnows");  // the platform's last known position is Berlin
+        QTest::addColumn<GeoPosition>("start");
+        const GeoPosition berlin{52.52, 13.405};
+        QTest::newRow("nothing-known") << u"-"_s << false << GeoPosition{};
+        QTest::newRow("remembered") << u"48.1374;11.5755"_s << false << kMunich;
+        QTest::newRow("platform-knows-better") << u"48.1374;11.5755"_s << true << berlin;
+        QTest::newRow("damaged-preference") << u"north;east"_s << false << GeoPosition{};
+        QTest::newRow("out-of-range") << u"123.0;11.0"_s << false << GeoPosition{};
+    }
+    void startsAtOnceWhereTheDriverWasLast()
+    {
+        QFETCH(QString, remembered);
+        QFETCH(bool, platformKnows);
+        QFETCH(GeoPosition, start);
+        QTemporaryDir dir;
+        auto preferences = std::make_unique<MemoryPreferences>();
+        if (remembered != u"-"_s)
+            preferences->setString(u"lastPosition"_s, remembered);
+        FakeLocationService location;
+        location.neverAnswers = true; // no fix comes while the window opens
+        if (platformKnows)
+            location.lastKnown = GeoPosition{52.52, 13.405};
+        StartupServices services;
+        services.location = &location;
+        services.openPreferences = [&preferences] { return std::move(preferences); };
+        services.pkceFilePath = dir.filePath(u"pkce.json"_s);
+        services.tileDatabasePath = dir.filePath(u"tiles.sqlite"_s);
+        services.startView = [] { return makePlaceholderPage(); };
+        services.positionTimeout = std::chrono::hours(1);
+        ApplicationRoot root(nullptr);
+
+        Test::await(startApplication(std::move(services), &root)); // completes without the fix
+
+        QCOMPARE(root.screens()->depth(), 1);
+        QCOMPARE(globalData().currentPosition, start);
+        QCOMPARE(location.positionRequests, 1); // asked for, still under way
+    }
+
+    void aFreshFixIsTakenAnnouncedAndRemembered()
+    {
+        globalData().setPreferences(std::make_unique<MemoryPreferences>());
+        FakeLocationService location;
+        QSignalSpy announced(&PositionFixes::instance(), &PositionFixes::arrived);
+        QVERIFY(Test::await(takeFreshPosition(&location, 5s)));
+        QCOMPARE(globalData().currentPosition, kMunich);
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(globalData().preferences()->getString(u"lastPosition"_s), std::optional<QString>(u"48.1374;11.5755"_s));
+
+        // The (0, 0) of "nothing known" is never remembered as a place.
+        rememberPosition(*globalData().preferences(), GeoPosition{});
+        QCOMPARE(globalData().preferences()->getString(u"lastPosition"_s), std::optional<QString>(u"48.1374;11.5755"_s));
     }
 
     void goesOnInAFolderThatCannotBeWritten()

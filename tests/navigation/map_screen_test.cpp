@@ -16,6 +16,7 @@
 #include "ui/app_dialog.h"
 #include "ui/icon_button.h"
 #include "ui/loading_overlay.h"
+#include "ui/ui_scale.h"
 
 #include "support/await.h"
 #include "support/backend_fixture.h"
@@ -273,6 +274,21 @@ private Q_SLOTS:
         QVERIFY(std::holds_alternative<std::monostate>(first.content));
         QCOMPARE(first.size, QSizeF(30, 30));
         QCOMPARE(first.position, globalData().currentPosition);
+    }
+
+    void emptyRouteShowsTheOwnPositionAloneSizedByTheIconFactor()
+    {
+        updateUiScaleFactors(900, 410);
+        showPage();
+        QCOMPARE(globalLists().currentRoute->routePoints.size(), 2); // the empty route's placeholder points
+        QCOMPARE(m_page->markerLayer()->markers().size(), 1);
+        QCOMPARE(m_page->markerLayer()->markers().first().size, QSizeF(40, 40));
+
+        updateUiScaleFactors(1200, 2000); // icon factor 1.3
+        QCOMPARE(m_page->markerLayer()->markers().size(), 1);
+        QCOMPARE(m_page->markerLayer()->markers().first().size, QSizeF(52, 52));
+        QCOMPARE(m_page->markerLayer()->markers().first().position, globalData().currentPosition);
+        updateUiScaleFactors(900, 410);
     }
 
     // -- the calculation -----------------------------------------------------------------------------------------
