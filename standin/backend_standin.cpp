@@ -19,6 +19,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+/** Handler threads and database connections: a few, so that one large answer does not hold up the
+ *  others, and few enough for the cluster's connection limit. */
+constexpr int kDatabaseConnections = 4;
+
 QString resourceText(const QString &path)
 {
     QFile file(path);
@@ -75,10 +79,14 @@ void BackendStandin::start()
     m_cluster->start();
     auto connection = m_cluster->connect();
     applyScripts(*connection);
-    m_database = std::make_unique<Database>(std::move(connection));
+    PgCluster *cluster = m_cluster.get();
+    m_database = std::make_unique<Database>(
+        std::move(connection), [cluster] { return cluster->connect(); }, kDatabaseConnections);
     m_rest = std::make_unique<RestService>(*m_database, m_jwtSecret);
 
     m_server = std::make_unique<HttpServer>(u"backend stand-in"_s);
+    // Requests run side by side, each on a database connection of its own.
+    m_server->setHandlerThreads(kDatabaseConnections);
     HttpServer *server = m_server.get();
     m_auth = std::make_unique<AuthService>(*m_database, m_jwtSecret, [server] { return server->baseUrl(); });
     m_server->route({}, u"/rest/v1/*"_s, [this](const HttpRequest &request) {

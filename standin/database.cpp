@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace velumo::standin {
 
 using namespace Qt::StringLiterals;
@@ -111,17 +113,66 @@ QStringList SchemaCache::tableNames() const
     return names;
 }
 
-Database::Database(std::unique_ptr<PgConnection> connection) : m_connection(std::move(connection))
+Database::Database(std::unique_ptr<PgConnection> connection, Connect connectMore, int poolSize)
+    : m_poolSize(connectMore ? std::max(1, poolSize) : 1), m_connectMore(std::move(connectMore))
 {
-    m_schema.load(*m_connection);
+    auto schema = std::make_shared<SchemaCache>();
+    schema->load(*connection);
+    m_schema = std::move(schema);
+    m_idle.push_back(std::move(connection));
+}
+
+Database::~Database() = default;
+
+Database::Lease::Lease(Database &owner) : database(owner)
+{
+    QMutexLocker lock(&database.m_mutex);
+    while (database.m_idle.empty() && database.m_open >= database.m_poolSize)
+        database.m_released.wait(&database.m_mutex);
+    schema = database.m_schema;
+    if (!database.m_idle.empty()) {
+        connection = std::move(database.m_idle.back());
+        database.m_idle.pop_back();
+    } else {
+        ++database.m_open; // a new connection, opened outside the lock
+        lock.unlock();
+        try {
+            connection = database.m_connectMore();
+        } catch (...) {
+            lock.relock();
+            --database.m_open;
+            database.m_released.wakeOne();
+            throw;
+        }
+        return;
+    }
+    lock.unlock();
+    if (!connection->isHealthy()) {
+        try {
+            connection->reset();
+        } catch (...) {
+            lock.relock();
+            database.m_idle.push_back(std::move(connection)); // tried again on its next use
+            database.m_released.wakeOne();
+            throw;
+        }
+    }
+}
+
+Database::Lease::~Lease()
+{
+    const QMutexLocker lock(&database.m_mutex);
+    database.m_idle.push_back(std::move(connection));
+    database.m_released.wakeOne();
 }
 
 void Database::reloadSchema()
 {
+    const Lease lease(*this);
+    auto schema = std::make_shared<SchemaCache>();
+    schema->load(*lease.connection);
     const QMutexLocker lock(&m_mutex);
-    if (!m_connection->isHealthy())
-        m_connection->reset();
-    m_schema.load(*m_connection);
+    m_schema = std::move(schema);
 }
 
 } // namespace velumo::standin

@@ -8,8 +8,11 @@
 #include <QMutexLocker>
 #include <QString>
 #include <QStringList>
+#include <QWaitCondition>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace velumo::standin {
 
@@ -42,28 +45,46 @@ private:
     QHash<QString, QList<FunctionInfo>> m_functions;
 };
 
-/** The stand-in's one connection to its cluster, shared by the HTTP handlers and the owner's calls;
- *  run() serialises them. A broken connection is re-opened on the next use. */
+/** The stand-in's connections to its cluster, shared by the HTTP handlers and the owner's calls.
+ *  run() lends `work` a connection of its own for its time: up to `poolSize` works run at once (one
+ *  long answer does not hold up the others), further ones wait for a free connection. The pool opens
+ *  connections as they are needed; a broken one is re-opened on its next use. */
 class Database {
 public:
-    explicit Database(std::unique_ptr<PgConnection> connection);
+    using Connect = std::function<std::unique_ptr<PgConnection>()>;
+    /** `connection` is the first; `connectMore` opens the others (none: a pool of one). */
+    explicit Database(std::unique_ptr<PgConnection> connection, Connect connectMore = {}, int poolSize = 1);
+    ~Database();
 
     template <typename Work>
     auto run(Work &&work) -> decltype(work(std::declval<PgConnection &>(), std::declval<const SchemaCache &>()))
     {
-        const QMutexLocker lock(&m_mutex);
-        if (!m_connection->isHealthy())
-            m_connection->reset();
-        return work(*m_connection, m_schema);
+        const Lease lease(*this);
+        return work(*lease.connection, *lease.schema);
     }
 
-    /** Reads the schema again, e.g. after a test created a table or function. */
+    /** Reads the schema again, e.g. after a test created a table or function. Works under way keep
+     *  the schema they started with. */
     void reloadSchema();
 
 private:
+    struct Lease {
+        explicit Lease(Database &database);
+        ~Lease();
+        Lease(const Lease &) = delete;
+        Lease &operator=(const Lease &) = delete;
+        Database &database;
+        std::unique_ptr<PgConnection> connection;
+        std::shared_ptr<const SchemaCache> schema;
+    };
+
     QMutex m_mutex;
-    std::unique_ptr<PgConnection> m_connection;
-    SchemaCache m_schema;
+    QWaitCondition m_released;
+    std::vector<std::unique_ptr<PgConnection>> m_idle;
+    int m_open = 1;
+    int m_poolSize;
+    Connect m_connectMore;
+    std::shared_ptr<const SchemaCache> m_schema;
 };
 
 /** Runs `work` in one transaction as the given database role with the given JWT claims, so that the

@@ -5,10 +5,14 @@
 #include <QMutexLocker>
 #include <QPointer>
 #include <QTcpServer>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
 #include <optional>
 #include <stdexcept>
@@ -129,8 +133,10 @@ QList<std::pair<QString, QString>> parseQuery(QByteArrayView rawQuery)
         if (part.isEmpty())
             continue;
         const qsizetype equals = part.indexOf('=');
-        const QByteArray key = equals < 0 ? part : part.left(equals);
-        const QByteArray value = equals < 0 ? QByteArray() : part.mid(equals + 1);
+        QByteArray key = equals < 0 ? part : part.left(equals);
+        QByteArray value = equals < 0 ? QByteArray() : part.mid(equals + 1);
+        key.replace('+', ' ');
+        value.replace('+', ' ');
         items.append({QString::fromUtf8(QByteArray::fromPercentEncoding(key)),
                       QString::fromUtf8(QByteArray::fromPercentEncoding(value))});
     }
@@ -281,7 +287,24 @@ struct HttpServer::Shared {
     QList<Resend> resends;
     std::deque<LoggedRequest> log;
     int logLimit = 10000;
+    qsizetype logByteLimit = 64 * 1024 * 1024;
+    qsizetype logBytes = 0; ///< the bodies in `log`
     qint64 nextSequence = 1;
+    // Set before start(), read by the server thread only after.
+    int idleTimeout = 60'000;
+    int requestTimeout = 30'000;
+    int maxConnections = 1000;
+    int handlerThreads = 1;
+    std::atomic<int> connections{0};
+
+    /** Drops the oldest requests beyond the limits; the newest stays. Called with `mutex` held. */
+    void trimLog()
+    {
+        while (log.size() > 1 && (qsizetype(log.size()) > logLimit || logBytes > logByteLimit)) {
+            logBytes -= log.front().body.size();
+            log.pop_front();
+        }
+    }
 
     std::optional<Fault> takeFault(const HttpRequest &request)
     {
@@ -324,14 +347,15 @@ struct HttpServer::Shared {
         entry.method = request.method;
         entry.path = request.path;
         entry.query = request.query;
-        entry.body = request.body;
+        entry.body = request.body.left(kMaxLoggedBodyBytes);
+        entry.bodySize = request.body.size();
         for (const auto &[key, value] : request.headers)
             entry.headers.append({key, isSecretHeader(key) ? maskedValue(key, value) : value});
         const QMutexLocker lock(&mutex);
         entry.sequence = nextSequence++;
+        logBytes += entry.body.size();
         log.push_back(std::move(entry));
-        while (qsizetype(log.size()) > logLimit)
-            log.pop_front();
+        trimLog();
         return log.back().sequence;
     }
 
@@ -369,27 +393,57 @@ struct HttpServer::Shared {
     }
 };
 
-/** One client connection: reads requests one after the other and answers them in order. */
+/** One client connection: reads requests one after the other and answers them in order. It closes
+ *  itself when it stays idle too long, when a request does not arrive whole in time, and when its
+ *  client stops reading a pending answer for as long. */
 class Connection : public QObject {
 public:
-    Connection(QTcpSocket *socket, HttpServer *server, std::shared_ptr<HttpServer::Shared> shared, QObject *parent)
-        : QObject(parent), m_socket(socket), m_server(server), m_shared(std::move(shared))
+    Connection(QTcpSocket *socket, HttpServer *server, std::shared_ptr<HttpServer::Shared> shared, QThreadPool *pool,
+               QObject *parent)
+        : QObject(parent), m_socket(socket), m_server(server), m_shared(std::move(shared)), m_pool(pool)
     {
+        ++m_shared->connections;
         m_socket->setParent(this);
         // Bounded, so that a client that sends faster than it reads its answers is held back by TCP.
         m_socket->setReadBufferSize(1024 * 1024);
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &Connection::onTimeout);
         connect(m_socket, &QTcpSocket::readyRead, this, &Connection::processBuffer);
         connect(m_socket, &QTcpSocket::bytesWritten, this, &Connection::processBuffer);
         connect(m_socket, &QTcpSocket::disconnected, this, &Connection::finish);
+        m_idleSince.start();
+        rearm();
+    }
+    ~Connection() override
+    {
+        if (!m_finished)
+            --m_shared->connections;
+    }
+
+    /** True while the connection waits for its client's next request with nothing under way. */
+    [[nodiscard]] bool isIdle() const { return m_wait == Wait::idle; }
+    [[nodiscard]] qint64 idleMs() const { return m_idleSince.elapsed(); }
+
+    /** Closes the connection at once (a newer one needs its place). */
+    void evict()
+    {
+        m_socket->abort();
+        finish();
     }
 
 private:
+    enum class Wait { none, idle, request, writing };
+
     void finish()
     {
         if (m_finished)
             return;
         m_finished = true;
-        deleteLater();
+        --m_shared->connections; // it no longer holds a place, even while its object waits to go
+        m_wait = Wait::none;
+        m_timer.stop();
+        if (!m_busy) // a handler under way hands its answer back first (see deliver)
+            deleteLater();
     }
 
     void fail(int status, const QByteArray &message)
@@ -397,6 +451,43 @@ private:
         HttpResponse response = HttpResponse::json(status, R"({"message":")" + message + R"("})");
         m_closeAfter = true;
         write(response);
+    }
+
+    /** Starts the timer of what the connection waits for now. The deadline of a request that is
+     *  arriving is not moved by more of its bytes, so a client cannot keep a connection by trickling. */
+    void rearm()
+    {
+        Wait next = Wait::idle;
+        if (m_finished || m_busy)
+            next = Wait::none;
+        else if (m_socket->bytesToWrite() > 0)
+            next = Wait::writing; // each piece the client reads restarts it
+        else if (m_closing)
+            next = Wait::none;
+        else if (!m_buffer.isEmpty() || m_socket->bytesAvailable() > 0)
+            next = Wait::request;
+        if (next == m_wait && next != Wait::writing)
+            return;
+        m_wait = next;
+        if (next == Wait::idle)
+            m_idleSince.start();
+        if (next == Wait::none)
+            m_timer.stop();
+        else
+            m_timer.start(next == Wait::request ? m_shared->requestTimeout : m_shared->idleTimeout);
+    }
+
+    void onTimeout()
+    {
+        if (m_finished)
+            return;
+        if (m_wait == Wait::request) {
+            fail(408, "the request did not arrive in time");
+            if (m_socket->bytesToWrite() == 0)
+                finish();
+            return;
+        }
+        evict();
     }
 
     /** Answers the complete requests that arrived, one after the other. A loop, not a recursion
@@ -413,13 +504,14 @@ private:
                 m_buffer += m_socket->read(room);
         } while (processOneRequest());
         m_processing = false;
+        rearm();
     }
-
     /** Parses and dispatches the first request of the buffer; false when none can be taken now. */
     bool processOneRequest()
     {
         if (m_busy || m_finished || m_closing)
             return false;
+        m_head = false; // a refusal of the next request carries its body
         // A client that does not read its answers gets no more until it does (bytesWritten resumes).
         if (m_socket->bytesToWrite() > kMaxUnreadAnswerBytes)
             return false;
@@ -488,6 +580,7 @@ private:
         const QByteArray connectionHeader = request.header("connection").toLower();
         m_closeAfter = connectionHeader.contains("close") ||
                        (requestLine[2] == "HTTP/1.0" && !connectionHeader.contains("keep-alive"));
+        m_head = request.method == "HEAD";
         m_busy = true;
         dispatch(std::move(request));
         return true;
@@ -498,34 +591,73 @@ private:
         const qint64 sequence = m_shared->logRequest(request);
         Q_EMIT m_server->requestReceived(sequence, request.method, request.path);
         std::optional<Fault> fault = m_shared->takeFault(request);
+        if (m_head)
+            request.method = "GET"; // the handler answers as for GET; write() leaves the body out
         if (fault && fault->delay.count() > 0) {
             QTimer::singleShot(fault->delay, this, [this, request = std::move(request), sequence, fault]() {
                 answer(request, sequence, fault);
             });
             return;
         }
-        answer(request, sequence, fault);
+        answer(std::move(request), sequence, std::move(fault));
     }
 
-    void answer(const HttpRequest &request, qint64 sequence, const std::optional<Fault> &fault)
+    static HttpResponse runHandler(const HttpHandler &handler, const HttpRequest &request)
     {
-        if (m_finished)
+        try {
+            return handler(request);
+        } catch (const std::exception &error) {
+            HttpResponse response = HttpResponse::json(500, R"({"message":"internal error of the stand-in"})"_ba);
+            response.note = QString::fromUtf8(error.what());
+            return response;
+        }
+    }
+
+    void answer(HttpRequest request, qint64 sequence, std::optional<Fault> fault)
+    {
+        if (m_finished) {
+            m_busy = false;
+            deleteLater();
             return;
+        }
         if (fault && fault->drop) {
             drop(sequence, u"dropped before handling"_s);
             return;
         }
-        HttpResponse response;
         if (fault && fault->status > 0) {
-            response = HttpResponse::json(fault->status, fault->body);
+            HttpResponse response = HttpResponse::json(fault->status, fault->body);
             response.note = u"injected status"_s;
-        } else {
-            try {
-                response = m_shared->handlerFor(request.method, request.path)(request);
-            } catch (const std::exception &error) {
-                response = HttpResponse::json(500, R"({"message":"internal error of the stand-in"})"_ba);
-                response.note = QString::fromUtf8(error.what());
-            }
+            deliver(std::move(response), sequence, std::move(fault));
+            return;
+        }
+        HttpHandler handler = m_shared->handlerFor(request.method, request.path);
+        if (m_pool == nullptr) {
+            deliver(runHandler(handler, request), sequence, std::move(fault));
+            return;
+        }
+        // On a handler thread, so that a long request holds up no other connection. The connection
+        // stays until the answer is back (finish() waits while busy), and the server waits for the
+        // pool before it deletes its connections.
+        Connection *self = this;
+        m_pool->start([self, handler = std::move(handler), request = std::move(request), sequence,
+                       fault = std::move(fault)]() mutable {
+            HttpResponse response = runHandler(handler, request);
+            QMetaObject::invokeMethod(
+                self,
+                [self, response = std::move(response), sequence, fault = std::move(fault)]() mutable {
+                    self->deliver(std::move(response), sequence, std::move(fault));
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    void deliver(HttpResponse response, qint64 sequence, std::optional<Fault> fault)
+    {
+        if (m_finished) { // the client went away meanwhile
+            m_shared->logAnswer(sequence, response.status, response.note);
+            m_busy = false;
+            deleteLater();
+            return;
         }
         if (fault && fault->dropAfterHandling) {
             drop(sequence, u"dropped after handling"_s);
@@ -543,29 +675,33 @@ private:
         m_busy = false;
         if (!m_finished && !m_closeAfter)
             processBuffer();
+        else
+            rearm();
     }
 
     void drop(qint64 sequence, const QString &note)
     {
         m_shared->logAnswer(sequence, 0, note);
         Q_EMIT m_server->requestAnswered(sequence, 0);
+        m_busy = false;
         m_socket->abort();
         finish();
     }
 
     void write(const HttpResponse &response)
     {
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
         for (const auto &[key, value] : response.headers)
-            out += key + ": " + value + "\r\n";
+            head += key + ": " + value + "\r\n";
         if (response.status != 204 && response.status >= 200)
-            out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+            head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         if (m_closeAfter)
-            out += "Connection: close\r\n";
-        out += "\r\n";
-        if (response.status != 204)
-            out += response.body;
-        m_socket->write(out);
+            head += "Connection: close\r\n";
+        head += "\r\n";
+        m_socket->write(head);
+        // The body on its own: a large one is not copied once more behind the head.
+        if (response.status != 204 && !m_head && !response.body.isEmpty())
+            m_socket->write(response.body);
         if (m_closeAfter) {
             m_closing = true; // whatever else arrives on this connection is not read
             m_socket->disconnectFromHost();
@@ -575,8 +711,13 @@ private:
     QTcpSocket *m_socket;
     HttpServer *m_server;
     std::shared_ptr<HttpServer::Shared> m_shared;
+    QThreadPool *m_pool;
+    QTimer m_timer;
+    QElapsedTimer m_idleSince;
+    Wait m_wait = Wait::none;
     QByteArray m_buffer;
     bool m_busy = false;
+    bool m_head = false;
     bool m_closeAfter = false;
     bool m_sentContinue = false;
     bool m_finished = false;
@@ -584,7 +725,7 @@ private:
     bool m_processing = false;
 };
 
-/** Lives on the server thread: owns the listening socket and the connections. */
+/** Lives on the server thread: owns the listening socket, the connections and the handler threads. */
 class HttpServer::Worker : public QObject {
 public:
     Worker(HttpServer *server, std::shared_ptr<Shared> shared) : m_server(server), m_shared(std::move(shared)) {}
@@ -592,10 +733,15 @@ public:
     /** Runs on the server thread. Gives the port, or 0 with the error text. */
     quint16 listen(const QHostAddress &address, quint16 port, QString *error)
     {
+        if (m_shared->handlerThreads > 1) {
+            m_pool = new QThreadPool(this);
+            m_pool->setMaxThreadCount(m_shared->handlerThreads);
+            m_pool->setExpiryTimeout(-1);
+        }
         m_tcp = new QTcpServer(this);
         connect(m_tcp, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_tcp->nextPendingConnection())
-                new Connection(socket, m_server, m_shared, this);
+                accept(socket);
         });
         if (!m_tcp->listen(address, port)) {
             *error = m_tcp->errorString();
@@ -609,16 +755,44 @@ public:
     {
         delete m_tcp;
         m_tcp = nullptr;
+        if (m_pool)
+            m_pool->waitForDone(); // their answers go to connections deleted below, and are dropped
         const auto children = this->children();
         for (QObject *child : children)
-            delete child;
+            if (child != m_pool)
+                delete child;
+        delete m_pool;
+        m_pool = nullptr;
         moveToThread(home);
     }
 
 private:
+    /** Takes a new connection; at the limit it makes room by closing the connection idle the longest,
+     *  and refuses the new one when none is idle. */
+    void accept(QTcpSocket *socket)
+    {
+        if (m_shared->connections >= m_shared->maxConnections) {
+            Connection *longest = nullptr;
+            for (QObject *child : children()) {
+                auto *connection = dynamic_cast<Connection *>(child);
+                if (connection != nullptr && connection->isIdle() &&
+                    (longest == nullptr || connection->idleMs() > longest->idleMs()))
+                    longest = connection;
+            }
+            if (longest == nullptr) {
+                socket->abort();
+                delete socket;
+                return;
+            }
+            longest->evict();
+        }
+        new Connection(socket, m_server, m_shared, m_pool, this);
+    }
+
     HttpServer *m_server;
     std::shared_ptr<Shared> m_shared;
     QTcpServer *m_tcp = nullptr;
+    QThreadPool *m_pool = nullptr;
 };
 
 HttpServer::HttpServer(QString name, QObject *parent) : QObject(parent), m_shared(std::make_shared<Shared>())
@@ -725,14 +899,39 @@ void HttpServer::clearRequestLog()
 {
     const QMutexLocker lock(&m_shared->mutex);
     m_shared->log.clear();
+    m_shared->logBytes = 0;
 }
 
 void HttpServer::setRequestLogLimit(int limit)
 {
     const QMutexLocker lock(&m_shared->mutex);
     m_shared->logLimit = qMax(1, limit);
-    while (qsizetype(m_shared->log.size()) > m_shared->logLimit)
-        m_shared->log.pop_front();
+    m_shared->trimLog();
+}
+
+void HttpServer::setRequestLogByteLimit(qsizetype bytes)
+{
+    const QMutexLocker lock(&m_shared->mutex);
+    m_shared->logByteLimit = qMax<qsizetype>(0, bytes);
+    m_shared->trimLog();
+}
+
+void HttpServer::setConnectionLimits(std::chrono::milliseconds idleTimeout, std::chrono::milliseconds requestTimeout,
+                                     int maxConnections)
+{
+    m_shared->idleTimeout = int(std::max<qint64>(1, idleTimeout.count()));
+    m_shared->requestTimeout = int(std::max<qint64>(1, requestTimeout.count()));
+    m_shared->maxConnections = std::max(1, maxConnections);
+}
+
+void HttpServer::setHandlerThreads(int count)
+{
+    m_shared->handlerThreads = std::max(1, count);
+}
+
+int HttpServer::openConnections() const
+{
+    return m_shared->connections;
 }
 
 } // namespace velumo::standin

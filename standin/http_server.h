@@ -36,7 +36,8 @@ struct HttpRequest {
 };
 
 /** Splits a raw query at "&" and the first "=" of each item and percent-decodes both sides as UTF-8.
- *  A "+" stays a "+": values are taken literally, as the hosted REST interface does. */
+ *  A "+" is a space, as in every form-encoded query and as the hosted REST interface reads it; a
+ *  literal plus comes as "%2B". */
 [[nodiscard]] QList<std::pair<QString, QString>> parseQuery(QByteArrayView rawQuery);
 
 /** The deepest nesting of arrays and objects a JSON request body may have. */
@@ -71,7 +72,8 @@ struct LoggedRequest {
     QString path;
     QByteArray query;
     HttpHeaders headers;
-    QByteArray body;
+    QByteArray body;     ///< at most the first kMaxLoggedBodyBytes of it
+    qsizetype bodySize = 0; ///< the body's whole size as it came
     int status = 0; ///< 0 while unanswered, and for a request that was dropped
     QString note;
 
@@ -100,13 +102,19 @@ struct Fault {
     static Fault dropped(QByteArray method, QString path);
 };
 
+/** The part of a request body that the request log keeps. */
+constexpr qsizetype kMaxLoggedBodyBytes = 1024 * 1024;
+
 /** A small HTTP/1.1 server for the local stand-ins of the hosted services.
  *
  *  It runs on a thread of its own, so that a test's main thread can await a client's request while
  *  the server answers, and a delayed answer never blocks anyone. Handlers run on that thread, one
- *  request at a time. Routes are registered before start(). Every request is kept in a bounded log
- *  that tests read, and faults (status codes, malformed bodies, delays, dropped connections) can be
- *  injected per method and path. Connections are kept alive; bodies need a Content-Length. */
+ *  request at a time, or on a pool of handler threads (setHandlerThreads), so that one long request
+ *  does not hold up the others. Routes are registered before start(). Every request is kept in a log
+ *  bounded by count and by bytes that tests read, and faults (status codes, malformed bodies, delays,
+ *  dropped connections) can be injected per method and path. Connections are kept alive until they
+ *  stay idle too long; a request that does not arrive whole in time is refused; bodies need a
+ *  Content-Length. HEAD is answered as GET without the body. */
 class HttpServer : public QObject {
     Q_OBJECT
 public:
@@ -134,6 +142,21 @@ public:
     void clearRequestLog();
     /** The log keeps at most this many requests, dropping the oldest (default 10000). */
     void setRequestLogLimit(int limit);
+    /** The bodies in the log add up to at most this many bytes, dropping the oldest requests
+     *  (default 64 MiB). */
+    void setRequestLogByteLimit(qsizetype bytes);
+
+    /** How long a connection may stay without a request (default 60 s), how long a request may take
+     *  to arrive whole (default 30 s), and how many connections may be open at once (default 1000;
+     *  a new one beyond it closes the longest idle one, or is refused when none is idle). Set before
+     *  start(). */
+    void setConnectionLimits(std::chrono::milliseconds idleTimeout, std::chrono::milliseconds requestTimeout,
+                             int maxConnections);
+    /** Runs the handlers on a pool of this many threads (default 1: on the server thread). Set before
+     *  start(); the handlers must then be safe to run at the same time. */
+    void setHandlerThreads(int count);
+    /** The connections open now. */
+    [[nodiscard]] int openConnections() const;
 
     struct Shared;
 

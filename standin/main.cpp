@@ -6,6 +6,8 @@
 // starts the stand-in of the Google Routes, Elevation and Roads APIs (taking the Google keys of the
 // seed's API-key table) and the tile stand-in, prints one NAME=VALUE line per setting the application needs and, with --settings-file, writes the
 // same lines to FILE once everything is ready. Serves until SIGINT or SIGTERM, then stops its cluster.
+// The servers listen on the ports of the folder's last run where they are free (DIR/ports.ini), so
+// that mail links of an earlier run keep working and the application's tile cache stays valid.
 
 #include "backend_standin.h"
 #include "google_standin.h"
@@ -14,13 +16,17 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QSaveFile>
+#include <QSettings>
 #include <QSocketNotifier>
+#include <QTcpServer>
 
 #include <csignal>
 #include <cstdio>
 #include <exception>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,6 +45,29 @@ void onStopSignal(int)
 void printError(const QString &message)
 {
     std::fprintf(stderr, "velumo-standin: %s\n", message.toLocal8Bit().constData());
+}
+
+/** The port a server of the folder had in its last run when it is free now, else 0 (any free one). */
+quint16 rememberedPort(const QSettings &ports, const QString &key)
+{
+    const uint port = ports.value(key).toUInt();
+    if (port == 0 || port > 65535)
+        return 0;
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress(QHostAddress::LocalHost), quint16(port)))
+        return 0; // taken by another program now
+    probe.close();
+    return quint16(port);
+}
+
+/** Lets the process hold as many open files as its hard limit allows: each client connection takes one. */
+void raiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }
 
 } // namespace
@@ -82,8 +111,12 @@ int main(int argc, char *argv[])
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
 
-    velumo::standin::BackendStandin backend({parser.value(dataOption), QHostAddress(QHostAddress::LocalHost),
-                                             quint16(port), true, true});
+    raiseOpenFileLimit();
+    const QString dataFolder = parser.value(dataOption);
+    QDir().mkpath(dataFolder);
+    QSettings ports(QDir(dataFolder).filePath(u"ports.ini"_s), QSettings::IniFormat);
+    const quint16 backendPort = port != 0 ? quint16(port) : rememberedPort(ports, u"backend"_s);
+    velumo::standin::BackendStandin backend({dataFolder, QHostAddress(QHostAddress::LocalHost), backendPort, true, true});
     try {
         backend.start();
     } catch (const std::exception &error) {
@@ -105,13 +138,13 @@ int main(int argc, char *argv[])
     }
     velumo::standin::GoogleStandin google(googleKeys);
     try {
-        google.start();
+        google.start(QHostAddress(QHostAddress::LocalHost), rememberedPort(ports, u"google"_s));
     } catch (const std::exception &error) {
         printError(QString::fromUtf8(error.what()));
         backend.stop();
         return 1;
     }
-    velumo::standin::TileStandin tiles;
+    velumo::standin::TileStandin tiles(QHostAddress(QHostAddress::LocalHost), rememberedPort(ports, u"tiles"_s));
     try {
         tiles.start();
     } catch (const std::exception &error) {
@@ -120,6 +153,11 @@ int main(int argc, char *argv[])
         backend.stop();
         return 1;
     }
+
+    ports.setValue(u"backend"_s, backend.url().port());
+    ports.setValue(u"google"_s, google.url().port());
+    ports.setValue(u"tiles"_s, tiles.server().port());
+    ports.sync();
 
     QByteArray lines;
     for (const auto &[name, value] : backend.settings() + google.settings())

@@ -5,6 +5,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 Q_DECLARE_METATYPE(velumo::standin::Fault)
 
@@ -180,6 +182,28 @@ private Q_SLOTS:
         QCOMPARE(text("name"), u"a+b&c=d"_s);                  // and decodes item by item
         QCOMPARE(text("trace"), u"kept"_s);
         QVERIFY(m_handledOffMainThread);
+        // A plain "+" is a space, as in any form-encoded query.
+        const auto spaced = nlohmann::json::parse(call(u"/items?name=eq.x+y%2Bz"_s).body.toStdString());
+        QCOMPARE(QString::fromStdString(spaced["name"].get<std::string>()), u"eq.x y+z"_s);
+    }
+
+    void answersHeadAsGetWithoutTheBody()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+        QVERIFY(socket.waitForConnected(5000));
+        // The HEAD answer carries no body: the GET after it on the same connection reads cleanly.
+        socket.write("HEAD /large HTTP/1.1\r\nHost: x\r\n\r\nGET /any/next HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QByteArray received;
+        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+            received += socket.readAll();
+        received += socket.readAll();
+        const qsizetype headEnd = received.indexOf("\r\n\r\n");
+        QVERIFY(received.startsWith("HTTP/1.1 200 OK\r\n"));
+        QVERIFY(received.left(headEnd).contains("Content-Length: 1048576"));
+        QVERIFY2(received.mid(headEnd + 4).startsWith("HTTP/1.1 200 OK\r\n"), received.mid(headEnd + 4, 80).constData());
+        QVERIFY(received.endsWith("GET /any/next"));
+        QCOMPARE(m_server->requestLog().constFirst().method, QByteArray("HEAD"));
     }
 
     void logsRequestsWithSecretsMasked()
@@ -206,6 +230,24 @@ private Q_SLOTS:
         call(u"/items"_s);
         QCOMPARE(m_server->requestLog().size(), 1);
         m_server->setRequestLogLimit(10000);
+    }
+
+    void boundsTheRequestLogByBytes()
+    {
+        // Large bodies sent again and again must not pile up in the log: each is cut, and the oldest
+        // requests go when the bodies add up to more than the limit.
+        m_server->setRequestLogByteLimit(3 * kMaxLoggedBodyBytes);
+        const QByteArray large(2 * kMaxLoggedBodyBytes, 'b');
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(call(u"/items"_s, "POST", large).status, 201);
+        const QList<LoggedRequest> log = m_server->requestLog();
+        QCOMPARE(log.size(), 3);
+        for (const LoggedRequest &entry : log) {
+            QCOMPARE(entry.body.size(), kMaxLoggedBodyBytes);
+            QCOMPARE(entry.bodySize, large.size());
+        }
+        QCOMPARE(log.constLast().sequence - log.constFirst().sequence, 2); // the newest are kept
+        m_server->setRequestLogByteLimit(64 * 1024 * 1024);
     }
 
     void injectsFaults_data()
@@ -375,6 +417,68 @@ private Q_SLOTS:
         QVERIFY2(answers[0].startsWith(statusLine), answers[0].constData());
         QVERIFY(answers[0].contains("Connection: close"));
         QCOMPARE(m_handled.load(), 0);
+    }
+
+    void closesIdleAndUnfinishedConnectionsAndKeepsRoomForNewOnes()
+    {
+        HttpServer limited(u"limited"_s);
+        limited.route("GET", u"/items"_s, [](const HttpRequest &) { return HttpResponse::text(200, "ok"); });
+        limited.setConnectionLimits(300ms, 300ms, 4);
+        limited.start();
+
+        // A connection that sends nothing is closed after the idle time.
+        QTcpSocket idle;
+        idle.connectToHost(QHostAddress::LocalHost, limited.port());
+        QVERIFY(idle.waitForConnected(5000));
+        QVERIFY(idle.waitForDisconnected(5000));
+
+        // A request that never ends is refused with 408 after the request time, however it trickles.
+        QTcpSocket unfinished;
+        unfinished.connectToHost(QHostAddress::LocalHost, limited.port());
+        QVERIFY(unfinished.waitForConnected(5000));
+        unfinished.write("GET /items HTTP/1.1\r\nHost:");
+        QByteArray refused;
+        while (unfinished.state() == QAbstractSocket::ConnectedState && unfinished.waitForReadyRead(5000))
+            refused += unfinished.readAll();
+        refused += unfinished.readAll();
+        QVERIFY2(refused.startsWith("HTTP/1.1 408 "), refused.constData());
+
+        // More idle connections than the limit: the longest idle ones make room, and a real client is
+        // still served.
+        std::vector<std::unique_ptr<QTcpSocket>> crowd;
+        for (int i = 0; i < 12; ++i) {
+            crowd.push_back(std::make_unique<QTcpSocket>());
+            crowd.back()->connectToHost(QHostAddress::LocalHost, limited.port());
+            QVERIFY(crowd.back()->waitForConnected(5000));
+        }
+        const Answer served = Test::await(exchange(&m_network, QUrl(limited.baseUrl().toString() + u"/items"_s), "GET", {}, {}));
+        QCOMPARE(served.status, 200);
+        QVERIFY2(limited.openConnections() <= 5, QByteArray::number(limited.openConnections()).constData());
+        QTRY_COMPARE_WITH_TIMEOUT(limited.openConnections(), 0, 5000);
+        limited.stop();
+    }
+
+    void aLongHandlerHoldsUpNoOtherRequestOnHandlerThreads()
+    {
+        HttpServer pooled(u"pooled"_s);
+        QSemaphore release;
+        std::atomic<bool> slowRunning{false};
+        pooled.route("GET", u"/slow"_s, [&](const HttpRequest &) {
+            slowRunning = true;
+            release.acquire(); // until the test lets it go
+            return HttpResponse::text(200, "slow");
+        });
+        pooled.route("GET", u"/fast"_s, [](const HttpRequest &) { return HttpResponse::text(200, "fast"); });
+        pooled.setHandlerThreads(2);
+        pooled.start();
+
+        auto slow = exchange(&m_network, QUrl(pooled.baseUrl().toString() + u"/slow"_s), "GET", {}, {});
+        QTRY_VERIFY_WITH_TIMEOUT(slowRunning.load(), 5000);
+        const Answer fast = Test::await(exchange(&m_network, QUrl(pooled.baseUrl().toString() + u"/fast"_s), "GET", {}, {}));
+        QCOMPARE(fast.body, QByteArray("fast"));
+        release.release();
+        QCOMPARE(Test::await(std::move(slow)).body, QByteArray("slow"));
+        pooled.stop();
     }
 
     void refusesASecondStartAndAPortInUse()

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -120,6 +121,16 @@ private:
     QByteArray m_printed;
 };
 
+/** The addresses a run printed, in a fixed order. */
+QStringList addresses(const Running &standin)
+{
+    QStringList list;
+    for (const char *name : {"VELUMO_BACKEND_URL", "VELUMO_ROUTES_URL", "VELUMO_ELEVATION_URL", "VELUMO_ROADS_URL",
+                             "VELUMO_TILES_URL"})
+        list << standin.setting(QString::fromLatin1(name));
+    return list;
+}
+
 bool serverRuns(const QString &folder)
 {
     return QFile::exists(folder + u"/pgdata/postmaster.pid"_s);
@@ -150,11 +161,13 @@ private Q_SLOTS:
         const QString data = m_folder.filePath(u"data"_s);
         const QString settingsFile = m_folder.filePath(u"settings.env"_s);
         QString anonKey;
+        QStringList firstAddresses;
         {
             Running standin(data, settingsFile);
             QVERIFY2(standin.setting(u"VELUMO_BACKEND_URL"_s).startsWith(u"http://127.0.0.1:"_s), standin.printed().constData());
             anonKey = standin.setting(u"VELUMO_BACKEND_ANON_KEY"_s);
             QVERIFY(!anonKey.isEmpty());
+            firstAddresses = addresses(standin);
             QFile file(settingsFile);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), standin.printed());
@@ -189,6 +202,8 @@ private Q_SLOTS:
 
         Running again(data);
         QCOMPARE(again.setting(u"VELUMO_BACKEND_ANON_KEY"_s), anonKey);
+        // The same ports as before: mail links of the first run still lead somewhere, tiles keep their URLs.
+        QCOMPARE(addresses(again), firstAddresses);
         const QString anna = again.signIn(u"anna@velumo.test"_s, u"anna-demo-1"_s);
         const Reply places = again.call("GET", u"/rest/v1/placeData?select=name"_s, {}, anna);
         QCOMPARE(places.body.size(), size_t(1)); // the seed was not applied twice, the place was kept
@@ -225,6 +240,27 @@ private Q_SLOTS:
         QCOMPARE(snapped.status, 200);
         QCOMPARE(snapped.body["snappedPoints"][0]["location"]["latitude"].get<double>(), 53.55);
         QCOMPARE(again.terminate(), 0);
+    }
+
+    void movesOffARememberedPortThatIsTaken()
+    {
+        const QString data = m_folder.filePath(u"data"_s); // made by the test before: no second initdb
+        QString backendUrl;
+        QString tilesUrl;
+        {
+            Running first(data);
+            backendUrl = first.setting(u"VELUMO_BACKEND_URL"_s);
+            tilesUrl = first.setting(u"VELUMO_TILES_URL"_s);
+            QCOMPARE(first.terminate(), 0);
+        }
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, quint16(QUrl(backendUrl).port())));
+        Running second(data);
+        QVERIFY2(!second.setting(u"VELUMO_BACKEND_URL"_s).isEmpty(), second.printed().constData());
+        QVERIFY(second.setting(u"VELUMO_BACKEND_URL"_s) != backendUrl);
+        QCOMPARE(second.setting(u"VELUMO_TILES_URL"_s), tilesUrl);
+        QVERIFY(!second.signIn(u"anna@velumo.test"_s, u"anna-demo-1"_s).isEmpty());
+        QCOMPARE(second.terminate(), 0);
     }
 
     void leavesNoServerBehindWhenKilled()
