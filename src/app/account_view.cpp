@@ -1,7 +1,9 @@
 #include "app/account_view.h"
 
+#include "auth/local_http_server.h"
 #include "core/global_data.h"
 #include "l10n/language_texts.h"
+#include "platform/log.h"
 
 namespace velumo {
 
@@ -11,6 +13,20 @@ QCoro::Task<> showAccountFailure(AccountView &view, QString failure)
         co_return;
     const LanguageTexts &texts = globalData().languageTexts;
     co_await view.showMessage(texts.errorOccurred, texts.registrationFailed + u' ' + failure);
+}
+
+QCoro::Task<bool> linkReceiverReady(AccountView &view, QString title)
+{
+    co_await ensureLocalRedirectServer();
+    if (localRedirectServerRunning())
+        co_return true;
+    appLogger()->warn("The redirect server cannot run on port {}: {}", LocalHttpServer::port(),
+                      LocalHttpServer::startError());
+    if (view.isShown()) {
+        const LanguageTexts &texts = globalData().languageTexts;
+        co_await view.showMessage(title, texts.linkReceiverUnavailable + u' ' + QString::number(LocalHttpServer::port()));
+    }
+    co_return false;
 }
 
 } // namespace velumo

@@ -33,4 +33,9 @@ public:
  *  text. Shows nothing for an empty failure or a closed screen. */
 QCoro::Task<> showAccountFailure(AccountView &view, QString failure);
 
+/** Starts the redirect server that the e-mail's link leads back to, unless it runs. When it cannot
+ *  run (another program has its port) tells the user so, titled `title`, and gives false: a mail
+ *  whose link nothing can receive is not worth sending. */
+QCoro::Task<bool> linkReceiverReady(AccountView &view, QString title);
+
 } // namespace velumo

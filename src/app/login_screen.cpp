@@ -126,6 +126,13 @@ LoginScreen::LoginScreen(bool autoStart, QWidget *parent)
 
 LoginScreen::~LoginScreen() = default;
 
+void LoginScreen::showEvent(QShowEvent *event)
+{
+    AccountScreen::showEvent(event);
+    if (m_formLanguage != globalData().languageTexts.language)
+        buildForm();
+}
+
 bool LoginScreen::isWaitingViewShown() const
 {
     return m_views->currentWidget() == m_waiting;
@@ -134,6 +141,7 @@ bool LoginScreen::isWaitingViewShown() const
 void LoginScreen::buildForm()
 {
     const LanguageTexts &texts = globalData().languageTexts;
+    m_formLanguage = texts.language;
     setTitle(texts.login);
 
     auto *form = new QWidget;

@@ -2,6 +2,7 @@
 
 #include "app/account_screen.h"
 #include "app/login_screen_controller.h"
+#include "model/enums.h"
 
 #include <QPointer>
 
@@ -38,6 +39,9 @@ public:
 
 protected:
     [[nodiscard]] QWidget *initialFocus() const override;
+    /** Shown again after the registration or password screen: a language chosen there meanwhile is
+     *  the form's language too. */
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildForm();
@@ -54,6 +58,7 @@ private:
     QPushButton *m_loginRow = nullptr;
     QPushButton *m_passwordRow = nullptr;
     QPushButton *m_registerRow = nullptr;
+    AppLanguages m_formLanguage = AppLanguages::en; ///< the language the form was built in
 };
 
 } // namespace velumo

@@ -85,11 +85,17 @@ QCoro::Task<> LoginScreenController::attemptAutoLogin()
     std::exception_ptr failure;
     try {
         const auto restored = co_await authClient().restoreStoredSession();
-        if (!restored.ok())
+        if (!restored.ok() && isTransient(restored.failure())) {
+            // The service cannot be reached now: the stored session stays for the next attempt (the
+            // client keeps it too); only a session that the service refuses is removed.
+            appLogger()->warn("{}the authentication service cannot be reached; the session is kept: {}",
+                              kSessionLogPrefix, restored.failure().detail);
+        } else if (!restored.ok()) {
             throw std::runtime_error(restored.failure().detail.toStdString());
-        const std::optional<AuthSession> &session = restored.value();
+        }
+        const std::optional<AuthSession> session = restored.ok() ? restored.value() : std::optional<AuthSession>();
         if (session && !session->user.email.isEmpty()) {
-            const UserData user = co_await fetchUserForLogIn(session->user.id);
+            const UserData user = co_await userForLogIn(session->user);
             if (!alive)
                 co_return;
             globalData().currentUser = std::make_shared<UserData>(user);

@@ -70,6 +70,13 @@ QCoro::Task<> PasswordChangeScreenController::sendPasswordResetLink()
         setBusy(false);
         co_return;
     }
+    const bool receiverReady = co_await linkReceiverReady(m_view, globalData().languageTexts.sendPasswordLink);
+    if (!alive)
+        co_return;
+    if (!receiverReady) {
+        setBusy(false);
+        co_return;
+    }
     QString failure;
     try {
         CallbackHandler::passwordResetHandler();

@@ -1,6 +1,7 @@
 #include "app/registration_screen_controller.h"
 
 #include "auth/auth_client.h"
+#include "auth/authentication_backend_supabase.h"
 #include "auth/callback_handler.h"
 #include "auth/email_check.h"
 #include "auth/local_http_server.h"
@@ -88,6 +89,14 @@ QCoro::Task<> RegistrationScreenController::registerUser()
         setBusy(false);
         co_return;
     }
+    // Without the receiver of the confirmation link the account could never be finished here.
+    const bool receiverReady = co_await linkReceiverReady(m_view, globalData().languageTexts.registerErrorTitle);
+    if (!alive)
+        co_return;
+    if (!receiverReady) {
+        setBusy(false);
+        co_return;
+    }
 
     QString failure;
     try {
@@ -95,7 +104,10 @@ QCoro::Task<> RegistrationScreenController::registerUser()
         // Taken before the sign-up: the back button may close the screen, and this controller with it,
         // while the service answers; the account it creates still needs its record.
         UserData user = m_newUser;
-        const auto answer = co_await authClient().signUp(user.email, typedPassword, LocalHttpServer::callbackUrl());
+        // The profile goes with the sign-up, so that an account confirmed some other way gets its row
+        // at its first log-in.
+        const auto answer = co_await authClient().signUp(user.email, typedPassword, LocalHttpServer::callbackUrl(),
+                                                         signUpProfile(user));
         if (!answer.ok())
             throw std::runtime_error(answer.failure().detail.toStdString());
         if (answer.value()) {

@@ -27,13 +27,6 @@ qint64 nowS()
     return QDateTime::currentSecsSinceEpoch();
 }
 
-/** A failure that may pass: the service was not reached, or answered that it is overloaded. */
-bool isTransient(const Failure &failure)
-{
-    return failure.kind == FailureKind::Network || failure.kind == FailureKind::Timeout || failure.httpStatus >= 500 ||
-           failure.httpStatus == 429;
-}
-
 Failure notLoggedIn()
 {
     return Failure{FailureKind::Unauthorized, 0, u"Not logged in."_s};
@@ -120,13 +113,14 @@ QCoro::Task<Result<QString>> AuthClient::writeNewVerifier()
     co_return verifier;
 }
 
-QCoro::Task<Result<std::optional<AuthUser>>> AuthClient::signUp(QString email, QString password, QString redirectTo)
+QCoro::Task<Result<std::optional<AuthUser>>> AuthClient::signUp(QString email, QString password, QString redirectTo,
+                                                                 Json profile)
 {
     const auto verifier = co_await writeNewVerifier();
     if (!verifier.ok())
         co_return verifier.failure();
-    const auto answer = co_await m_backend.send(
-        buildSignUp(m_backend.config(), email, password, redirectTo, codeChallenge(verifier.value())));
+    HttpCall call = buildSignUp(m_backend.config(), email, password, redirectTo, codeChallenge(verifier.value()), profile);
+    const auto answer = co_await m_backend.send(std::move(call));
     if (!answer.ok())
         co_return answer.failure();
     if (answer.value().status >= 300)

@@ -47,11 +47,12 @@ public:
 
     /** Signs in; on success the new session replaces any former one. */
     [[nodiscard]] QCoro::Task<Result<AuthSession>> signInWithPassword(QString email, QString password);
-    /** Creates an account; the service mails a link that leads to `redirectTo` with a code. The new
-     *  code verifier is written to the code-verifier storage first. Gives the new user, or nothing when
-     *  the answer carries none. */
+    /** Creates an account; the service mails a link that leads to `redirectTo` with a code, and keeps
+     *  `profile` (a JSON object, or nothing) as the account's user metadata. The new code verifier is
+     *  written to the code-verifier storage first. Gives the new user, or nothing when the answer
+     *  carries none. */
     [[nodiscard]] QCoro::Task<Result<std::optional<AuthUser>>> signUp(QString email, QString password,
-                                                                      QString redirectTo);
+                                                                      QString redirectTo, Json profile = {});
     /** Asks the service to mail a password-reset link leading to `redirectTo` with a code. */
     [[nodiscard]] QCoro::Task<Result<Done>> resetPasswordForEmail(QString email, QString redirectTo);
     /** Exchanges a redirect code, with the stored code verifier, for a session, which becomes the

@@ -56,12 +56,12 @@ HttpCall buildPasswordSignIn(const BackendConfig &config, const QString &email, 
 }
 
 HttpCall buildSignUp(const BackendConfig &config, const QString &email, const QString &password,
-                     const QString &redirectTo, const QString &challenge)
+                     const QString &redirectTo, const QString &challenge, const Json &data)
 {
     Json body = Json::object();
     body["email"] = toStd(email);
     body["password"] = toStd(password);
-    body["data"] = nullptr;
+    body["data"] = data.is_object() && !data.empty() ? data : Json();
     body["gotrue_meta_security"] = meta();
     body["code_challenge"] = toStd(challenge);
     body["code_challenge_method"] = "s256";

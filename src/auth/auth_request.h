@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/backend_config.h"
+#include "model/map_form.h"
 #include "platform/http_call.h"
 
 #include <QString>
@@ -14,9 +15,10 @@ namespace velumo {
 
 /** POST /token?grant_type=password {email, password} */
 [[nodiscard]] HttpCall buildPasswordSignIn(const BackendConfig &config, const QString &email, const QString &password);
-/** POST /signup?redirect_to=… {email, password, code_challenge, code_challenge_method "s256"} */
+/** POST /signup?redirect_to=… {email, password, data, code_challenge, code_challenge_method "s256"};
+ *  `data` (the account's profile, kept by the service as user metadata) is null when empty. */
 [[nodiscard]] HttpCall buildSignUp(const BackendConfig &config, const QString &email, const QString &password,
-                                   const QString &redirectTo, const QString &challenge);
+                                   const QString &redirectTo, const QString &challenge, const Json &data = {});
 /** POST /recover?redirect_to=… {email, code_challenge, code_challenge_method "s256"} */
 [[nodiscard]] HttpCall buildPasswordRecovery(const BackendConfig &config, const QString &email,
                                              const QString &redirectTo, const QString &challenge);

@@ -42,6 +42,7 @@ struct ServerState {
     std::unique_ptr<RedirectServer> server; ///< the server last started; kept after a stop
     quint16 boundPort = 0;                  ///< the port of that server
     RedirectKind lastKind = RedirectKind::none;
+    QString startError; ///< why the last start failed; empty after a successful one
 };
 
 ServerState &state()
@@ -145,9 +146,11 @@ QCoro::Task<> LocalHttpServer::startLocalRedirectServer()
         s.server = std::move(server);
         s.boundPort = bound;
         s.running = true;
+        s.startError.clear();
         appLogger()->info("LocalHttpServer - startLocalRedirectServer: 🚀 Local redirect server runs on http://{}:{}",
                           kHost, bound);
     } catch (const std::exception &e) {
+        s.startError = QString::fromUtf8(e.what());
         appLogger()->info("LocalHttpServer - startLocalRedirectServer: ❌ Error on start the local redirect server: {}",
                           e.what());
     }
@@ -214,6 +217,11 @@ void LocalHttpServer::resetForTests()
     signUpCallbackReceived().reset(false);
     passwordResetCompleted().reset(false);
     redirectCode().reset(QString());
+}
+
+QString LocalHttpServer::startError()
+{
+    return state().startError;
 }
 
 QCoro::Task<> ensureLocalRedirectServer()

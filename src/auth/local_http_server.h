@@ -54,6 +54,8 @@ public:
      *  (the port is taken, for instance by a server of this run) is logged at info level and leaves
      *  the flag and the former server as they were. */
     static QCoro::Task<> startLocalRedirectServer();
+    /** Why the last start failed (the port taken, for instance); empty after a successful start. */
+    [[nodiscard]] static QString startError();
     /** Stops listening (open connections finish on their own) and clears the flag. */
     static QCoro::Task<> stopLocalRedirectServer();
 

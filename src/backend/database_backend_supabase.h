@@ -113,6 +113,10 @@ public:
      *  a new default record. On an error "DatabaseBackendSupabase - userLogIn: …" and a new default
      *  record; stamps already written stay. */
     [[nodiscard]] QCoro::Task<UserData> userLogIn(QString authUserId);
+    /** Whether the signed-in user `userId` has a row; nothing when that cannot be read (the service
+     *  unreachable or refusing), so that a failed read is never taken for a missing row. Errors:
+     *  "DatabaseBackendSupabase - userHasRow: …". */
+    [[nodiscard]] QCoro::Task<std::optional<bool>> userHasRow(QString userId);
     /** Writes `sessionId` on the row of `userId`. Errors: "DatabaseBackendSupabase - userSetSessionId: …". */
     [[nodiscard]] QCoro::Task<> userSetSessionId(QString userId, QString sessionId);
     /** Writes the current local time as `lastLoggedIn` on the row of `userId`. Errors:

@@ -114,6 +114,18 @@ QCoro::Task<UserData> DatabaseBackendSupabase::userLogIn(QString authUserId)
     co_return UserData::init();
 }
 
+QCoro::Task<std::optional<bool>> DatabaseBackendSupabase::userHasRow(QString userId)
+{
+    try {
+        const Rows rows =
+            require(co_await client->fetch(client->from(u"userData"_s).select(u"id"_s).eq(u"id"_s, userId)));
+        co_return std::optional<bool>(!rows.empty());
+    } catch (...) {
+        logOperationError(LogPrefix::DatabaseBackendSupabase, u"userHasRow", std::current_exception());
+    }
+    co_return std::optional<bool>();
+}
+
 QCoro::Task<> DatabaseBackendSupabase::userSetSessionId(QString userId, QString sessionId)
 {
     try {

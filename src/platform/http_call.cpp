@@ -100,4 +100,10 @@ QString describeHttpError(const HttpAnswer &answer)
     return redact(u"HTTP %1 %2"_s.arg(answer.status).arg(body).trimmed());
 }
 
+bool isTransient(const Failure &failure)
+{
+    return failure.kind == FailureKind::Network || failure.kind == FailureKind::Timeout || failure.httpStatus >= 500 ||
+           failure.httpStatus == 429;
+}
+
 } // namespace velumo

@@ -39,6 +39,9 @@ struct Failure {
     QString detail;
 };
 
+/** A failure that may pass: the service was not reached, or answered that it is overloaded. */
+[[nodiscard]] bool isTransient(const Failure &failure);
+
 /** The value of a Result whose success carries nothing. */
 struct Done {};
 

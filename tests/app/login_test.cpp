@@ -168,17 +168,61 @@ private Q_SLOTS:
         QVERIFY(!log.contains(refreshTokenOf(first)));
     }
 
-    void autoLoginWithoutAUserRowKeepsTheSessionAndShowsTheForm()
+    void aConfirmedAccountWithoutARowGetsOneAtItsFirstLogIn_data()
     {
+        QTest::addColumn<bool>("automatic");
+        QTest::newRow("stored-session") << true;
+        QTest::newRow("typed") << false;
+    }
+    void aConfirmedAccountWithoutARowGetsOneAtItsFirstLogIn()
+    {
+        QFETCH(bool, automatic);
+        // Its sign-up kept the profile; the confirmation never reached a redirect server of this app.
         const auto user = fixture().newUser(u"norow"_s);
-        openScreen(signedInSessionText(user));
+        fixture().sqlExec(u"UPDATE auth.users SET raw_user_meta_data = $2::jsonb WHERE id = $1::uuid"_s,
+                          {user.userId, u"{\"name\":\"Nora Row\",\"city\":\"Köln\",\"language\":\"de\"}"_s});
+        openScreen(automatic ? signedInSessionText(user) : QString());
+        Test::await(m_login->attemptAutoLogin());
+        if (!automatic) {
+            m_login->email().setText(user.email);
+            m_login->password().setText(user.password);
+            Test::await(m_login->logIn());
+        }
+
+        QCOMPARE(m_view->homeScreens, 1);
+        QCOMPARE(globalData().currentUser->id, user.userId);
+        QCOMPARE(globalData().currentUser->name, u"Nora Row"_s);
+        const auto rows = fixture().sqlRows(u"SELECT name, city, language, email FROM public.\"userData\" WHERE id = $1"_s,
+                                            {user.userId});
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(fromStd(rows[0].at("city").get<std::string>()), u"Köln"_s);
+        QCOMPARE(fromStd(rows[0].at("language").get<std::string>()), u"de"_s);
+        QCOMPARE(fromStd(rows[0].at("email").get<std::string>()), user.email.toLower());
+    }
+
+    void anUnreachableServiceAtStartKeepsTheStoredSession()
+    {
+        const auto user = userWithRow(u"outage"_s);
+        const QString stored = expired(signedInSessionText(user));
+        openScreen(stored);
+        standin::Fault outage = standin::Fault::dropped("POST", u"/auth/v1/token"_s);
+        outage.times = 0; // every try, until cleared
+        fixture().backend().server().addFault(outage);
+        Test::LogCapture log;
 
         Test::await(m_login->attemptAutoLogin());
 
-        QVERIFY(!m_login->state().autoLoginPending);
+        QVERIFY(!m_login->state().autoLoginPending); // the form, to try again
         QCOMPARE(m_view->homeScreens, 0);
-        QCOMPARE(globalData().currentUser->modelState, ModelState::empty);
-        QVERIFY(!m_env->storedSession().isEmpty());
+        QCOMPARE(m_env->storedSession(), stored); // not logged out by the outage
+        QVERIFY(log.contains(u"the session is kept"_s));
+        fixture().backend().server().clearFaults();
+
+        // The next start, with the service back, logs in with it.
+        openScreen(stored);
+        Test::await(m_login->attemptAutoLogin());
+        QCOMPARE(m_view->homeScreens, 1);
+        QCOMPARE(globalData().currentUser->id, user.userId);
     }
 
     void withoutAStoredSessionTheFormShowsAtOnce_data()
@@ -212,7 +256,6 @@ private Q_SLOTS:
         QTest::addColumn<bool>("rightPassword");
         QTest::addColumn<QString>("logged");
         QTest::newRow("wrong-password") << true << false << u"Invalid login credentials"_s;
-        QTest::newRow("account-without-user-row") << false << true << QString();
     }
     void refusedLogInShowsTheErrorAndKeepsNoSession()
     {

@@ -4,6 +4,7 @@
 #include "support/log_capture.h"
 #include "support/test_data.h"
 
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace velumo;
@@ -161,6 +162,28 @@ private Q_SLOTS:
 
         QCOMPARE(requestsTo(u"/auth/v1/recover"_s), 1);
         QCOMPARE(view.messages.size(), 1);
+        QVERIFY(!screen.isBusy());
+    }
+
+    void resetWithTheLinkPortTakenSaysSoAndSendsNothing()
+    {
+        const auto user = fixture().newUser(u"porttaken"_s);
+        LocalHttpServer::resetForTests();
+        QTcpServer squatter; // another program on the port of the link receiver
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, 0));
+        LocalHttpServer::setPort(squatter.serverPort());
+        Test::FakeAccountView view;
+        PasswordChangeScreenController screen(view);
+        screen.email.setText(user.email);
+        fixture().clearRequestLog();
+
+        Test::await(screen.sendPasswordResetLink());
+
+        QCOMPARE(view.messages.size(), 1);
+        QCOMPARE(view.messages[0].title, u"Password change link send"_s);
+        QVERIFY(view.messages[0].text.endsWith(u"Port: "_s + QString::number(squatter.serverPort())));
+        QCOMPARE(requestsTo(u"/auth/v1/recover"_s), 0);
+        QVERIFY(fixture().mailbox(user.email).isEmpty());
         QVERIFY(!screen.isBusy());
     }
 

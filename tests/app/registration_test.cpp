@@ -7,6 +7,7 @@
 #include "support/test_data.h"
 #include "ui/language_selector.h"
 
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace velumo;
@@ -134,6 +135,72 @@ private Q_SLOTS:
         QCOMPARE(view.closes, 0);
         QCOMPARE(form.password.text(), u"secret-1"_s);
         QVERIFY(!form.isBusy());
+    }
+
+    void registrationWithTheLinkPortTakenSaysSoAndCreatesNothing()
+    {
+        QTcpServer squatter; // another program on the port of the link receiver
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, 0));
+        LocalHttpServer::setPort(squatter.serverPort());
+        Test::FakeAccountView view;
+        RegistrationScreenController form(view);
+        const QString email = uniqueEmail(u"porttaken"_s);
+        fill(form, u"Paul Port"_s, email, u"secret-1"_s, u"secret-1"_s);
+
+        Test::await(form.registerUser());
+
+        QCOMPARE(view.messages.size(), 1);
+        QCOMPARE(view.messages[0].title, u"Error on the register process"_s);
+        QVERIFY2(view.messages[0].text.endsWith(u"Port: "_s + QString::number(squatter.serverPort())),
+                 qPrintable(view.messages[0].text));
+        QCOMPARE(view.closes, 0);
+        QVERIFY(!form.isBusy());
+        QCOMPARE(form.password.text(), u"secret-1"_s);
+        // No account, no mail, no row: nothing that could never be finished.
+        QVERIFY(fixture().mailbox(email).isEmpty());
+        QVERIFY(fixture().sqlRows(u"SELECT id FROM auth.users WHERE lower(email) = lower($1)"_s, {email}).empty());
+        QVERIFY(fixture().sqlRows(u"SELECT id FROM public.\"userData\" WHERE email = lower($1)"_s, {email}).empty());
+    }
+
+    void anAccountConfirmedElsewhereGetsItsRowFromTheSignUpAtItsFirstLogIn()
+    {
+        const QString email = uniqueEmail(u"elsewhere"_s);
+        const QString password = u"elsewhere-1"_s;
+        {
+            Test::FakeAccountView view;
+            RegistrationScreenController form(view);
+            fill(form, u"Erika Anders"_s, email, password, password);
+            Test::await(form.registerUser());
+            QCOMPARE(view.closes, 1);
+        }
+        // The link is opened while this app does not listen (another run, another computer): the
+        // account is confirmed, but no row was written.
+        const auto mails = fixture().mailbox(email);
+        QCOMPARE(mails.size(), 1);
+        Test::RawRequest confirm;
+        confirm.path = mails[0].link.path() + u'?' + mails[0].link.query(QUrl::FullyEncoded);
+        confirm.apiKey = false;
+        QCOMPARE(fixture().send(confirm).status, 303);
+        m_env->reset(); // a later start: the sign-up's listener is gone
+        QCOMPARE(fixture().sqlRows(u"SELECT id FROM public.\"userData\" WHERE email = lower($1)"_s, {email}).size(),
+                 std::size_t(0));
+
+        Test::FakeAccountView loginView;
+        LoginScreenController login(loginView);
+        Test::await(login.attemptAutoLogin());
+        login.email().setText(email);
+        login.password().setText(password);
+        Test::await(login.logIn());
+
+        QCOMPARE(loginView.homeScreens, 1);
+        const auto rows = fixture().sqlRows(
+            u"SELECT name, address, postcode, city, language FROM public.\"userData\" WHERE email = lower($1)"_s, {email});
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(fromStd(rows[0].at("name").get<std::string>()), u"Erika Anders"_s);
+        QCOMPARE(fromStd(rows[0].at("address").get<std::string>()), u"Hauptstraße 1"_s);
+        QCOMPARE(fromStd(rows[0].at("postcode").get<std::string>()), u"80331"_s);
+        QCOMPARE(fromStd(rows[0].at("city").get<std::string>()), u"München"_s);
+        QCOMPARE(globalData().currentUser->name, u"Erika Anders"_s);
     }
 
     void newUsersConfirmThroughTheMailLinkSignInAndStaySignedIn()
