@@ -116,6 +116,14 @@ void MapView::setAttribution(const QString &text)
     update();
 }
 
+void MapView::setNotice(const QString &text)
+{
+    if (text == m_notice)
+        return;
+    m_notice = text;
+    update();
+}
+
 void MapView::setLongPressTime(std::chrono::milliseconds time)
 {
     m_longPressTimer.setInterval(int(time.count()));
@@ -234,6 +242,7 @@ void MapView::paintMap(QPainter &painter)
         painter.restore();
     }
     paintAttribution(painter);
+    paintNotice(painter);
     paintCorners(painter);
 }
 
@@ -333,6 +342,21 @@ void MapView::paintAttribution(QPainter &painter)
     painter.fillRect(box, QColor(255, 255, 255, 200));
     painter.setPen(QColor(0x33, 0x33, 0x33));
     painter.drawText(box, Qt::AlignCenter, m_attribution);
+}
+
+void MapView::paintNotice(QPainter &painter)
+{
+    if (m_notice.isEmpty())
+        return;
+    QFont font = painter.font();
+    font.setPixelSize(12);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const QRect band(0, 0, width(), metrics.height() + 8);
+    painter.fillRect(band, QColor(0, 0, 0, 150));
+    painter.setPen(Qt::white);
+    painter.drawText(band.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                     metrics.elidedText(m_notice, Qt::ElideRight, std::max(0, band.width() - 16)));
 }
 
 void MapView::resizeEvent(QResizeEvent *event)

@@ -69,6 +69,10 @@ public:
     void setCornerRadius(double radius, const QColor &outside);
     void setAttribution(const QString &text);
     [[nodiscard]] QString attribution() const { return m_attribution; }
+    /** One short line along the top of the map (for example that the tile server cannot be reached);
+     *  an empty text shows none. */
+    void setNotice(const QString &text);
+    [[nodiscard]] QString notice() const { return m_notice; }
     void setLongPressTime(std::chrono::milliseconds time);
 
     /** Adds a layer over the ones added before; the view owns it. */
@@ -106,6 +110,7 @@ private:
     void attachLayer(MapLayer *layer);
     void paintTiles(QPainter &painter, const MapViewport &viewport);
     void paintAttribution(QPainter &painter);
+    void paintNotice(QPainter &painter);
     void paintCorners(QPainter &painter);
     void stopAnimation();
     void pressStarted(const QPointF &point);
@@ -123,6 +128,7 @@ private:
     double m_maxZoom = 19.0;
     QColor m_background = QColor(0xE0, 0xE0, 0xE0);
     QString m_attribution;
+    QString m_notice;
     double m_cornerRadius = 0.0;
     QColor m_cornerColor;
     QPainterPath m_corners; ///< the part outside the rounding, for m_cornersSize

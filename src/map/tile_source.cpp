@@ -290,6 +290,7 @@ QCoro::Task<> TileSource::fetchTile(TileKey key)
                 co_return;
         }
         m_failureLogged = false;
+        setServerReachable(true);
         // An answer that is no image (a captive portal's page) counts as a failure: without a pause
         // every repaint would ask for the tile again.
         if (!usable && !stale)
@@ -305,9 +306,19 @@ QCoro::Task<> TileSource::fetchTile(TileKey key)
         }
         if (!stale)
             m_failedUntilMs.insert(key, nowMs() + m_options.retryAfterFailure.count());
+        if (!answer.ok() || answer.value().status >= 500)
+            setServerReachable(false);
     }
     finishLoad(key);
     pumpFetches();
+}
+
+void TileSource::setServerReachable(bool reachable)
+{
+    if (reachable == m_serverReachable)
+        return;
+    m_serverReachable = reachable;
+    Q_EMIT serverReachableChanged(reachable);
 }
 
 QCoro::Task<bool> TileSource::decodeAndKeep(TileKey key, QByteArray bytes)

@@ -92,10 +92,15 @@ public:
     [[nodiscard]] int decodeCount() const { return m_decodeCount; }
     /** How many requests were sent to the tile server so far. */
     [[nodiscard]] int fetchCount() const { return m_fetchCount; }
+    /** False since a fetch found the server unreachable (no connection, a timeout, a server error),
+     *  until a fetch succeeds again. */
+    [[nodiscard]] bool isServerReachable() const { return m_serverReachable; }
 
 Q_SIGNALS:
     /** A tile is now in memory (or was replaced by a newer one). */
     void tileReady(const velumo::TileKey &key);
+    /** The server became unreachable, or reachable again. */
+    void serverReachableChanged(bool reachable);
 
 private:
     struct Pending {
@@ -113,6 +118,7 @@ private:
     void pumpFetches();
     void finishLoad(const TileKey &key);
     void pruneQueue();
+    void setServerReachable(bool reachable);
 
     TileSourceOptions m_options;
     TileStore *m_store;
@@ -128,6 +134,7 @@ private:
     int m_decodeCount = 0;
     int m_fetchCount = 0;
     bool m_failureLogged = false;
+    bool m_serverReachable = true;
     bool m_closing = false; ///< the source is being destroyed
 };
 

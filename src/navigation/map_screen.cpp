@@ -5,6 +5,7 @@
 #include "core/global_data.h"
 #include "core/global_lists.h"
 #include "map/tile_layer.h"
+#include "map/tile_source.h"
 #include "model/stored_forms.h"
 #include "navigation/map_route_calculation.h"
 #include "platform/async.h"
@@ -184,8 +185,16 @@ MapScreen::MapScreen(TileSource *tiles, QWidget *parent) : QWidget(parent)
     m_routeConfiguration = lists.currentRouteConfiguration;
     ownPositionMarker = ownPositionMarkerAt(globalData().currentPosition);
 
-    m_map = new MapView(tiles ? tiles : tileLayer());
+    TileSource *source = tiles ? tiles : tileLayer();
+    m_map = new MapView(source);
     buildLayout();
+    if (source != nullptr) {
+        const auto showReachability = [this](bool reachable) {
+            m_map->setNotice(reachable ? QString() : globalData().languageTexts.mapServerUnreachable);
+        };
+        showReachability(source->isServerReachable());
+        connect(source, &TileSource::serverReachableChanged, this, showReachability);
+    }
 
     if (mapPageHooks().updatePositionShareTimer)
         mapPageHooks().updatePositionShareTimer(*this);

@@ -146,7 +146,11 @@ private Q_SLOTS:
         Test::LogCapture log;
         TileSource tiles(options(), m_store.get());
         QSignalSpy ready(&tiles, &TileSource::tileReady);
+        QSignalSpy reachability(&tiles, &TileSource::serverReachableChanged);
+        QVERIFY(tiles.isServerReachable());
         QVERIFY(Test::await(tiles.load(key))); // the refresh failed, the stored tile shows
+        QVERIFY(!tiles.isServerReachable()); // what the map page tells in its one line
+        QCOMPARE(reachability.size(), 1);
         QVERIFY(tiles.image(key));
         QCOMPARE(tiles.image(key)->size(), QSize(256, 256));
         QCOMPARE(tiles.fetchCount(), 1);
@@ -154,6 +158,13 @@ private Q_SLOTS:
         QVERIFY(log.contains(u"TileSource - fetchTile: 12/2179/1421"_s));
         // The cache keeps the tile for the next try.
         QCOMPARE(Test::await(m_store->count(u"mapCache"_s)), qint64(1));
+
+        // The server back: the next fetch finds it again.
+        m_server.start();
+        QVERIFY(Test::await(tiles.load(TileKey{12, 2180, 1421})));
+        QVERIFY(tiles.isServerReachable());
+        QCOMPARE(reachability.size(), 2);
+        QCOMPARE(reachability.last().first().toBool(), true);
     }
 
     void staleTileIsRevalidatedOrReplaced()
