@@ -85,9 +85,13 @@ public:
 
     void close()
     {
-        hide();
+        // The focus goes back before the layer hides: hiding a focused widget passes the focus on as
+        // if the user had pressed Tab, and the next button would show the keyboard-focus highlight.
         if (m_previousFocus)
             m_previousFocus->setFocus(Qt::PopupFocusReason);
+        else
+            clearFocus();
+        hide();
         deleteLater();
     }
 

@@ -6,7 +6,17 @@
 #include <QFocusEvent>
 #include <QPainter>
 
+#include <cstdlib>
+
 namespace velumo {
+
+namespace {
+/** Colours a viewer cannot tell apart at a glance. */
+bool isCloseColor(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+}
+} // namespace
 
 IconView::IconView(Icon icon, int size, const QColor &color, QWidget *parent)
     : QWidget(parent), m_icon(icon), m_size(size), m_color(color)
@@ -101,17 +111,26 @@ void IconButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal side = std::min(width(), height());
     const QRectF square((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    if ((m_hovered || (m_keyboardFocus && hasFocus()) || isDown()) && isEnabled()) {
-        QColor disc = m_highlight;
-        if (isDown())
-            disc = disc.darker(115);
+    // Hover (and press) fill a disc, keyboard focus draws a ring: the two stay apart, and apart from
+    // a selected icon, which is drawn in the highlight colour itself.
+    const bool disc = (m_hovered || isDown()) && isEnabled();
+    const bool ring = m_keyboardFocus && hasFocus() && isEnabled();
+    const QColor discColor = isDown() ? m_highlight.darker(115) : m_highlight;
+    if (disc) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(disc);
+        painter.setBrush(discColor);
         painter.drawEllipse(square);
+    }
+    if (ring) {
+        painter.setPen(QPen(m_highlight, 2.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(square.adjusted(1.0, 1.0, -1.0, -1.0));
     }
     const qreal glyph = std::min<qreal>(m_size, side);
     const QRectF box(square.center().x() - glyph / 2.0, square.center().y() - glyph / 2.0, glyph, glyph);
     QColor color = currentColor();
+    if (disc && isCloseColor(color, discColor))
+        color = AppColors::background; // an amber icon on the amber disc would vanish
     if (!isEnabled())
         color.setAlphaF(color.alphaF() * 0.38f);
     paintIcon(painter, box, m_icon, color, layoutDirection() == Qt::RightToLeft);

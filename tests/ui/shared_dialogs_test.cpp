@@ -182,6 +182,17 @@ private Q_SLOTS:
         QCOMPARE(Test::await(std::move(text), std::chrono::seconds(5)), u"text:"_s);
     }
 
+    void noButtonLooksFocusedAfterTheDialogCloses()
+    {
+        auto *button = new IconButton(Icon::reload, 30, m_window.get());
+        button->show();
+        QCoro::Task<QString> message = answerOf(u"message"_s, m_window.get());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(Test::await(std::move(message), std::chrono::seconds(5)), u"closed"_s);
+        // The closing layer did not pass its focus on as a Tab would: the button shows no highlight.
+        QVERIFY(!button->hasFocus());
+    }
+
     void dialogStaysInsideASmallWindow()
     {
         m_window->resize(410, 600);

@@ -1,4 +1,5 @@
 #include "support/test_data.h"
+#include "model/picture.h"
 #include "ui/app_colors.h"
 #include "ui/app_dialog.h"
 #include "ui/app_text_field.h"
@@ -192,6 +193,32 @@ private Q_SLOTS:
         QCOMPARE(text->text(), u"How much the air slows the car."_s);
         QTest::mouseClick(dialogs.first()->findChild<IconButton *>(u"closeButton"_s), Qt::LeftButton);
         QVERIFY(openDialogs(m_window.get()).isEmpty());
+    }
+
+    void thePlaceholderPictureIsThere()
+    {
+        const QImage placeholder(u":/"_s + kPlaceholderImageAsset.toString());
+        QCOMPARE(placeholder.size(), QSize(128, 128));
+    }
+
+    void anAmberIconStaysVisibleOnTheAmberHoverDisc()
+    {
+        // The selected tab of the home screen: an amber icon, hovered.
+        IconButton selected(Icon::mapOutline, 30);
+        selected.setColor(AppColors::amber);
+        selected.resize(selected.sizeHint());
+        const auto pixelsLike = [&selected](const QColor &colour) {
+            const QImage image = selected.grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    count += image.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
+            return count;
+        };
+        QCOMPARE(pixelsLike(AppColors::background), 0);
+        hover(&selected, true);
+        QVERIFY(pixelsLike(AppColors::amber) > 0);      // the disc
+        QVERIFY(pixelsLike(AppColors::background) > 20); // the icon on it, in a colour of its own
     }
 
     void toggleShowsValueAndHover()
