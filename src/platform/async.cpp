@@ -1,6 +1,7 @@
 #include "platform/async.h"
 
 #include "platform/log.h"
+#include "platform/stack_trace.h"
 
 #include <QCoreApplication>
 
@@ -32,7 +33,7 @@ void onZoneError(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
-        onZoneError(QString::fromUtf8(e.what()));
+        onZoneError(QString::fromUtf8(e.what()), thrownStackTrace(&e));
     } catch (...) {
         onZoneError(QStringLiteral("unknown error"));
     }

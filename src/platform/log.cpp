@@ -68,8 +68,10 @@ protected:
     {
         if (msg.level < spdlog::level::err)
             return;
+        // The driver sees the error; the stack trace after it is for the log.
+        const QString message = QString::fromUtf8(msg.payload.data(), qsizetype(msg.payload.size()));
         LogAlertHub::instance().publish(QString::fromUtf8(kErrorAlertTitle.data(), qsizetype(kErrorAlertTitle.size())),
-                                        QString::fromUtf8(msg.payload.data(), qsizetype(msg.payload.size())));
+                                        message.section(u"\n#0 "_s, 0, 0));
     }
     void flush_() override {}
 };

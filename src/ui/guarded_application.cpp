@@ -2,6 +2,7 @@
 
 #include "platform/async.h"
 #include "platform/log.h"
+#include "platform/stack_trace.h"
 
 namespace velumo {
 
@@ -21,10 +22,10 @@ void onFrameworkError(QtMsgType type, const QString &description)
 {
     switch (type) {
     case QtCriticalMsg:
-        appLogger()->error("QtCriticalMsg: {}", description);
+        appLogger()->error("QtCriticalMsg: {}\n{}", description, currentStackTrace());
         break;
     case QtFatalMsg:
-        appLogger()->critical("QtFatalMsg: {}", description);
+        appLogger()->critical("QtFatalMsg: {}\n{}", description, currentStackTrace());
         break;
     case QtWarningMsg:
         appLogger()->warn("QtWarningMsg: {}", description);

@@ -52,8 +52,11 @@ private Q_SLOTS:
         fireAndForget(throwAtOnce());
         fireAndForget(throwLater());
         QTRY_COMPARE(capture.errors().size(), 2);
-        QCOMPARE(capture.errors().at(0), u"Exception Zone Error: boom at once"_s);
-        QCOMPARE(capture.errors().at(1), u"Exception Zone Error: boom later"_s);
+        // Each with the stack it was thrown from, after the message.
+        QVERIFY2(capture.errors().at(0).startsWith(u"Exception Zone Error: boom at once\n#0 "_s),
+                 qPrintable(capture.errors().at(0)));
+        QVERIFY2(capture.errors().at(1).startsWith(u"Exception Zone Error: boom later\n#0 "_s),
+                 qPrintable(capture.errors().at(1)));
     }
 
     void timeoutGivesValueOrNothing()

@@ -111,7 +111,9 @@ private Q_SLOTS:
         Test::LogCapture capture;
         ThrowingReceiver receiver;
         QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
-        QTRY_COMPARE(capture.errors(), QStringList{u"Exception Zone Error: handler failed"_s});
+        QTRY_COMPARE(capture.errors().size(), 1);
+        QVERIFY2(capture.errors().first().startsWith(u"Exception Zone Error: handler failed\n#0 "_s),
+                 qPrintable(capture.errors().first()));
         // The loop goes on after the error.
         QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
         QTRY_COMPARE(capture.errors().size(), 2);
@@ -121,7 +123,9 @@ private Q_SLOTS:
     {
         Test::LogCapture capture;
         onFrameworkError(QtCriticalMsg, u"layout broke"_s);
-        QCOMPARE(capture.errors(), QStringList{u"QtCriticalMsg: layout broke"_s});
+        QCOMPARE(capture.errors().size(), 1);
+        QVERIFY2(capture.errors().first().startsWith(u"QtCriticalMsg: layout broke\n#0 "_s),
+                 qPrintable(capture.errors().first()));
     }
 };
 
