@@ -18,7 +18,6 @@
 
 #include <QLocale>
 #include <QSettings>
-#include <QTimer>
 
 using namespace velumo;
 
@@ -69,7 +68,7 @@ int main(int argc, char *argv[])
         restoreWindowGeometry(&root, windowSettings, QSize(410, 900));
         root.overlayHost()->showOverlay(); // the start-up runs under the overlay
         root.show();
-        QTimer::singleShot(0, &root, [&root] { keepFrameOnScreen(&root); });
+        keepFrameOnScreenWhenFramed(&root);
         fireAndForget(run(&services, &root));
         exitCode = app.exec();
         saveWindowGeometry(&root, windowSettings);

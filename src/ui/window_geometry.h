@@ -25,4 +25,8 @@ void saveWindowGeometry(const QWidget *window, QSettings &settings);
  *  the available area of its screen, so that the whole window is visible. */
 void keepFrameOnScreen(QWidget *window);
 
+/** Calls keepFrameOnScreen once the window manager has framed the shown window (its frame is known
+ *  only then), or after a few seconds without a frame. */
+void keepFrameOnScreenWhenFramed(QWidget *window);
+
 } // namespace velumo
