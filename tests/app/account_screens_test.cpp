@@ -160,6 +160,34 @@ private Q_SLOTS:
         QCOMPARE(password->actionButton()->text(), u"Password change link send"_s);
     }
 
+    void aLanguageChosenOnTheRegistrationIsTheLogInsLanguageOnTheWayBack_data()
+    {
+        QTest::addColumn<bool>("registration"); // else the password screen
+        QTest::newRow("registration") << true;
+        QTest::newRow("password") << false;
+    }
+    void aLanguageChosenOnTheRegistrationIsTheLogInsLanguageOnTheWayBack()
+    {
+        QFETCH(bool, registration);
+        LoginScreen *login = openLogin();
+        QVERIFY(login != nullptr);
+        QTest::mouseClick(registration ? login->registerRow() : login->passwordRow(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return m_stack->top() != login; }));
+        auto *screen = qobject_cast<AccountScreen *>(m_stack->top());
+        auto *language = screen->findChild<LanguageSelector *>();
+        QVERIFY(language != nullptr);
+        language->comboBox()->setCurrentIndex(1);
+        Q_EMIT language->comboBox()->activated(1);
+        QVERIFY(QTest::qWaitFor([&] { return globalData().languageTexts.language == AppLanguages::de; }));
+        QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return m_stack->top() == login; }));
+
+        QTRY_COMPARE(login->loginRow()->text(), u"Einloggen"_s);
+        QCOMPARE(login->titleLabel()->text(), u"Einloggen"_s);
+        QTRY_COMPARE(login->findChildren<LanguageSelector *>().size(), 1); // the form built before is gone
+        QCOMPARE(login->findChild<LanguageSelector *>()->currentValue(), u"de"_s);
+    }
+
     void signUpClosedByTheBackButtonStillCreatesTheTypedAccount()
     {
         LocalHttpServer::setPort(0);

@@ -291,6 +291,24 @@ private Q_SLOTS:
         updateUiScaleFactors(900, 410);
     }
 
+    void aFixThatComesLaterMovesTheOwnPositionAndTheMapThere()
+    {
+        showPage();
+        const GeoPosition fix{48.2, 11.6};
+        globalData().currentPosition = fix; // as the start-up sets it before it announces the fix
+        Q_EMIT PositionFixes::instance().arrived(fix);
+        QCOMPARE(m_page->markerLayer()->markers().first().position, fix);
+        QTRY_COMPARE(m_page->mapController()->camera().center, fix);
+
+        // A map the driver has moved away stays where it is; the marker still follows.
+        m_page->mapController()->setCamera({GeoPosition{47.0, 10.0}, 12.0});
+        const GeoPosition next{48.3, 11.7};
+        globalData().currentPosition = next;
+        Q_EMIT PositionFixes::instance().arrived(next);
+        QCOMPARE(m_page->markerLayer()->markers().first().position, next);
+        QCOMPARE(m_page->mapController()->camera().center, (GeoPosition{47.0, 10.0}));
+    }
+
     // -- the calculation -----------------------------------------------------------------------------------------
 
     void calculatesFromTheMapPage_data()
