@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QStyleFactory>
 #include <QToolTip>
+#include <QWidget>
 
 namespace velumo {
 
@@ -77,6 +78,14 @@ void applyAppTheme()
     QApplication::setFont(font);
     app->setStyleSheet(styleSheet());
     loadIconFonts();
+}
+
+void fillBackground(QWidget *widget, const QColor &color)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
 }
 
 } // namespace velumo

@@ -7,6 +7,7 @@
 #include "screens/obd/obd_device_list.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
+#include "ui/app_theme.h"
 #include "ui/icon_button.h"
 #include "ui/scale_transition.h"
 #include "ui/ui_scale.h"
@@ -44,10 +45,7 @@ ObdDeviceSelectionScreen::ObdDeviceSelectionScreen(std::shared_ptr<BleScanner> s
 {
     setObjectName(u"obdDeviceSelectionScreen"_s);
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, AppColors::background);
-    setPalette(background);
+    fillBackground(this, AppColors::background);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -55,10 +53,7 @@ ObdDeviceSelectionScreen::ObdDeviceSelectionScreen(std::shared_ptr<BleScanner> s
 
     m_appBar = new QWidget;
     m_appBar->setObjectName(u"obdAppBar"_s);
-    m_appBar->setAutoFillBackground(true);
-    QPalette barPalette = m_appBar->palette();
-    barPalette.setColor(QPalette::Window, AppColors::barBackground);
-    m_appBar->setPalette(barPalette);
+    fillBackground(m_appBar, AppColors::barBackground);
     auto *barRow = new QHBoxLayout(m_appBar);
     barRow->setContentsMargins(8, 6, 8, 6);
     barRow->setSpacing(8);
