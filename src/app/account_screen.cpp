@@ -6,6 +6,7 @@
 #include "platform/async.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
+#include "ui/app_theme.h"
 #include "ui/icon_button.h"
 #include "ui/loading_overlay.h"
 #include "ui/scale_transition.h"
@@ -36,10 +37,7 @@ AccountScreen::AccountScreen(const QString &backgroundAsset, bool hasBackButton,
 
     auto *appBar = m_appBar = new QWidget;
     appBar->setObjectName(u"accountAppBar"_s);
-    appBar->setAutoFillBackground(true);
-    QPalette barPalette = appBar->palette();
-    barPalette.setColor(QPalette::Window, AppColors::barBackground);
-    appBar->setPalette(barPalette);
+    fillBackground(appBar, AppColors::barBackground);
     auto *barRow = new QHBoxLayout(appBar);
     barRow->setContentsMargins(8, 8, 8, 8);
     barRow->setSpacing(8);

@@ -3,6 +3,7 @@
 #include "platform/async.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
+#include "ui/app_theme.h"
 #include "ui/icon_button.h"
 #include "ui/icons.h"
 #include "ui/loading_overlay.h"
@@ -41,10 +42,7 @@ QWidget *filledBar(const QColor &color, const QString &name)
 {
     auto *bar = new QWidget;
     bar->setObjectName(name);
-    bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, color);
-    bar->setPalette(palette);
+    fillBackground(bar, color);
     return bar;
 }
 

@@ -16,6 +16,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_dialog.h"
 #include "ui/app_text_styles.h"
+#include "ui/app_theme.h"
 #include "ui/icon_button.h"
 #include "ui/icons.h"
 #include "ui/shared_dialogs.h"
@@ -50,10 +51,7 @@ const QColor kMarkerGlyphColor = QColor(0, 0, 0, 222);
 QWidget *panel(const QColor &colour, QWidget *parent)
 {
     auto *widget = new QWidget(parent);
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
+    fillBackground(widget, colour);
     return widget;
 }
 
@@ -226,10 +224,7 @@ MapScreen::~MapScreen() = default;
 
 void MapScreen::buildLayout()
 {
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, AppColors::backgroundTranslucent);
-    setPalette(palette);
+    fillBackground(this, AppColors::backgroundTranslucent);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -9,6 +9,7 @@
 #include "ui/app_dialog.h"
 #include "ui/app_text_field.h"
 #include "ui/app_text_styles.h"
+#include "ui/app_theme.h"
 #include "ui/application_root.h"
 #include "ui/icon_button.h"
 #include "ui/link_text.h"
@@ -58,20 +59,14 @@ QWidget *iconRow(std::initializer_list<Icon> icons, const QColor &color)
 QWidget *makeGallery()
 {
     auto *page = new QWidget;
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, AppColors::backgroundTranslucent);
-    page->setPalette(palette);
+    fillBackground(page, AppColors::backgroundTranslucent);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 12, 16, 16);
     layout->setSpacing(10);
 
     // The app bar as the home screen shows it.
     auto *bar = new QWidget;
-    bar->setAutoFillBackground(true);
-    QPalette barPalette = bar->palette();
-    barPalette.setColor(QPalette::Window, AppColors::barBackground);
-    bar->setPalette(barPalette);
+    fillBackground(bar, AppColors::barBackground);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->addStretch(1);
     auto *reload = new IconButton(Icon::reload, 30);

@@ -100,7 +100,7 @@ ObdDeviceSelectionScreen::ObdDeviceSelectionScreen(std::shared_ptr<BleScanner> s
     connect(m_delegate, &ObdDeviceDelegate::connectRequested, this, &ObdDeviceSelectionScreen::choose);
     connect(m_controller, &ObdDeviceSelectionController::stateChanged, this, &ObdDeviceSelectionScreen::render);
 
-    applyScale();
+    followUiScale(this, [this] { applyScale(); });
     render();
     m_controller->startScan();
 }

@@ -245,6 +245,29 @@ private Q_SLOTS:
         QVERIFY(!globalData().obdBleManager->writeCharacteristic());
     }
 
+    void relaysItselfOutWhenTheScaleChanges()
+    {
+        ObdDeviceSelectionScreen *screen = openSelection();
+        m_scanner->find(adapter(u"OBDII"_s, u"AA:BB:CC:DD:EE:01"_s));
+        QListView *list = screen->deviceList();
+        const auto rowHeight = [list] { return list->visualRect(list->model()->index(0, 0)).height(); };
+        const int glyphBefore = screen->refreshButton()->glyphSize();
+        const int rowBefore = rowHeight();
+        const int buttonBefore = screen->deviceDelegate()->buttonRect(list->visualRect(list->model()->index(0, 0))).height();
+
+        m_root->resize(2000, 1200);
+        QTRY_VERIFY(screen->refreshButton()->glyphSize() > glyphBefore);
+        QCOMPARE(screen->backButton()->glyphSize(), screen->refreshButton()->glyphSize());
+        QTRY_VERIFY(rowHeight() > rowBefore);
+        QVERIFY(screen->deviceDelegate()->buttonRect(list->visualRect(list->model()->index(0, 0))).height() >
+                buttonBefore);
+
+        m_root->resize(410, 900);
+        QTRY_COMPARE(screen->refreshButton()->glyphSize(), glyphBefore);
+        QTRY_COMPARE(rowHeight(), rowBefore);
+        leaveAndFinish(screen);
+    }
+
 private:
     /** Opens the selection as the settings tab's button does, and waits for the transition. */
     ObdDeviceSelectionScreen *openSelection()
