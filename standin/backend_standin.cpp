@@ -82,7 +82,7 @@ void BackendStandin::start()
     PgCluster *cluster = m_cluster.get();
     m_database = std::make_unique<Database>(
         std::move(connection), [cluster] { return cluster->connect(); }, kDatabaseConnections);
-    m_rest = std::make_unique<RestService>(*m_database, m_jwtSecret);
+    m_rest = std::make_unique<RestService>(*m_database, m_jwtSecret, m_options.maxRows);
 
     m_server = std::make_unique<HttpServer>(u"backend stand-in"_s);
     // Requests run side by side, each on a database connection of its own.
@@ -191,6 +191,13 @@ QString BackendStandin::createUser(const QString &email, const QString &password
 void BackendStandin::setAccessTokenLifetime(std::chrono::seconds lifetime)
 {
     m_auth->setAccessTokenLifetime(lifetime);
+}
+
+void BackendStandin::setMaxRows(int maxRows)
+{
+    m_options.maxRows = maxRows;
+    if (m_rest)
+        m_rest->setMaxRows(maxRows);
 }
 
 void BackendStandin::reloadSchema()

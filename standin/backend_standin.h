@@ -36,6 +36,7 @@ public:
         quint16 port = 0;
         bool durable = true; ///< false for throw-away test clusters (no fsync)
         bool seed = true;    ///< apply supabase/seed.sql (the demo accounts and the API keys)
+        int maxRows = 1000;  ///< the most rows one select answers, as the hosted service's cap (0: none)
     };
 
     explicit BackendStandin(Options options);
@@ -62,6 +63,8 @@ public:
     /** Adds an account directly (confirmed or not); gives its id. */
     QString createUser(const QString &email, const QString &password, bool confirmed = true);
     void setAccessTokenLifetime(std::chrono::seconds lifetime);
+    /** Changes the most rows one select answers (0: no cap) while the stand-in runs. */
+    void setMaxRows(int maxRows);
     /** Reads the schema again after tables or functions were added behind the REST interface's back. */
     void reloadSchema();
     /** A new connection as the database superuser, which row-level security does not restrict. */

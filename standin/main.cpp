@@ -1,6 +1,6 @@
 // velumo-standin: the local stand-ins of the hosted services, for trying Velumo without the internet.
 //
-//   velumo-standin --data DIR [--port N] [--settings-file FILE]
+//   velumo-standin --data DIR [--port N] [--settings-file FILE] [--max-rows N]
 //
 // Starts (or reuses) the private PostgreSQL cluster in DIR, applies the migrations and the seed once,
 // starts the stand-in of the Google Routes, Elevation and Roads APIs (taking the Google keys of the
@@ -87,9 +87,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption settingsOption(u"settings-file"_s,
                                             u"Also write the settings to this file once everything is ready."_s,
                                             u"FILE"_s);
+    const QCommandLineOption maxRowsOption(
+        u"max-rows"_s, u"The most rows one read of the backend answers, as the hosted service's cap (0: none)."_s,
+        u"N"_s, QString::number(velumo::standin::BackendStandin::Options().maxRows));
     parser.addOption(dataOption);
     parser.addOption(portOption);
     parser.addOption(settingsOption);
+    parser.addOption(maxRowsOption);
     parser.process(app);
     if (!parser.isSet(dataOption)) {
         printError(u"--data DIR is required"_s);
@@ -99,6 +103,13 @@ int main(int argc, char *argv[])
     const uint port = parser.value(portOption).toUInt(&portOk);
     if (!portOk || port > 65535) {
         printError(u"--port needs a number from 0 to 65535"_s);
+        return 2;
+    }
+
+    bool maxRowsOk = false;
+    const int maxRows = parser.value(maxRowsOption).toInt(&maxRowsOk);
+    if (!maxRowsOk || maxRows < 0) {
+        printError(u"--max-rows needs a number of 0 or more"_s);
         return 2;
     }
 
@@ -116,7 +127,8 @@ int main(int argc, char *argv[])
     QDir().mkpath(dataFolder);
     QSettings ports(QDir(dataFolder).filePath(u"ports.ini"_s), QSettings::IniFormat);
     const quint16 backendPort = port != 0 ? quint16(port) : rememberedPort(ports, u"backend"_s);
-    velumo::standin::BackendStandin backend({dataFolder, QHostAddress(QHostAddress::LocalHost), backendPort, true, true});
+    velumo::standin::BackendStandin backend({dataFolder, QHostAddress(QHostAddress::LocalHost), backendPort, true, true,
+                                             maxRows});
     try {
         backend.start();
     } catch (const std::exception &error) {

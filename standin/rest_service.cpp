@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 
 namespace velumo::standin {
@@ -65,12 +66,13 @@ int statusForSqlState(const QString &state, bool authenticated)
     return 400;
 }
 
-enum class Operator { Eq, Neq, Like, Gte, Lte };
+enum class Operator { Eq, Neq, Like, Gte, Lte, In };
 
 struct Filter {
     QString column;
     Operator op;
     QString value;
+    QStringList values; ///< the list of an "in" filter
 };
 
 struct OrderTerm {
@@ -81,6 +83,9 @@ struct OrderTerm {
 
 struct ParsedQuery {
     std::optional<QStringList> select;
+    /** The rows asked for by the Range header: the first index and, when given, the last. */
+    qint64 firstRow = 0;
+    std::optional<qint64> lastRow;
     QList<Filter> filters;
     QList<OrderTerm> order;
     std::optional<QStringList> onConflict;
@@ -100,6 +105,76 @@ void requireColumn(const TableInfo &table, const QString &column)
 RestError unsupported(const QString &what)
 {
     return {400, u"PGRST100"_s, u"the local stand-in does not support %1"_s.arg(what), {}, {}};
+}
+
+RestError filterError(const QString &value, qsizetype column, const QString &details)
+{
+    return {400, u"PGRST100"_s, u"\"failed to parse filter (%1)\" (line 1, column %2)"_s.arg(value).arg(column),
+            details, {}};
+}
+
+/** The values of an "in" list, "(a,\"b,c\",d)": elements separated by commas, each as it stands or
+ *  in double quotes, inside which a backslash takes the next character as it is. */
+QStringList parseInList(const QString &value, const QString &filterText)
+{
+    if (!value.startsWith(u'(') || !value.endsWith(u')'))
+        throw filterError(filterText, 4, u"an \"in\" list is written in brackets"_s);
+    const QString inner = value.mid(1, value.size() - 2);
+    QStringList values;
+    if (inner.isEmpty())
+        return values;
+    qsizetype i = 0;
+    while (true) {
+        QString element;
+        if (i < inner.size() && inner[i] == u'"') {
+            ++i;
+            bool closed = false;
+            while (i < inner.size()) {
+                const QChar c = inner[i++];
+                if (c == u'\\' && i < inner.size()) {
+                    element += inner[i++];
+                } else if (c == u'"') {
+                    closed = true;
+                    break;
+                } else {
+                    element += c;
+                }
+            }
+            if (!closed || (i < inner.size() && inner[i] != u','))
+                throw filterError(filterText, i + 4, u"unexpected text after a quoted value"_s);
+        } else {
+            while (i < inner.size() && inner[i] != u',')
+                element += inner[i++];
+        }
+        values.append(element);
+        if (i >= inner.size())
+            break;
+        ++i; // the comma
+    }
+    return values;
+}
+
+/** The Range header of a read ("<first>-<last>" or "<first>-"). */
+void parseRange(const HttpRequest &request, ParsedQuery &parsed)
+{
+    const QByteArray range = request.header("range").trimmed();
+    if (range.isEmpty())
+        return;
+    const QByteArray unit = request.header("range-unit").trimmed();
+    if (!unit.isEmpty() && unit != "items")
+        throw unsupported(u"the range unit \"%1\""_s.arg(QString::fromUtf8(unit)));
+    const qsizetype dash = range.indexOf('-');
+    bool firstOk = false;
+    const qint64 first = dash > 0 ? range.left(dash).toLongLong(&firstOk) : -1;
+    bool lastOk = true;
+    const QByteArray lastText = dash > 0 ? range.mid(dash + 1) : QByteArray();
+    const qint64 last = lastText.isEmpty() ? 0 : lastText.toLongLong(&lastOk);
+    if (!firstOk || !lastOk || first < 0 || (!lastText.isEmpty() && last < first))
+        throw RestError{416, u"PGRST103"_s, u"Requested range not satisfiable"_s,
+                        u"the range \"%1\" is not of the form <first>-<last>"_s.arg(QString::fromUtf8(range)), {}};
+    parsed.firstRow = first;
+    if (!lastText.isEmpty())
+        parsed.lastRow = last;
 }
 
 ParsedQuery parseRequest(const HttpRequest &request, const TableInfo &table)
@@ -159,7 +234,7 @@ ParsedQuery parseRequest(const HttpRequest &request, const TableInfo &table)
             requireColumn(table, key);
             const qsizetype dot = value.indexOf(u'.');
             const QString op = dot < 0 ? value : value.left(dot);
-            Filter filter{key, Operator::Eq, dot < 0 ? QString() : value.mid(dot + 1)};
+            Filter filter{key, Operator::Eq, dot < 0 ? QString() : value.mid(dot + 1), {}};
             if (op == u"eq")
                 filter.op = Operator::Eq;
             else if (op == u"neq")
@@ -170,18 +245,23 @@ ParsedQuery parseRequest(const HttpRequest &request, const TableInfo &table)
                 filter.op = Operator::Gte;
             else if (op == u"lte")
                 filter.op = Operator::Lte;
+            else if (op == u"in")
+                filter.op = Operator::In;
             else
                 throw RestError{400, u"PGRST100"_s,
                                 u"\"failed to parse filter (%1)\" (line 1, column %2)"_s.arg(value).arg(op.size() + 1),
-                                u"unexpected \"%1\" expecting one of eq, neq, like, gte, lte"_s.arg(op), {}};
+                                u"unexpected \"%1\" expecting one of eq, neq, like, gte, lte, in"_s.arg(op), {}};
             if (dot < 0)
                 throw RestError{400, u"PGRST100"_s, u"\"failed to parse filter (%1)\" (line 1, column %2)"_s.arg(value).arg(value.size() + 1),
                                 u"unexpected end of input expecting \".\""_s, {}};
             if (filter.op == Operator::Like)
                 filter.value.replace(u'*', u'%');
+            if (filter.op == Operator::In)
+                filter.values = parseInList(filter.value, value);
             parsed.filters.append(filter);
         }
     }
+    parseRange(request, parsed);
     return parsed;
 }
 
@@ -214,6 +294,24 @@ QString qualifiedColumn(const TableInfo &table, const QString &column)
     return qualifiedTable(table) + u'.' + quoteIdentifier(column);
 }
 
+/** The text form of an SQL array of the values: each element quoted, quotes and backslashes escaped. */
+QByteArray arrayLiteral(const QStringList &values)
+{
+    QByteArray literal = "{";
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            literal += ',';
+        literal += '"';
+        for (const char c : values[i].toUtf8()) {
+            if (c == '"' || c == '\\')
+                literal += '\\';
+            literal += c;
+        }
+        literal += '"';
+    }
+    return literal + '}';
+}
+
 QString whereClause(const TableInfo &table, const QList<Filter> &filters, Parameters &parameters)
 {
     QStringList terms;
@@ -225,6 +323,11 @@ QString whereClause(const TableInfo &table, const QList<Filter> &filters, Parame
         case Operator::Like: op = u"LIKE"_s; break;
         case Operator::Gte: op = u">="_s; break;
         case Operator::Lte: op = u"<="_s; break;
+        case Operator::In:
+            // One array parameter whose element type the column gives.
+            terms.append(u"%1 = ANY(%2)"_s.arg(qualifiedColumn(table, filter.column),
+                                               parameters.add(arrayLiteral(filter.values))));
+            continue;
         }
         terms.append(u"%1 %2 %3"_s.arg(qualifiedColumn(table, filter.column), op, parameters.add(filter.value)));
     }
@@ -279,6 +382,7 @@ QStringList bodyColumns(const TableInfo &table, const nlohmann::json &rows)
 struct Preferences {
     enum class Resolution { None, Merge, Ignore };
     Resolution resolution = Resolution::None;
+    bool countExact = false;
 };
 
 Preferences preferencesOf(const HttpRequest &request)
@@ -294,13 +398,16 @@ Preferences preferencesOf(const HttpRequest &request)
             preferences.resolution = Preferences::Resolution::Ignore;
         else if (item.startsWith("return=") && item != "return=minimal")
             throw unsupported(u"\"Prefer: %1\" (the application never reads a written row back)"_s.arg(QString::fromUtf8(item)));
+        else if (item == "count=exact")
+            preferences.countExact = true;
         else if (item.startsWith("count=") || item.startsWith("missing=") || item.startsWith("tx="))
             throw unsupported(u"\"Prefer: %1\""_s.arg(QString::fromUtf8(item)));
     }
     return preferences;
 }
 
-HttpResponse selectRows(PgConnection &connection, const TableInfo &table, const ParsedQuery &query)
+HttpResponse selectRows(PgConnection &connection, const TableInfo &table, const ParsedQuery &query,
+                        const Preferences &preferences, int maxRows)
 {
     Parameters parameters;
     QString columns;
@@ -312,7 +419,8 @@ HttpResponse selectRows(PgConnection &connection, const TableInfo &table, const 
             list.append(qualifiedColumn(table, column));
         columns = list.join(u", "_s);
     }
-    QString sql = u"SELECT %1 FROM %2"_s.arg(columns, qualifiedTable(table)) + whereClause(table, query.filters, parameters);
+    const QString from = qualifiedTable(table) + whereClause(table, query.filters, parameters);
+    QString sql = u"SELECT %1 FROM %2"_s.arg(columns, from);
     if (!query.order.isEmpty()) {
         QStringList terms;
         for (const OrderTerm &term : query.order) {
@@ -323,11 +431,33 @@ HttpResponse selectRows(PgConnection &connection, const TableInfo &table, const 
         }
         sql += u" ORDER BY "_s + terms.join(u", "_s);
     }
+    // At most the row cap, however many rows the range asks for, as the hosted service answers.
+    std::optional<qint64> limit;
+    if (query.lastRow)
+        limit = *query.lastRow - query.firstRow + 1;
+    if (maxRows > 0)
+        limit = std::min<qint64>(limit.value_or(maxRows), maxRows);
+    if (limit)
+        sql += u" LIMIT %1"_s.arg(*limit);
+    if (query.firstRow > 0)
+        sql += u" OFFSET %1"_s.arg(query.firstRow);
     const PgResult result = connection.exec(
         u"SELECT coalesce(json_agg(pgrst_t), '[]')::text, count(*) FROM (%1) pgrst_t"_s.arg(sql), parameters.values());
-    HttpResponse response = HttpResponse::json(200, result.bytes(0, 0));
-    const int count = result.text(0, 1).toInt();
-    response.setHeader("Content-Range", count == 0 ? "*/*" : "0-" + QByteArray::number(count - 1) + "/*");
+    const qint64 count = result.text(0, 1).toLongLong();
+    std::optional<qint64> total;
+    if (preferences.countExact)
+        total = connection.exec(u"SELECT count(*) FROM %1"_s.arg(from), parameters.values()).text(0, 0).toLongLong();
+    if (total && count == 0 && query.firstRow > *total)
+        throw RestError{416, u"PGRST103"_s, u"Requested range not satisfiable"_s,
+                        u"An offset of %1 was requested, but there are only %2 rows."_s.arg(query.firstRow).arg(*total),
+                        {}};
+    // 206 when a count shows that the answer holds only part of the rows.
+    HttpResponse response = HttpResponse::json(total && count < *total ? 206 : 200, result.bytes(0, 0));
+    const QByteArray totalText = total ? QByteArray::number(*total) : QByteArray("*");
+    response.setHeader("Content-Range", count == 0 ? "*/" + totalText
+                                                   : QByteArray::number(query.firstRow) + '-' +
+                                                         QByteArray::number(query.firstRow + count - 1) + '/' +
+                                                         totalText);
     return response;
 }
 
@@ -502,9 +632,14 @@ QString Caller::note() const
     return userId.isEmpty() ? QString::fromUtf8(role) : u"%1 %2"_s.arg(QString::fromUtf8(role), userId);
 }
 
-RestService::RestService(Database &database, QByteArray jwtSecret)
-    : m_database(database), m_jwtSecret(std::move(jwtSecret))
+RestService::RestService(Database &database, QByteArray jwtSecret, int maxRows)
+    : m_database(database), m_jwtSecret(std::move(jwtSecret)), m_maxRows(maxRows)
 {
+}
+
+void RestService::setMaxRows(int maxRows)
+{
+    m_maxRows = maxRows;
 }
 
 std::optional<Caller> RestService::callerOf(const HttpRequest &request, HttpResponse *refusal) const
@@ -582,7 +717,7 @@ HttpResponse RestService::handle(const HttpRequest &request) const
                                     u"Could not find the table 'public.%1' in the schema cache"_s.arg(name), {}, {}};
                 const ParsedQuery query = parseRequest(request, *table);
                 if (request.method == "GET")
-                    return selectRows(connection, *table, query);
+                    return selectRows(connection, *table, query, preferencesOf(request), m_maxRows.load());
                 if (request.method == "POST")
                     return insertRows(connection, *table, query, preferencesOf(request), parseBody(request));
                 if (request.method == "PATCH")

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 namespace velumo::standin {
@@ -23,8 +24,11 @@ struct Caller {
 
 /** The REST table interface under "/rest/v1", as far as the application uses it.
  *
- *  Supports select with a column list; the filters eq, neq, like, gte and lte (a column may be
- *  filtered more than once); order with asc/desc and nullsfirst/nullslast; insert of one object or
+ *  Supports select with a column list; the filters eq, neq, like, gte, lte and in (a column may be
+ *  filtered more than once); order with asc/desc and nullsfirst/nullslast; the rows of a select
+ *  from the "Range" header on, at most the row cap per answer, with a Content-Range that
+ *  ends with the count of all rows when "Prefer: count=exact" asks for it (then 206 for a partial
+ *  answer); insert of one object or
  *  an array; upsert with on_conflict and "Prefer: resolution=merge-duplicates|ignore-duplicates";
  *  update and delete with filters (never without); and database functions under "/rest/v1/rpc/".
  *  Everything else is refused with an error body, so that an accidental use shows up in tests.
@@ -35,7 +39,12 @@ struct Caller {
  *  Errors answer the usual {"code","details","hint","message"} body and status. */
 class RestService {
 public:
-    RestService(Database &database, QByteArray jwtSecret);
+    /** `maxRows`: the most rows one select answers, as the hosted service's "max rows" setting
+     *  (0: no cap). */
+    RestService(Database &database, QByteArray jwtSecret, int maxRows = kDefaultMaxRows);
+
+    static constexpr int kDefaultMaxRows = 1000;
+    void setMaxRows(int maxRows);
 
     /** Answers a request whose path starts with "/rest/v1/". The API key was checked before. */
     [[nodiscard]] HttpResponse handle(const HttpRequest &request) const;
@@ -46,6 +55,7 @@ public:
 private:
     Database &m_database;
     QByteArray m_jwtSecret;
+    std::atomic_int m_maxRows;
 };
 
 } // namespace velumo::standin

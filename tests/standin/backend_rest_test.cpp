@@ -120,6 +120,15 @@ private Q_SLOTS:
                                               << QStringList{u"c4"_s, u"c3"_s, u"c1"_s, u"c2"_s};
         QTest::newRow("order-text") << QStringList{u"order=name.desc"_s}
                                     << QStringList{u"c4"_s, u"c3"_s, u"c1"_s, u"c2"_s};
+        QTest::newRow("in-plain") << QStringList{u"id=in.(rest-c1,rest-c4,rest-none)"_s}
+                                  << QStringList{u"c1"_s, u"c4"_s};
+        QTest::newRow("in-quoted-comma") << QStringList{u"name=in.(\"a,b\",x+y)"_s} << QStringList{u"c3"_s, u"c4"_s};
+        QTest::newRow("in-escaped-quotes") << QStringList{u"make=in.(\"O'Neil \\\"quoted\\\"\",VW)"_s}
+                                           << QStringList{u"c1"_s, u"c3"_s};
+        QTest::newRow("in-bracket-inside-quotes") << QStringList{u"name=in.(\"no (such) car\",\"Alpha & Omega\")"_s}
+                                                  << QStringList{u"c1"_s};
+        QTest::newRow("in-integer") << QStringList{u"maximumSpeedKmh=in.(90,120)"_s} << QStringList{u"c3"_s, u"c4"_s};
+        QTest::newRow("in-empty-list") << QStringList{u"id=in.()"_s} << QStringList{};
     }
 
     void filtersRows()
@@ -289,6 +298,15 @@ private Q_SLOTS:
         QTest::newRow("filter-without-operator")
             << QByteArray("GET") << u"/rest/v1/carData?select=id&name=x"_s << QByteArray() << 400 << u"PGRST100"_s
             << QString();
+        QTest::newRow("in-without-brackets")
+            << QByteArray("GET") << u"/rest/v1/carData?select=id&id=in.rest-c1"_s << QByteArray() << 400
+            << u"PGRST100"_s << QString();
+        QTest::newRow("in-unclosed-quote")
+            << QByteArray("GET") << u"/rest/v1/carData?select=id&id=in.(%22rest-c1)"_s << QByteArray() << 400
+            << u"PGRST100"_s << QString();
+        QTest::newRow("range-not-a-range") << QByteArray("GET-RANGE") << u"/rest/v1/carData?select=id"_s
+                                           << QByteArray("rows") << 416 << u"PGRST103"_s
+                                           << u"Requested range not satisfiable"_s;
         QTest::newRow("limit-unsupported") << QByteArray("GET") << u"/rest/v1/carData?select=id&limit=1"_s
                                            << QByteArray() << 400 << u"PGRST100"_s << QString();
         QTest::newRow("update-without-filter") << QByteArray("PATCH") << u"/rest/v1/carData"_s
@@ -339,6 +357,11 @@ private Q_SLOTS:
             request.method = "GET";
             request.headers.append({QByteArray("Accept-Profile"), QByteArray("auth")});
         }
+        if (method == "GET-RANGE") {
+            request.method = "GET";
+            request.headers.append({QByteArray("Range"), body});
+            request.body.clear();
+        }
         if (method == "POST-REPRESENTATION") {
             request.method = "POST";
             request.headers.append({QByteArray("Prefer"), QByteArray("return=representation")});
@@ -354,6 +377,82 @@ private Q_SLOTS:
             QCOMPARE(text(error["message"]), message);
         // Nothing was changed on the way.
         QCOMPARE(m_fixture->sqlRows(u"SELECT 1 FROM \"carData\" WHERE name = 'all'"_s).size(), size_t(0));
+    }
+
+    /** Values with the characters of the list syntax, written as the client writes them, come back
+     *  as stored. */
+    void inFilterTakesValuesWithCommasQuotesAndBrackets()
+    {
+        const std::string me = m_user.userId.toStdString();
+        const QStringList names{u"a,b"_s, u"(x)"_s, u"say \"hi\""_s, u"back\\slash"_s, u")\",("_s};
+        Json places = Json::array();
+        for (qsizetype i = 0; i < names.size(); ++i)
+            places.push_back({{"id", "rest-in-" + std::to_string(i)}, {"userId", me}, {"name", names[i].toStdString()}});
+        places.push_back({{"id", "rest-in-other"}, {"userId", me}, {"name", "a"}});
+        QCOMPARE(m_fixture->post(u"/rest/v1/placeData"_s, places, m_user.accessToken).status, 201);
+
+        QStringList quoted;
+        for (QString name : names)
+            quoted.append(u'"' + name.replace(u"\\"_s, u"\\\\"_s).replace(u"\""_s, u"\\\""_s) + u'"');
+        const Json rows = m_fixture
+                              ->get(u"/rest/v1/placeData?select=id,name&order=id&name=in."_s +
+                                        Test::encoded(u'(' + quoted.join(u',') + u')'),
+                                    m_user.accessToken)
+                              .json();
+        QStringList found;
+        for (const auto &row : rows)
+            found.append(text(row["name"]));
+        QCOMPARE(found, names);
+    }
+
+    /** The row cap of a read, the rows a Range header asks for, and what the Content-Range says. */
+    void capsAndRangesReads_data()
+    {
+        QTest::addColumn<int>("maxRows");
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<bool>("count");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QByteArray>("contentRange");
+
+        const QStringList all{u"c1"_s, u"c2"_s, u"c3"_s, u"c4"_s};
+        QTest::newRow("below-the-cap") << 10 << QByteArray() << false << 200 << all << QByteArray("0-3/*");
+        QTest::newRow("no-cap") << 0 << QByteArray() << false << 200 << all << QByteArray("0-3/*");
+        QTest::newRow("cut-at-the-cap") << 3 << QByteArray() << false << 200 << all.mid(0, 3) << QByteArray("0-2/*");
+        QTest::newRow("cut-with-count") << 3 << QByteArray() << true << 206 << all.mid(0, 3) << QByteArray("0-2/4");
+        QTest::newRow("whole-with-count") << 10 << QByteArray() << true << 200 << all << QByteArray("0-3/4");
+        QTest::newRow("second-page") << 3 << QByteArray("3-5") << true << 206 << all.mid(3) << QByteArray("3-3/4");
+        QTest::newRow("range-within-the-cap") << 3 << QByteArray("1-2") << false << 200 << all.mid(1, 2)
+                                              << QByteArray("1-2/*");
+        QTest::newRow("range-beyond-the-cap") << 2 << QByteArray("1-") << false << 200 << all.mid(1, 2)
+                                              << QByteArray("1-2/*");
+        QTest::newRow("past-the-end") << 3 << QByteArray("4-9") << false << 200 << QStringList{} << QByteArray("*/*");
+        QTest::newRow("past-the-end-counted") << 3 << QByteArray("5-9") << true << 416 << QStringList{} << QByteArray();
+    }
+    void capsAndRangesReads()
+    {
+        QFETCH(int, maxRows);
+        QFETCH(QByteArray, range);
+        QFETCH(bool, count);
+        QFETCH(int, status);
+        QFETCH(QStringList, ids);
+        QFETCH(QByteArray, contentRange);
+        m_fixture->backend().setMaxRows(maxRows);
+        Test::RawRequest request{"GET", carsQuery({u"select=id"_s, u"order=id"_s, u"id=like.rest-c*"_s}), {},
+                                 m_user.accessToken, true, {}};
+        if (!range.isEmpty()) {
+            request.headers.append({QByteArray("Range-Unit"), QByteArray("items")});
+            request.headers.append({QByteArray("Range"), range});
+        }
+        if (count)
+            request.headers.append({QByteArray("Prefer"), QByteArray("count=exact")});
+        const Test::HttpReply reply = m_fixture->send(request);
+        m_fixture->backend().setMaxRows(standin::BackendStandin::Options().maxRows);
+        QCOMPARE(reply.status, status);
+        if (status == 416)
+            return;
+        QCOMPARE(idsOf(reply.json(), m_prefix), ids);
+        QCOMPARE(reply.header("content-range"), contentRange);
     }
 
     void callsDatabaseFunctions()
