@@ -2,6 +2,10 @@
 
 #include <QNetworkAccessManager>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace velumo {
 
 using namespace Qt::StringLiterals;
@@ -81,6 +85,48 @@ QCoro::Task<Result<Rows>> BackendClient::fetch(RestQuery query)
 {
     if (query.kind() != RestQuery::Kind::Select)
         co_return Failure{FailureKind::Invalid, 0, u"fetch needs a select"_s};
+    RestQuery firstPage = query;
+    firstPage.countAll();
+    const auto answer = co_await run(std::move(firstPage));
+    if (!answer.ok())
+        co_return answer.failure();
+    auto parsed = parseRows(answer.value().body);
+    if (!parsed.ok())
+        co_return parsed;
+    Rows rows = std::move(parsed).value();
+    const std::optional<ContentRange> range = parseContentRange(answer.value().header("Content-Range"));
+    if (rows.empty() || !range || !range->total || qint64(rows.size()) >= *range->total)
+        co_return rows;
+
+    // The service stopped at its row cap: read the rest in pages of that size, all at once.
+    const qint64 pageSize = qint64(rows.size());
+    const qint64 total = *range->total;
+    std::vector<QCoro::Task<Result<Rows>>> pages;
+    for (qint64 first = pageSize; first < total; first += pageSize) {
+        RestQuery page = query;
+        page.range(first, std::min(total, first + pageSize) - 1);
+        pages.push_back(fetchPage(std::move(page)));
+    }
+    std::optional<Failure> failure;
+    for (QCoro::Task<Result<Rows>> &page : pages) {
+        // Every page is awaited, also after a failure, so that none outlives this read.
+        Result<Rows> result = co_await std::move(page);
+        if (failure)
+            continue;
+        if (!result.ok()) {
+            failure = result.failure();
+            continue;
+        }
+        for (Json &row : result.value())
+            rows.push_back(std::move(row));
+    }
+    if (failure)
+        co_return *failure;
+    co_return rows;
+}
+
+QCoro::Task<Result<Rows>> BackendClient::fetchPage(RestQuery query)
+{
     const auto answer = co_await run(std::move(query));
     if (!answer.ok())
         co_return answer.failure();

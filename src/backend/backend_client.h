@@ -50,7 +50,12 @@ public:
     /** Starts a query on a table. */
     [[nodiscard]] RestQuery from(QString table) const { return RestQuery(std::move(table)); }
 
-    /** Runs a select and gives its rows (possibly none). */
+    /** Runs a select and gives all its rows (possibly none). The service answers at most its row
+     *  cap per request and says so only in the Content-Range of the answer: the first request asks
+     *  for the count of all rows, and when the answer holds fewer, the rest is read in pages of the
+     *  size the service gave, all pages at once. Give a select whose order is unique (end it with a
+     *  unique column) when it may hold more rows than the cap, so that the pages neither overlap nor
+     *  leave a gap. A failing page fails the whole read. */
     [[nodiscard]] QCoro::Task<Result<Rows>> fetch(RestQuery query);
     /** Runs an insert, update, upsert or delete. A row holding a NaN or infinite number is refused
      *  before anything is sent. */
@@ -65,6 +70,7 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<Result<HttpAnswer>> run(RestQuery query);
+    [[nodiscard]] QCoro::Task<Result<Rows>> fetchPage(RestQuery query);
     [[nodiscard]] QCoro::Task<QString> bearer();
 
     BackendConfig m_config;

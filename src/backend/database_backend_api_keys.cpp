@@ -11,7 +11,7 @@ QCoro::Task<QList<ApiKey>> DatabaseBackendSupabase::apiKeysLoad()
 {
     QList<ApiKey> keys;
     try {
-        const Rows rows = require(co_await client->fetch(client->from(u"apiKeys"_s).select(u"*"_s)));
+        const Rows rows = require(co_await client->fetch(client->from(u"apiKeys"_s).select(u"*"_s).order(u"id"_s)));
         for (const Json &row : rows)
             keys.append(apiKeyFromRow(row));
     } catch (...) {

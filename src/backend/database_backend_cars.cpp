@@ -338,7 +338,8 @@ DatabaseBackendSupabase::carMeasurementDataLoad(QString configuration, QString c
                                                              .eq(u"carId"_s, carId)
                                                              .eq(u"carConfiguration"_s, configuration)
                                                              .gte(u"measurementTimeStamp"_s, utcIsoText(from))
-                                                             .lte(u"measurementTimeStamp"_s, utcIsoText(to))));
+                                                             .lte(u"measurementTimeStamp"_s, utcIsoText(to))
+                                                             .order(u"id"_s)));
         for (const Json &row : rows)
             measurements.append(measurementFromRow(row));
     } catch (...) {

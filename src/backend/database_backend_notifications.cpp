@@ -68,7 +68,7 @@ QCoro::Task<QList<std::shared_ptr<NotificationData>>> DatabaseBackendSupabase::n
     try {
         const QString me = signedInUserId();
         const Rows rows = require(co_await client->fetch(
-            client->from(u"notifications"_s).select(u"*"_s).eq(u"userId"_s, me).order(u"createTimestamp"_s)));
+            client->from(u"notifications"_s).select(u"*"_s).eq(u"userId"_s, me).order(u"createTimestamp"_s).order(u"id"_s)));
         QList<std::shared_ptr<NotificationData>> notifications;
         for (const Json &row : rows)
             notifications.append(std::make_shared<NotificationData>(notificationFromRow(row, me)));

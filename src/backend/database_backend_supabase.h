@@ -91,7 +91,7 @@ public:
 
     // ---- API keys and the Google usage counter (database_backend_api_keys.cpp) -----------------
 
-    /** Every row of `apiKeys`, in the backend's order; on any error one line
+    /** Every row of `apiKeys` (ordered by id); on any error one line
      *  "DatabaseBackendSupabase - apiKeysLoad: …" and an empty list. */
     [[nodiscard]] QCoro::Task<QList<ApiKey>> apiKeysLoad();
     /** Inserts one `googleApiCounter` row. Never fails outwards: an error is only logged
@@ -151,7 +151,7 @@ public:
      *  each). Errors: "DatabaseBackendSupabase - userDataRemoveFromAllTrustedUser : …". */
     [[nodiscard]] QCoro::Task<> userDataRemoveFromAllTrustedUser(QString userId);
     /** Every other user open to social contacts, with name and user name, from the directory, in
-     *  the backend's order. Errors: "DatabaseBackendSupabase - userDataSearchAndLoad: …" and the
+     *  the order of their ids. Errors: "DatabaseBackendSupabase - userDataSearchAndLoad: …" and the
      *  records built before. */
     [[nodiscard]] QCoro::Task<QList<UserData>> userDataSearchAndLoad();
 
@@ -229,7 +229,7 @@ public:
      *  not stored. Errors: "DatabaseBackendSupabase - carMeasurementDataSave: …". */
     [[nodiscard]] QCoro::Task<> carMeasurementDataSave(CarConsumptionMeasurement measurement);
     /** The measurements of `carId` in `configuration` taken between `from` and `to`, in the
-     *  backend's order, times in local time. Errors: "DatabaseBackenSupabase - carMeasurementDataLoad: …"
+     *  order of their ids, times in local time. Errors: "DatabaseBackenSupabase - carMeasurementDataLoad: …"
      *  and the measurements appended before. */
     [[nodiscard]] QCoro::Task<QList<CarConsumptionMeasurement>>
     carMeasurementDataLoad(QString configuration, QString carId, QDateTime to, QDateTime from);

@@ -245,7 +245,8 @@ QCoro::Task<QList<UserData>> DatabaseBackendSupabase::userDataSearchAndLoad()
                                                              .like(u"name"_s, u"%%")
                                                              .like(u"userName"_s, u"%%")
                                                              .eq(u"denyAllSocialContacts"_s, false)
-                                                             .neq(u"id"_s, signedInUserId())));
+                                                             .neq(u"id"_s, signedInUserId())
+                                                             .order(u"id"_s)));
         for (const Json &row : rows)
             users.append(userFromDirectoryRow(row));
     } catch (...) {

@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace velumo {
 
 using namespace Qt::StringLiterals;
@@ -27,6 +29,35 @@ QByteArray encodeColumnList(const QString &columns)
         names.append(column == u"*"_s ? QByteArray("*") : encode(column));
     }
     return names.join(',');
+}
+
+/** One element of an `in` list: as it stands when it is plain letters, digits, "-" and "_", else in
+ *  double quotes with backslashes before quotes and backslashes, so that commas, brackets and
+ *  quotes inside it stay part of the value. */
+QString inListElement(const QString &value)
+{
+    const bool plain = !value.isEmpty() && std::all_of(value.begin(), value.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+               c == u'_';
+    });
+    if (plain)
+        return value;
+    QString quoted = u"\""_s;
+    for (const QChar c : value) {
+        if (c == u'"' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    return quoted + u'"';
+}
+
+/** The encoded form of a filter value. The brackets and commas of an `in` list stay as they are
+ *  (the service reads them the same either way), which keeps long lists short. */
+QByteArray encodeFilterValue(const RestFilter &filter)
+{
+    if (filter.op == RestFilterOp::in)
+        return QUrl::toPercentEncoding(filter.value, "(),");
+    return encode(filter.value);
 }
 
 } // namespace
@@ -102,6 +133,45 @@ RestQuery &RestQuery::lte(QString column, RestValue value)
     return filter(std::move(column), RestFilterOp::lte, std::move(value));
 }
 
+RestQuery &RestQuery::in(QString column, const QStringList &values)
+{
+    QStringList elements;
+    elements.reserve(values.size());
+    for (const QString &value : values)
+        elements.append(inListElement(value));
+    m_filters.append(RestFilter{std::move(column), RestFilterOp::in, u'(' + elements.join(u',') + u')'});
+    return *this;
+}
+
+QList<QStringList> RestQuery::inChunks(const QStringList &values, qsizetype maxBytes)
+{
+    QList<QStringList> chunks;
+    qsizetype bytes = 0;
+    for (const QString &value : values) {
+        // The element and the comma before it, as they go on the wire.
+        const qsizetype length = QUrl::toPercentEncoding(inListElement(value), "(),").size() + 1;
+        if (chunks.isEmpty() || (bytes + length > maxBytes && !chunks.last().isEmpty())) {
+            chunks.append(QStringList());
+            bytes = 2; // the brackets
+        }
+        chunks.last().append(value);
+        bytes += length;
+    }
+    return chunks;
+}
+
+RestQuery &RestQuery::range(qint64 first, qint64 last)
+{
+    m_range = std::pair{first, last};
+    return *this;
+}
+
+RestQuery &RestQuery::countAll()
+{
+    m_countAll = true;
+    return *this;
+}
+
 RestQuery &RestQuery::match(const QList<std::pair<QString, RestValue>> &columns)
 {
     for (const auto &[column, value] : columns)
@@ -127,7 +197,7 @@ QByteArray RestQuery::encodedQuery() const
         items.append("on_conflict=" + names.join(','));
     }
     for (const RestFilter &filter : m_filters)
-        items.append(encode(filter.column) + '=' + restOperatorName(filter.op) + '.' + encode(filter.value));
+        items.append(encode(filter.column) + '=' + restOperatorName(filter.op) + '.' + encodeFilterValue(filter));
     if (m_kind == Kind::Select && !m_order.isEmpty()) {
         QByteArrayList terms;
         for (const RestOrder &term : m_order)
@@ -150,6 +220,8 @@ QByteArray restOperatorName(RestFilterOp op)
         return "gte";
     case RestFilterOp::lte:
         return "lte";
+    case RestFilterOp::in:
+        return "in";
     }
     return "eq";
 }
@@ -174,6 +246,12 @@ HttpCall buildRestCall(const RestQuery &query, const BackendConfig &config, cons
     switch (query.kind()) {
     case RestQuery::Kind::Select:
         call.verb = "GET";
+        if (const auto &rows = query.rowRange()) {
+            call.request.setRawHeader("Range-Unit", "items");
+            call.request.setRawHeader("Range", QByteArray::number(rows->first) + '-' + QByteArray::number(rows->second));
+        }
+        if (query.countsAll())
+            call.request.setRawHeader("Prefer", "count=exact");
         return call;
     case RestQuery::Kind::Insert:
     case RestQuery::Kind::Upsert:
@@ -193,6 +271,37 @@ HttpCall buildRestCall(const RestQuery &query, const BackendConfig &config, cons
                                             : "return=minimal");
     call.body = toJsonText(query.row());
     return call;
+}
+
+std::optional<ContentRange> parseContentRange(const QByteArray &header)
+{
+    // "<first>-<last>/<total>", or "*" before the slash for no row; "*" after it for an unknown total.
+    const QByteArray text = header.trimmed();
+    const qsizetype slash = text.indexOf('/');
+    if (slash < 0)
+        return std::nullopt;
+    ContentRange range;
+    const QByteArray span = text.left(slash);
+    const QByteArray total = text.mid(slash + 1);
+    bool ok = true;
+    if (total != "*") {
+        range.total = total.toLongLong(&ok);
+        if (!ok || *range.total < 0)
+            return std::nullopt;
+    }
+    if (span != "*") {
+        const qsizetype dash = span.indexOf('-');
+        if (dash < 0)
+            return std::nullopt;
+        bool firstOk = false;
+        bool lastOk = false;
+        const qint64 first = span.left(dash).toLongLong(&firstOk);
+        const qint64 last = span.mid(dash + 1).toLongLong(&lastOk);
+        if (!firstOk || !lastOk || first < 0 || last < first)
+            return std::nullopt;
+        range.rows = std::pair{first, last};
+    }
+    return range;
 }
 
 HttpCall buildFunctionCall(const QString &function, const Json &arguments, const BackendConfig &config,

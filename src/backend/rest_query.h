@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 
 namespace velumo {
@@ -28,7 +29,7 @@ private:
     QString m_text;
 };
 
-enum class RestFilterOp { eq, neq, like, gte, lte };
+enum class RestFilterOp { eq, neq, like, gte, lte, in };
 
 struct RestFilter {
     QString column;
@@ -75,6 +76,10 @@ public:
     RestQuery &like(QString column, RestValue pattern);
     RestQuery &gte(QString column, RestValue value);
     RestQuery &lte(QString column, RestValue value);
+    /** Keeps rows whose column equals one of the values (none: no row). Each value reaches the
+     *  database as given, commas, quotes and brackets included. Long lists belong in several
+     *  requests: see `inChunks`. */
+    RestQuery &in(QString column, const QStringList &values);
     /** One eq filter per entry, in the order given. */
     RestQuery &match(const QList<std::pair<QString, RestValue>> &columns);
     /** Sorts by the column; rows without a value come last in both directions. Several calls sort
@@ -89,8 +94,24 @@ public:
     [[nodiscard]] const Json &row() const { return m_row; }
     [[nodiscard]] const QStringList &onConflict() const { return m_onConflict; }
 
+    /** Asks for the rows from index `first` to `last` (both included, counted from 0) of the
+     *  select's result, as the "Range" header does. The service answers at most its row cap. */
+    RestQuery &range(qint64 first, qint64 last);
+    /** Asks the service to tell how many rows the select has in all ("Prefer: count=exact"); the
+     *  answer's Content-Range then ends with that number instead of "*". */
+    RestQuery &countAll();
+    [[nodiscard]] const std::optional<std::pair<qint64, qint64>> &rowRange() const { return m_range; }
+    [[nodiscard]] bool countsAll() const { return m_countAll; }
+
     /** The query part of the URL, percent-encoded ("select=id%2Cname&userId=eq.…"). */
     [[nodiscard]] QByteArray encodedQuery() const;
+
+    /** The longest encoded value list one `in` filter gets, in bytes: with it the whole address stays
+     *  well below the 8 KB request line that proxies in front of the service accept. */
+    static constexpr qsizetype kMaxInListBytes = 6000;
+    /** Splits values into lists for one `in` filter each, in their order, each list's encoded text
+     *  at most `maxBytes` long (a single longer value gets a list of its own). */
+    [[nodiscard]] static QList<QStringList> inChunks(const QStringList &values, qsizetype maxBytes = kMaxInListBytes);
 
 private:
     RestQuery &filter(QString column, RestFilterOp op, RestValue value);
@@ -102,13 +123,25 @@ private:
     QList<RestOrder> m_order;
     Json m_row;
     QStringList m_onConflict;
+    std::optional<std::pair<qint64, qint64>> m_range;
+    bool m_countAll = false;
 };
 
 /** The HTTP call of a query: GET, POST or PATCH or DELETE on `<base>/rest/v1/<table>`, with the
  *  headers "apikey" (the public key), "Authorization: Bearer <bearer>" (the session's access token,
- *  or the public key when no session exists), JSON accept and content types, and for writes
- *  "Prefer: return=minimal" (upserts also "resolution=merge-duplicates"). */
+ *  or the public key when no session exists), JSON accept and content types, for writes
+ *  "Prefer: return=minimal" (upserts also "resolution=merge-duplicates"), and for selects the
+ *  "Range" of rows and "Prefer: count=exact" when the query asks for them. */
 [[nodiscard]] HttpCall buildRestCall(const RestQuery &query, const BackendConfig &config, const QString &bearer);
+
+/** The row span an answer's Content-Range names: the first and last row index (nothing when the
+ *  answer holds no row, written "*") and, after the slash, the count of all rows (nothing for "*"). */
+struct ContentRange {
+    std::optional<std::pair<qint64, qint64>> rows;
+    std::optional<qint64> total;
+};
+/** Reads a Content-Range header; nothing when it is missing or malformed. */
+[[nodiscard]] std::optional<ContentRange> parseContentRange(const QByteArray &header);
 
 /** The HTTP call of a database function: POST on `<base>/rest/v1/rpc/<function>` with the arguments
  *  as a JSON object (names to values), the same key and bearer headers as a query, and JSON accept

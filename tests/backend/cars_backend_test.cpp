@@ -411,7 +411,7 @@ private Q_SLOTS:
         QCOMPARE(m_session->requestLines(),
                  QStringList{u"GET carConsumptionMeasurement?select=*&carId=eq."_s + car +
                              u"&carConfiguration=eq.111&measurementTimeStamp=gte."_s + toIsoText(from.toUTC()) +
-                             u"&measurementTimeStamp=lte."_s + toIsoText(to.toUTC())});
+                             u"&measurementTimeStamp=lte."_s + toIsoText(to.toUTC()) + u"&order=id.asc.nullslast"_s});
     }
 
     void measurementWithNonFiniteFigureIsNotStored()

@@ -106,7 +106,7 @@ private Q_SLOTS:
         Test::await(reloadNotifications());
 
         QCOMPARE(m_session->requestLines(), QStringList{u"GET notifications?select=*&userId=eq."_s + m_b.userId +
-                                                        u"&order=createTimestamp.asc.nullslast"_s});
+                                                        u"&order=createTimestamp.asc.nullslast,id.asc.nullslast"_s});
         const auto &list = globalLists().notificationList;
         QCOMPARE(list.size(), 2);
         QCOMPARE(list[0]->id, first.id);

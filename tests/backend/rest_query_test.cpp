@@ -97,6 +97,26 @@ private Q_SLOTS:
                 .gte(u"speed"_s, 0.5);
         }) << QByteArray("GET") << base + "triplogs?select=id&tempTriplog=eq.true&carConfiguration=eq.12&speed=gte.0.5"
                                       << QByteArray() << QByteArray();
+        QTest::newRow("in-plain-values")
+            << Build([] { return RestQuery(u"triplogsStations"_s).select(u"*"_s).in(u"id"_s, {u"t-1"_s, u"t_2"_s}); })
+            << QByteArray("GET") << base + "triplogsStations?select=*&id=in.(t-1,t_2)" << QByteArray() << QByteArray();
+        QTest::newRow("in-values-with-commas-quotes-brackets")
+            << Build([] {
+                   return RestQuery(u"placeData"_s)
+                       .select(u"id"_s)
+                       .in(u"name"_s, {u"a,b"_s, u"say \"hi\""_s, u"(x)"_s, u"back\\slash"_s, QString(), u"a.b"_s});
+               })
+            << QByteArray("GET")
+            << base + "placeData?select=id&name=in.(%22a,b%22,%22say%20%5C%22hi%5C%22%22,%22(x)%22,"
+                      "%22back%5C%5Cslash%22,%22%22,%22a.b%22)"
+            << QByteArray() << QByteArray();
+        QTest::newRow("in-no-value") << Build([] { return RestQuery(u"carData"_s).select(u"id"_s).in(u"id"_s, {}); })
+                                     << QByteArray("GET") << base + "carData?select=id&id=in.()" << QByteArray()
+                                     << QByteArray();
+        QTest::newRow("range-and-count")
+            << Build([] { return RestQuery(u"triplogs"_s).select(u"id"_s).order(u"id"_s).range(1000, 1999).countAll(); })
+            << QByteArray("GET") << base + "triplogs?select=id&order=id.asc.nullslast" << QByteArray()
+            << QByteArray("count=exact");
         QTest::newRow("insert") << Build([] {
             Json row = Json::object();
             row["id"] = "g1";
@@ -141,6 +161,85 @@ private Q_SLOTS:
         QCOMPARE(call.request.rawHeader("Authorization"), QByteArray("Bearer user-token"));
         QCOMPARE(call.request.rawHeader("Content-Type"),
                  body.isEmpty() ? QByteArray() : QByteArray("application/json"));
+    }
+
+    void asksForARangeOfRows()
+    {
+        const HttpCall paged =
+            buildRestCall(RestQuery(u"triplogs"_s).select(u"*"_s).range(1000, 1999), config(), u"t"_s);
+        QCOMPARE(paged.request.rawHeader("Range"), QByteArray("1000-1999"));
+        QCOMPARE(paged.request.rawHeader("Range-Unit"), QByteArray("items"));
+        const HttpCall whole = buildRestCall(RestQuery(u"triplogs"_s).select(u"*"_s), config(), u"t"_s);
+        QVERIFY(!whole.request.hasRawHeader("Range"));
+    }
+
+    void splitsLongInListsIntoChunks_data()
+    {
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<int>("maxBytes");
+        QTest::addColumn<QList<int>>("sizes");
+        // Each 36-character id costs 37 bytes with its comma; the brackets cost 2.
+        QStringList ids;
+        for (int i = 0; i < 5; ++i)
+            ids.append(u"%1"_s.arg(i, 36, 10, QChar(u'0')));
+        QTest::newRow("none") << QStringList{} << 100 << QList<int>{};
+        QTest::newRow("all-fit") << ids << 6000 << QList<int>{5};
+        QTest::newRow("two-per-chunk") << ids << 76 << QList<int>{2, 2, 1};
+        QTest::newRow("one-per-chunk") << ids << 1 << QList<int>{1, 1, 1, 1, 1};
+        // A quoted value is longer on the wire than its text.
+        QTest::newRow("quoted-values-count-encoded") << QStringList{u"a,b"_s, u"c,d"_s, u"e,f"_s} << 30
+                                                     << QList<int>{2, 1};
+    }
+    void splitsLongInListsIntoChunks()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(int, maxBytes);
+        QFETCH(QList<int>, sizes);
+        const QList<QStringList> chunks = RestQuery::inChunks(values, maxBytes);
+        QList<int> actual;
+        QStringList joined;
+        for (const QStringList &chunk : chunks) {
+            actual.append(int(chunk.size()));
+            joined += chunk;
+            if (chunk.size() > 1) {
+                const QByteArray query = RestQuery(u"t"_s).select(u"id"_s).in(u"id"_s, chunk).encodedQuery();
+                QVERIFY2(query.size() - query.indexOf("in.") - 3 <= maxBytes, query.constData());
+            }
+        }
+        QCOMPARE(actual, sizes);
+        QCOMPARE(joined, values); // every value once, in order
+    }
+
+    void readsContentRange_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("last");
+        QTest::addColumn<qint64>("total");
+        // -1: none
+        QTest::newRow("page-of-known-total") << QByteArray("0-999/2500") << true << 0LL << 999LL << 2500LL;
+        QTest::newRow("unknown-total") << QByteArray("1000-1999/*") << true << 1000LL << 1999LL << -1LL;
+        QTest::newRow("no-rows") << QByteArray("*/0") << true << -1LL << -1LL << 0LL;
+        QTest::newRow("nothing-known") << QByteArray("*/*") << true << -1LL << -1LL << -1LL;
+        QTest::newRow("missing") << QByteArray() << false << -1LL << -1LL << -1LL;
+        QTest::newRow("backwards") << QByteArray("9-3/10") << false << -1LL << -1LL << -1LL;
+        QTest::newRow("garbage") << QByteArray("rows 0-9") << false << -1LL << -1LL << -1LL;
+    }
+    void readsContentRange()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(bool, valid);
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        QFETCH(qint64, total);
+        const auto range = parseContentRange(header);
+        QCOMPARE(range.has_value(), valid);
+        if (!valid)
+            return;
+        QCOMPARE(range->rows ? range->rows->first : -1, first);
+        QCOMPARE(range->rows ? range->rows->second : -1, last);
+        QCOMPARE(range->total.value_or(-1), total);
     }
 
     void sendsThePublicKeyAsBearerWithoutSession()

@@ -526,7 +526,7 @@ private Q_SLOTS:
         QCOMPARE(m_session->requestLines(),
                  QStringList{u"GET userDirectory?select=id,name,userName,photoUrl&name=like.%%&userName=like.%%"
                              u"&denyAllSocialContacts=eq.false&id=neq."_s +
-                             m_me.userId});
+                             m_me.userId + u"&order=id.asc.nullslast"_s});
 
         // A user who denies contact and is not trusted is not found by id either.
         QCOMPARE(Test::await(databaseBackend().userLoadById(closed.userId)), UserData::init());
