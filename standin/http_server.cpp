@@ -330,6 +330,8 @@ struct HttpServer::Shared {
                 continue;
             if (!pathMatches(fault.path, request.path))
                 continue;
+            if (!fault.query.isEmpty() && !request.query.contains(fault.query))
+                continue;
             Fault taken = fault;
             if (fault.times > 0 && --fault.times == 0)
                 faults.removeAt(i);

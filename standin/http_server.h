@@ -85,6 +85,7 @@ struct LoggedRequest {
 struct Fault {
     QByteArray method; ///< empty: every method
     QString path;      ///< the exact path, or a prefix when it ends with "*"
+    QByteArray query;  ///< when not empty: only requests whose raw query holds this text
     int times = 1;     ///< how many matching requests it affects; 0: every one until cleared
     std::chrono::milliseconds delay{0}; ///< wait this long before answering (the server keeps serving others)
     int status = 0;                     ///< answer this status with `body`; the handler does not run

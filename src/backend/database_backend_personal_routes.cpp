@@ -1,5 +1,6 @@
 #include "backend/database_backend_supabase.h"
 
+#include "backend/child_rows.h"
 #include "backend/rest_answer.h"
 #include "core/global_data.h"
 #include "core/global_lists.h"
@@ -116,14 +117,18 @@ QCoro::Task<QList<RouteData>> DatabaseBackendSupabase::personalRoutesLoad(bool l
     try {
         RestQuery headerQuery =
             client->from(kHeaderTable).select(u"*"_s).eq(u"userId"_s, signedInUserId()).eq(u"lastRoute"_s, lastRoute);
+        // Ends with the id, so that the pages of a long list fit together.
         if (lastRoute)
-            headerQuery.order(u"lastDriven"_s, false);
+            headerQuery.order(u"lastDriven"_s, false).order(u"id"_s);
         else
             headerQuery.order(u"id"_s);
         const Rows headers = require(co_await client->fetch(std::move(headerQuery)));
+        RestQuery pointQuery = client->from(kPointsTable).select(u"*"_s);
+        pointQuery.order(u"id"_s).order(u"routePointNumber"_s);
+        const ChildRows pointsOf = co_await ChildRows::fetch(*client, std::move(pointQuery), u"id"_s, parentIdsOf(headers));
         for (const Json &header : headers) {
             const QString routeId = MapReader(header, "personalRoutesHeader").text("id");
-            const Rows pointRowsOfRoute = require(co_await client->fetch(pointsQuery(*client, routeId)));
+            const Rows &pointRowsOfRoute = pointsOf.of(routeId);
             QList<RoutePoint> points;
             points.reserve(qsizetype(pointRowsOfRoute.size()));
             for (const Json &row : pointRowsOfRoute)
@@ -190,7 +195,8 @@ QCoro::Task<> DatabaseBackendSupabase::personalLastRouteDeleteAll(bool onlySurpl
                               .select(u"id"_s)
                               .eq(u"lastRoute"_s, true)
                               .eq(u"userId"_s, signedInUserId())
-                              .order(u"lastAccess"_s, false);
+                              .order(u"lastAccess"_s, false)
+                              .order(u"id"_s);
         const Rows rows = require(co_await client->fetch(std::move(query)));
         // A negative maximum keeps no last route, like 0.
         const auto keep = std::size_t(std::max(0, globalLists().globalParameters.maxCountLastRoutes));

@@ -1,5 +1,6 @@
 #include "backend/database_backend_supabase.h"
 
+#include "backend/child_rows.h"
 #include "backend/rest_answer.h"
 #include "core/global_data.h"
 #include "model/dates.h"
@@ -151,16 +152,20 @@ QCoro::Task<QList<Triplog>> DatabaseBackendSupabase::tripLogLoad(bool tempTriplo
 {
     QList<Triplog> triplogs;
     try {
+        // The id after the date keeps the order unique, so that the pages of a long list fit together.
         RestQuery query = client->from(kTriplogTable)
                               .select(u"*"_s)
                               .eq(u"userId"_s, signedInUserId())
                               .eq(u"tempTriplog"_s, tempTriplog)
-                              .order(u"changeDateTime"_s, false);
+                              .order(u"changeDateTime"_s, false)
+                              .order(u"id"_s);
         const Rows rows = require(co_await client->fetch(std::move(query)));
+        RestQuery stationQuery = client->from(kStationTable).select(u"*"_s).order(u"id"_s).order(u"index"_s);
+        const ChildRows stationsOf =
+            co_await ChildRows::fetch(*client, std::move(stationQuery), u"id"_s, parentIdsOf(rows));
         for (const Json &row : rows) {
             const QString id = MapReader(row, "triplogs").text("id");
-            RestQuery stationQuery = client->from(kStationTable).select(u"*"_s).eq(u"id"_s, id).order(u"index"_s);
-            const Rows stationRows = require(co_await client->fetch(std::move(stationQuery)));
+            const Rows &stationRows = stationsOf.of(id);
             QList<TriplogStation> stations;
             stations.reserve(qsizetype(stationRows.size()));
             for (const Json &stationRowJson : stationRows)
