@@ -1,6 +1,9 @@
 #include "support/backend_fixture.h"
 #include "support/test_data.h"
 
+#include "standin/pg_connection.h"
+
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
@@ -522,6 +525,103 @@ private Q_SLOTS:
                                     {QString::fromStdString(carId)})
                      .size(),
                  size_t(0));
+    }
+
+    /** The plan of a child read as the stand-in runs it for a signed-in user (the rows of a chunk of
+     *  parents): the child rows come through the index of their parent column, the rule's list of
+     *  the caller's parents once per statement through the owner index. Among other owners' rows,
+     *  as a database shared by many users holds them. */
+    void childReadsUseTheIndexesOfTheirRules_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("childIndex");
+        QTest::addColumn<QString>("parentIndex"); ///< a pattern
+        QTest::addColumn<QStringList>("tables");  ///< none of them read from start to end
+
+        QTest::newRow("trip-log-stations")
+            << u"SELECT * FROM \"public\".\"triplogsStations\" WHERE \"public\".\"triplogsStations\".\"id\" = ANY($1) "
+               u"ORDER BY \"id\" ASC NULLS LAST, \"index\" ASC NULLS LAST LIMIT 1000"_s
+            << u"triplogsStations_id_idx"_s << u"triplogs_userId_idx"_s
+            << QStringList{u"triplogsStations"_s, u"triplogs"_s};
+        QTest::newRow("route-points")
+            << u"SELECT * FROM \"public\".\"personalRoutesPoints\" WHERE \"public\".\"personalRoutesPoints\".\"id\" = "
+               u"ANY($1) ORDER BY \"id\" ASC NULLS LAST, \"routePointNumber\" ASC NULLS LAST LIMIT 1000"_s
+            << u"personalRoutesPoints_pkey"_s << u"personalRoutesHeader_(userId|lastAccess)_idx"_s
+            << QStringList{u"personalRoutesPoints"_s, u"personalRoutesHeader"_s};
+        QTest::newRow("car-measurements")
+            << u"SELECT * FROM \"public\".\"carConsumptionMeasurement\" WHERE \"carId\" = ($1::text[])[1] "
+               u"AND \"carConfiguration\" = '111' ORDER BY \"id\" ASC NULLS LAST LIMIT 1000"_s
+            << u"carConsumptionMeasurement_carId_idx"_s << u"carData_userId_idx"_s
+            << QStringList{u"carConsumptionMeasurement"_s, u"carData"_s};
+    }
+    void childReadsUseTheIndexesOfTheirRules()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, childIndex);
+        QFETCH(QString, parentIndex);
+        QFETCH(QStringList, tables);
+        const Test::UserSession owner = m_fixture->newUser(u"plan"_s);
+        const QString prefix = owner.userId.left(8);
+        // The owner's rows among those of twenty other owners.
+        m_fixture->sqlExec(
+            u"INSERT INTO triplogs (id, \"userId\", name, \"tempTriplog\") "
+            u"SELECT $1 || '-t' || o || '-' || g, CASE o WHEN 0 THEN $2 ELSE $1 || '-other-' || o END, 'trip', false "
+            u"FROM generate_series(0, 20) o, generate_series(1, 1000) g"_s,
+            {prefix, owner.userId});
+        m_fixture->sqlExec(u"INSERT INTO \"triplogsStations\" (id, index, \"triplogStationId\") "
+                           u"SELECT t.id, i, 's' FROM triplogs t, generate_series(0, 2) i WHERE t.id LIKE $1 || '-t%'"_s,
+                           {prefix});
+        m_fixture->sqlExec(
+            u"INSERT INTO \"personalRoutesHeader\" (id, \"userId\", \"routeName\", \"routeDescription\", \"lastRoute\") "
+            u"SELECT $1 || '-r' || o || '-' || g, CASE o WHEN 0 THEN $2 ELSE $1 || '-other-' || o END, 'r', '', false "
+            u"FROM generate_series(0, 20) o, generate_series(1, 300) g"_s,
+            {prefix, owner.userId});
+        m_fixture->sqlExec(u"INSERT INTO \"personalRoutesPoints\" (id, \"routePointNumber\", \"routePointIcon\") "
+                           u"SELECT h.id, i, 'IconData(U+0E41E)' FROM \"personalRoutesHeader\" h, generate_series(0, 4) i "
+                           u"WHERE h.id LIKE $1 || '-r%'"_s,
+                           {prefix});
+        m_fixture->sqlExec(
+            u"INSERT INTO \"carData\" (id, \"userId\") "
+            u"SELECT $1 || '-c' || o || '-' || g, CASE o WHEN 0 THEN $2 ELSE $1 || '-other-' || o END "
+            u"FROM generate_series(0, 20) o, generate_series(1, 100) g"_s,
+            {prefix, owner.userId});
+        m_fixture->sqlExec(u"INSERT INTO \"carConsumptionMeasurement\" (id, \"carId\", \"carConfiguration\") "
+                           u"SELECT c.id || '-m' || i, c.id, (100 + i % 20)::text FROM \"carData\" c, "
+                           u"generate_series(1, 40) i WHERE c.id LIKE $1 || '-c%'"_s,
+                           {prefix});
+        for (const QString &table : {u"triplogs"_s, u"triplogsStations"_s, u"personalRoutesHeader"_s,
+                                     u"personalRoutesPoints"_s, u"carData"_s, u"carConsumptionMeasurement"_s})
+            m_fixture->sqlExec(u"ANALYZE public.\"%1\""_s.arg(table));
+
+        // A chunk of 150 of the owner's parents, as the loads ask for them.
+        const QString kind = childIndex.startsWith(u"triplogs") ? u"t"_s : childIndex.startsWith(u"personal") ? u"r"_s : u"c"_s;
+        QStringList ids;
+        for (int g = 1; g <= 150; ++g)
+            ids.append(u"\"%1-%2%3-%4\""_s.arg(prefix, kind, u"0"_s).arg(g));
+        const QByteArray idArray = '{' + ids.join(u',').toUtf8() + '}';
+
+        auto connection = m_fixture->backend().connectAsSuperuser();
+        connection->exec(u"BEGIN"_s);
+        const QByteArray claims =
+            QByteArray(R"({"role":"authenticated","sub":")") + owner.userId.toUtf8() + QByteArray(R"("})");
+        connection->exec(u"SELECT set_config('role', 'authenticated', true), set_config('request.jwt.claims', $1, true)"_s,
+                         {claims});
+        const PgResult rows = connection->exec(read, {idArray});
+        const PgResult explained = connection->exec(u"EXPLAIN "_s + read, {idArray});
+        connection->exec(u"ROLLBACK"_s);
+        QStringList plan;
+        for (int row = 0; row < explained.rowCount(); ++row)
+            plan.append(explained.text(row, 0));
+        const QString planText = plan.join(u'\n');
+
+        QCOMPARE(rows.rowCount(), kind == u"t" ? 450 : kind == u"r" ? 750 : 2); // the owner's rows, all of them
+        QVERIFY2(planText.contains(childIndex), qPrintable(planText));
+        QVERIFY2(planText.contains(QRegularExpression(parentIndex)), qPrintable(planText));
+        QVERIFY2(planText.contains(u"hashed SubPlan"_s), qPrintable(planText)); // the rule's list, once
+        for (const QString &table : tables)
+            QVERIFY2(!planText.contains(u"Seq Scan on \"%1\""_s.arg(table)) &&
+                         !planText.contains(u"Seq Scan on %1 "_s.arg(table)),
+                     qPrintable(planText));
     }
 };
 
