@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/geo_position.h"
+#include "model/lat_lng_bounds.h"
 
 #include <QHashFunctions>
 #include <QPointF>
@@ -18,22 +19,6 @@ namespace velumo {
 inline constexpr int kTileSize = 256;
 /** The latitude where the Mercator square ends (atan(sinh(π)) in degrees). */
 inline constexpr double kMaxMercatorLatitude = 85.0511287798066;
-
-/** A rectangle of latitudes and longitudes, south ≤ north and west ≤ east. */
-struct LatLngBounds {
-    double south = 0.0;
-    double west = 0.0;
-    double north = 0.0;
-    double east = 0.0;
-
-    [[nodiscard]] bool contains(const GeoPosition &p) const
-    {
-        return p.latitude >= south && p.latitude <= north && p.longitude >= west && p.longitude <= east;
-    }
-    [[nodiscard]] GeoPosition southWest() const { return {south, west}; }
-    [[nodiscard]] GeoPosition northEast() const { return {north, east}; }
-    bool operator==(const LatLngBounds &) const = default;
-};
 
 /** The smallest bounds holding every position; nullopt for an empty range. Non-finite positions are
  *  skipped. */
