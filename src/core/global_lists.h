@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/car_data.h"
+#include "model/charging_station.h"
 #include "model/global_parameter.h"
 #include "model/notification_data.h"
 #include "model/place_data.h"
@@ -53,6 +54,9 @@ struct GlobalLists {
     QList<std::shared_ptr<PlaceData>> sharedPlaceList;
     /** The share last accepted or stopped in the notifications dialog. */
     ShareSelection shareSelection;
+    /** The stations of the current route's charging stops, in route order (replaced by
+     *  `loadRouteChargingStationDetails`); the empty station for a stop that could not be loaded. */
+    QList<ChargingStation> routeChargingStationDetails;
 };
 
 /** The single GlobalLists, created on first use. */

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/http_call.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <stdexcept>
+
+class QNetworkAccessManager;
+
+namespace velumo {
+
+// What the points-of-interest clients share: the error they raise, their one way of sending a request,
+// and the encodings of their requests and answers. Numbers in their request addresses are written by
+// `doubleText` (model/stored_forms.h): the shortest text that reads back as the same double, "48.0"
+// for whole numbers, exponent form only outside 1e-6 <= |x| < 1e21.
+
+/** The error a points-of-interest operation fails with (a failed connection, an answer that cannot be
+ *  read). Its text holds no key and no request address, so it is safe to log. */
+class PoiError : public std::runtime_error {
+public:
+    explicit PoiError(const QString &text) : std::runtime_error(text.toStdString()) {}
+};
+
+/** Sends a request as the points-of-interest services are asked: once, without a time-out. A request
+ *  that never got an answer raises `PoiError` with the redacted reason; every answer with a status is
+ *  returned as it came. */
+[[nodiscard]] QCoro::Task<HttpAnswer> sendPoiRequest(QNetworkAccessManager *network, HttpCall call);
+
+/** URI-component encoding: the UTF-8 bytes of `text` percent-encoded, except letters, digits and the
+ *  marks - _ . ! ~ * ' ( ) ("EnBW,ALDI Süd" gives "EnBW%2CALDI%20S%C3%BCd"). */
+[[nodiscard]] QString uriComponent(const QString &text);
+
+/** `text` as exactly one segment of a URL path: URI-component encoded, so "/", "?", "#" and "%" cannot
+ *  leave the segment, and a segment of dots only ("..") fully encoded, so it cannot climb the path. */
+[[nodiscard]] QString pathSegment(const QString &text);
+
+/** The bytes decoded as UTF-8; nullopt when they are not valid UTF-8 (stray, overlong or truncated
+ *  sequences, encoded surrogates). */
+[[nodiscard]] std::optional<QString> decodeUtf8Strict(QByteArrayView bytes);
+
+/** Raises `PoiError` ("the answer is not valid UTF-8") unless `bytes` are valid UTF-8. */
+void requireUtf8(QByteArrayView bytes);
+
+/** The character sets an answer may be decoded in. */
+enum class AnswerCharset { utf8, latin1, usAscii };
+
+/** The character set that a Content-Type value names in its "charset" parameter ("utf-8"/"utf8",
+ *  "iso-8859-1"/"latin1", "us-ascii"/"ascii", in any case, quoted or not); `fallback` when it names
+ *  none or one not in this list. */
+[[nodiscard]] AnswerCharset answerCharset(QByteArrayView contentType, AnswerCharset fallback);
+
+/** The body decoded in `charset`: ISO-8859-1 never fails; invalid UTF-8, or a byte above 127 in
+ *  US-ASCII, raises `PoiError`. */
+[[nodiscard]] QString decodeAnswer(QByteArrayView body, AnswerCharset charset);
+
+} // namespace velumo
