@@ -91,6 +91,10 @@ def pin(colour, symbol):
 
 PERSON = union(disc(0.5, 0.32, 0.11), minus(disc(0.5, 0.66, 0.22), rect(0, 0.62, 1, 2)))
 
+# a camera body with its lens, for the speed-camera sign
+CAMERA = union(rect(0.28, 0.40, 0.72, 0.68), rect(0.36, 0.33, 0.50, 0.41))
+LENS = ring(0.5, 0.54, 0.05, 0.10)
+
 IMAGES = {
     # route points: 80 × 80 markers centred on the point; start and destination at image scale 2
     "start-location.png": (128, 128, badge(GREEN, [(FLAG, WHITE, 1.0)])),
@@ -100,6 +104,10 @@ IMAGES = {
     "location.png": (64, 64, badge(GREY, [(ring(0.5, 0.5, 0.08, 0.14), WHITE, 1.0)])),
     "current-location.png": (64, 64, [(disc(0.5, 0.5, 0.46), BLUE, 0.25), (disc(0.5, 0.5, 0.26), WHITE, 1.0),
                                       (disc(0.5, 0.5, 0.19), BLUE, 1.0)]),
+    # a speed camera: a round sign with a red rim, drawn 30 × 30
+    "markerSpeedCamera.png": (60, 60, [(disc(0.52, 0.54, 0.46), SHADOW, 0.25), (disc(0.5, 0.5, 0.46), RED, 1.0),
+                                       (disc(0.5, 0.5, 0.36), WHITE, 1.0), (CAMERA, (33, 33, 33), 1.0),
+                                       (LENS, WHITE, 1.0)]),
     # the own position when no route is shown: 40 × 40, standing on the position
     "current-location-overview.png": (40, 56, pin(NAVY, [(disc(0.5, 0.42, 0.16), AMBER, 1.0)])),
     # a trusted user's shared position, drawn 32 × 45

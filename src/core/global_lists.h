@@ -8,6 +8,7 @@
 #include "model/route_configuration.h"
 #include "model/route_data.h"
 #include "model/share_selection.h"
+#include "model/speed_camera.h"
 #include "model/triplog.h"
 
 #include <QList>
@@ -57,6 +58,10 @@ struct GlobalLists {
     /** The stations of the current route's charging stops, in route order (replaced by
      *  `loadRouteChargingStationDetails`); the empty station for a stop that could not be loaded. */
     QList<ChargingStation> routeChargingStationDetails;
+    /** The speed cameras of the last query (`speedCamerasLoadForBounds`). */
+    QList<SpeedCamera> speedCameraList;
+    /** The cameras of `speedCameraList` near the position of the last `speedCamerasNear`. */
+    QList<SpeedCamera> nearbySpeedCameraList;
 };
 
 /** The single GlobalLists, created on first use. */

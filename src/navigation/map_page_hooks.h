@@ -17,7 +17,7 @@ class MapScreen;
 
 using RouteList = QList<std::shared_ptr<RouteData>>;
 
-/** What the map page calls of the areas built elsewhere: the charging stations and speed cameras, the
+/** What the map page calls of the areas built elsewhere: the charging stations, the
  *  route planning, the route overview and elevation chart, the navigation screen and the position
  *  sharing. Each area sets its entries once at start-up; an entry left empty makes its button do
  *  nothing more than the map page itself does (a hook that returns a task must call a member or free
@@ -33,8 +33,6 @@ struct MapPageHooks {
     std::function<QCoro::Task<>(MapScreen &page)> loadChargingStationMarkers;
     /** Fills the page's search circles along the shown route. */
     std::function<QCoro::Task<>(MapScreen &page)> chargingSearchCirclesAlongRoute;
-    /** Fills the page's speed-camera markers along the shown route. */
-    std::function<QCoro::Task<>(MapScreen &page)> loadSpeedCamerasAlongRoute;
     /** Starts or stops the shared-position refresh for the page as the share selection says. */
     std::function<void(MapScreen &page)> updatePositionShareTimer;
     /** Cancels the shared-position refresh when it runs. */

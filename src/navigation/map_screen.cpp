@@ -185,6 +185,7 @@ MapScreen::MapScreen(TileSource *tiles, QWidget *parent) : QWidget(parent)
 
     TileSource *source = tiles ? tiles : tileLayer();
     m_map = new MapView(source);
+    m_speedCameraHook = new SpeedCameraMapHook(this, this);
     buildLayout();
     if (source != nullptr) {
         const auto showReachability = [this](bool reachable) {
@@ -413,16 +414,32 @@ QCoro::Task<> MapScreen::onMapLongPress(GeoPosition position)
 
 void MapScreen::onMapSizeChanged()
 {
-    if (!isRouteShown())
-        return;
+    m_speedCameraHook->onMapEventLoadSpeedCameras(MapEventKind::sizeChanged);
+}
+
+bool MapScreen::showsSpeedCameras() const
+{
+    return m_routeConfiguration && m_routeConfiguration->showSpeedCameraMarker;
+}
+
+void MapScreen::fitCameraToRouteLater()
+{
     const QPointer<MapScreen> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
             self->fitToShownRoute();
     });
-    if (m_routeConfiguration && m_routeConfiguration->showSpeedCameraMarker &&
-        mapPageHooks().loadSpeedCamerasAlongRoute)
-        fireAndForget(mapPageHooks().loadSpeedCamerasAlongRoute(*this));
+}
+
+void MapScreen::setRouteSpeedCameraMarkers(const QString &routeId, QList<MarkerSpec> markers)
+{
+    const QString prefix = u"speedCamera/"_s + routeId + u'/';
+    speedCameraMarkers.removeIf([&prefix](const MapMarker &marker) { return marker.id.startsWith(prefix); });
+    for (qsizetype i = 0; i < markers.size(); ++i) {
+        MapMarker marker = mapMarkerFrom(markers[i]);
+        marker.id = prefix + QString::number(i);
+        speedCameraMarkers.append(std::move(marker));
+    }
 }
 
 void MapScreen::fitToShownRoute()

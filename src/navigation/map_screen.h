@@ -7,6 +7,7 @@
 #include "model/route_data.h"
 #include "model/shared_position.h"
 #include "navigation/map_page_hooks.h"
+#include "poi/speed_cameras_along_route.h"
 
 #include <QImage>
 #include <QList>
@@ -41,7 +42,7 @@ class TileSource;
  *  The page holds the global route objects themselves (the current route, the calculated routes, the
  *  route configuration); the calculation and the refresh replace its references. Every handler that
  *  changes what is drawn ends with redraw(). */
-class MapScreen : public QWidget {
+class MapScreen : public QWidget, public SpeedCameraMapPage {
     Q_OBJECT
 public:
     /** `tiles`: the tile layer (the shared one of the run when null). */
@@ -77,9 +78,11 @@ public:
     // -- handlers ----------------------------------------------------------------------------------------------
     void onMapTap(GeoPosition position);
     QCoro::Task<> onMapLongPress(GeoPosition position);
-    /** The map's size changed: fits the shown route after the next frame, and loads the speed cameras
-     *  along it when the configuration shows them. */
+    /** The map's size changed: fits the shown route after the next frame, and, once the size has
+     *  settled, loads the speed cameras along it when the configuration shows them. */
     void onMapSizeChanged();
+    /** The speed-camera hook of the page (its settle time is what tests change). */
+    [[nodiscard]] SpeedCameraMapHook *speedCameraHook() const { return m_speedCameraHook; }
     void fitToShownRoute();
     void openRoutePlanning();
     QCoro::Task<> startNavigation();
@@ -101,6 +104,15 @@ public:
     [[nodiscard]] CircleLayer *searchCircleLayer() const { return m_circles; }
     [[nodiscard]] QWidget *elevationChart() const { return m_elevationChart; }
 
+    // -- what the speed cameras along the route need ----------------------------------------------------------
+    [[nodiscard]] std::shared_ptr<RouteData> speedCameraRoute() const override { return m_shownRoute; }
+    [[nodiscard]] bool showsSpeedCameras() const override;
+    void fitCameraToRouteLater() override;
+    /** Replaces the markers of `speedCameraMarkers` that belong to the route (their ids start with
+     *  "speedCamera/<routeId>/"). */
+    void setRouteSpeedCameraMarkers(const QString &routeId, QList<MarkerSpec> markers) override;
+    void redrawSpeedCameraPage() override { redraw(); }
+
 private:
     void buildLayout();
     void updateRouteLines();
@@ -121,6 +133,7 @@ private:
     QWidget *m_gap = nullptr;
     QVBoxLayout *m_column = nullptr;
     QWidget *m_elevationChart = nullptr;
+    SpeedCameraMapHook *m_speedCameraHook = nullptr;
 
     bool m_chargingStationsShown = false;
     std::shared_ptr<RouteData> m_shownRoute;

@@ -4,6 +4,7 @@
 #include "platform/service_settings.h"
 #include "poi/charging_station_backend_enbw.h"
 #include "poi/going_electric.h"
+#include "poi/speed_camera_poi_backend.h"
 
 #include <QNetworkAccessManager>
 
@@ -19,6 +20,7 @@ struct PoiClients {
     ServiceSettings settings = loadServiceSettings();
     std::unique_ptr<ChargingStationBackendEnbw> enbw;
     std::unique_ptr<GoingElectric> goingElectric;
+    std::unique_ptr<SpeedCameraPoiBackend> speedCameras;
 };
 
 std::unique_ptr<PoiClients> &clientsSlot()
@@ -54,6 +56,14 @@ GoingElectric &goingElectric()
             &all.network, all.settings, [] { return apiKeyFor(Interfaces::goingelectric); },
             &chargingStationBackendEnbw());
     return *all.goingElectric;
+}
+
+SpeedCameraPoiBackend &speedCameraPoiBackend()
+{
+    PoiClients &all = clients();
+    if (!all.speedCameras)
+        all.speedCameras = std::make_unique<SpeedCameraPoiBackend>(&all.network, all.settings);
+    return *all.speedCameras;
 }
 
 void resetPoiClientsForTests()

@@ -4,6 +4,7 @@ namespace velumo {
 
 class ChargingStationBackendEnbw;
 class GoingElectric;
+class SpeedCameraPoiBackend;
 
 // The single instances of the points-of-interest clients, each created on first use with the
 // deployment's service settings (`loadServiceSettings`: VELUMO_GOINGELECTRIC_URL, VELUMO_ENBW_URL,
@@ -12,6 +13,7 @@ class GoingElectric;
 
 [[nodiscard]] GoingElectric &goingElectric();
 [[nodiscard]] ChargingStationBackendEnbw &chargingStationBackendEnbw();
+[[nodiscard]] SpeedCameraPoiBackend &speedCameraPoiBackend();
 
 /** Drops the single clients, so that the next use reads the settings again (tests only; nothing may be
  *  under way). */

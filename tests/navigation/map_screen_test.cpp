@@ -12,7 +12,10 @@
 #include "routing/energy_model.h"
 #include "routing/route_utilities.h"
 #include "routing/routing_calculations_backend_google.h"
+#include "poi/poi_clients.h"
+#include "poi/poi_geometry.h"
 #include "standin/google_standin.h"
+#include "standin/speedcamera_standin.h"
 #include "ui/app_dialog.h"
 #include "ui/icon_button.h"
 #include "ui/loading_overlay.h"
@@ -24,6 +27,7 @@
 #include "support/test_data.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <nlohmann/json.hpp>
@@ -474,6 +478,51 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_page->mapController()->isAnimating());
         QVERIFY(std::abs(m_page->mapController()->camera().center.latitude - globalData().currentPosition.latitude) <
                 1e-9);
+    }
+
+    void loadsSpeedCamerasOnceTheSizeSettles()
+    {
+        standin::SpeedCameraStandin cameras;
+        cameras.start();
+        standin::RecordedAnswer answer;
+        answer.path = QString::fromLatin1(standin::SpeedCameraStandin::kPoisPath);
+        answer.body = Test::readData(u"speed-cameras/pois.in.json"_s); // two cameras in every square
+        cameras.serve(answer);
+        qputenv("VELUMO_SPEEDCAMERA_URL", cameras.url().toString().toUtf8());
+        resetPoiClientsForTests();
+        showPage();
+        calculate(routeThrough({kStart, kDestination}));
+        // Switched on only now, so that the size changes of the calculation's layout start no run.
+        globalLists().currentRouteConfiguration->showSpeedCameraMarker = true;
+        SpeedCameraMapHook *hook = m_page->speedCameraHook();
+        hook->setSettleTime(std::chrono::milliseconds(0));
+        QSignalSpy ended(hook, &SpeedCameraMapHook::settledRunEnded);
+        const std::shared_ptr<RouteData> route = m_page->shownRoute();
+        const int samples = int(
+            routeSamplePoints(route->routePolyline->points, routeSampleIntervalKm(route->distanceComplete)).size());
+        QVERIFY(samples > 3);
+
+        for (const int width : {420, 440, 460}) // a drag
+            m_page->mapController()->resize(width, 500);
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(int(cameras.server().requestLog().size()), samples);
+        QCOMPARE(int(m_page->speedCameraMarkers.size()), 2 * samples);
+        for (const MapMarker &marker : std::as_const(m_page->speedCameraMarkers))
+            QVERIFY(marker.id.startsWith(u"speedCamera/"_s + route->id + u'/'));
+        int drawn = 0;
+        for (const MapMarker &marker : m_page->markerLayer()->markers())
+            drawn += marker.id.startsWith(u"speedCamera/"_s) ? 1 : 0;
+        QCOMPARE(drawn, 2 * samples);
+
+        // Another size: the route's markers are replaced, not added again.
+        m_page->mapController()->resize(480, 500);
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(int(cameras.server().requestLog().size()), 2 * samples);
+        QCOMPARE(int(m_page->speedCameraMarkers.size()), 2 * samples);
+
+        m_host.reset();
+        resetPoiClientsForTests();
+        qunsetenv("VELUMO_SPEEDCAMERA_URL");
     }
 
     void recentersOnTheRouteOrTheOwnPosition()
