@@ -4,6 +4,7 @@
 #include "platform/service_settings.h"
 #include "poi/charging_station_backend_enbw.h"
 #include "poi/going_electric.h"
+#include "poi/places_backend_google.h"
 #include "poi/speed_camera_poi_backend.h"
 
 #include <QNetworkAccessManager>
@@ -21,6 +22,7 @@ struct PoiClients {
     std::unique_ptr<ChargingStationBackendEnbw> enbw;
     std::unique_ptr<GoingElectric> goingElectric;
     std::unique_ptr<SpeedCameraPoiBackend> speedCameras;
+    std::unique_ptr<PlacesBackendGoogle> places;
 };
 
 std::unique_ptr<PoiClients> &clientsSlot()
@@ -64,6 +66,15 @@ SpeedCameraPoiBackend &speedCameraPoiBackend()
     if (!all.speedCameras)
         all.speedCameras = std::make_unique<SpeedCameraPoiBackend>(&all.network, all.settings);
     return *all.speedCameras;
+}
+
+PlacesBackendGoogle &placesBackendGoogle()
+{
+    PoiClients &all = clients();
+    if (!all.places)
+        all.places = std::make_unique<PlacesBackendGoogle>(&all.network, all.settings,
+                                                           [] { return apiKeyFor(Interfaces::google); });
+    return *all.places;
 }
 
 void resetPoiClientsForTests()

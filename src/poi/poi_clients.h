@@ -4,6 +4,7 @@ namespace velumo {
 
 class ChargingStationBackendEnbw;
 class GoingElectric;
+class PlacesBackendGoogle;
 class SpeedCameraPoiBackend;
 
 // The single instances of the points-of-interest clients, each created on first use with the
@@ -14,6 +15,7 @@ class SpeedCameraPoiBackend;
 [[nodiscard]] GoingElectric &goingElectric();
 [[nodiscard]] ChargingStationBackendEnbw &chargingStationBackendEnbw();
 [[nodiscard]] SpeedCameraPoiBackend &speedCameraPoiBackend();
+[[nodiscard]] PlacesBackendGoogle &placesBackendGoogle();
 
 /** Drops the single clients, so that the next use reads the settings again (tests only; nothing may be
  *  under way). */
