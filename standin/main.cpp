@@ -4,7 +4,8 @@
 //
 // Starts (or reuses) the private PostgreSQL cluster in DIR, applies the migrations and the seed once,
 // starts the stand-in of the Google Routes, Elevation and Roads APIs (taking the Google keys of the
-// seed's API-key table) and the tile stand-in, prints one NAME=VALUE line per setting the application needs and, with --settings-file, writes the
+// seed's API-key table), the tile stand-in and the stand-ins of GoingElectric, EnBW, the speed cameras and
+// the Places search (made-up demo data of southern Germany, the seed's keys), prints one NAME=VALUE line per setting the application needs and, with --settings-file, writes the
 // same lines to FILE once everything is ready. Serves until SIGINT or SIGTERM, then stops its cluster.
 // The servers listen on the ports of the folder's last run where they are free (DIR/ports.ini), so
 // that mail links of an earlier run keep working and the application's tile cache stays valid.
@@ -12,6 +13,7 @@
 #include "backend_standin.h"
 #include "google_standin.h"
 #include "pg_connection.h"
+#include "poi_standins.h"
 #include "tile_standin.h"
 
 #include <QCommandLineParser>
@@ -166,13 +168,27 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    std::unique_ptr<velumo::standin::PoiStandins> poi;
+    try {
+        poi = std::make_unique<velumo::standin::PoiStandins>(velumo::standin::PoiStandins::keysOf(backend));
+        poi->start([&ports](const QString &name) { return rememberedPort(ports, name); });
+    } catch (const std::exception &error) {
+        printError(QString::fromUtf8(error.what()));
+        tiles.stop();
+        google.stop();
+        backend.stop();
+        return 1;
+    }
+
     ports.setValue(u"backend"_s, backend.url().port());
     ports.setValue(u"google"_s, google.url().port());
     ports.setValue(u"tiles"_s, tiles.server().port());
+    for (const auto &[name, poiPort] : poi->ports())
+        ports.setValue(name, poiPort);
     ports.sync();
 
     QByteArray lines;
-    for (const auto &[name, value] : backend.settings() + google.settings())
+    for (const auto &[name, value] : backend.settings() + google.settings() + poi->settings())
         lines += name.toUtf8() + '=' + value.toUtf8() + '\n';
     lines += "VELUMO_TILES_URL=" + tiles.urlTemplate().toUtf8() + '\n';
     if (parser.isSet(settingsOption)) {
@@ -186,6 +202,7 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
 
     const int status = app.exec();
+    poi->stop();
     tiles.stop();
     google.stop();
     backend.stop();

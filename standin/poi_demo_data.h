@@ -11,6 +11,8 @@ struct StandinChargePoint {
     int count = 1;
     double powerKw = 11.0;
     QString type; ///< "Typ2", "CCS", "CHAdeMO"
+
+    bool operator==(const StandinChargePoint &) const = default;
 };
 
 /** A charging station as the GoingElectric and EnBW stand-ins serve it. */
@@ -34,6 +36,8 @@ struct StandinStation {
 
     [[nodiscard]] int chargePointCount() const;
     [[nodiscard]] double maxPowerKw() const;
+
+    bool operator==(const StandinStation &) const = default;
 };
 
 /** A speed camera as the speed-camera stand-in serves it. */

@@ -38,8 +38,9 @@ QCoro::Task<Reply> exchange(QNetworkAccessManager *network, QNetworkRequest requ
                     Json::parse(text.constData(), text.constData() + text.size(), nullptr, false)};
 }
 
-/** The backend's URL and key, the URLs of the Routes, Elevation and Roads stand-ins and the tiles'. */
-constexpr int kSettingCount = 6;
+/** The backend's URL and key, the URLs of the Routes, Elevation and Roads stand-ins, the tiles', and
+ *  those of GoingElectric, EnBW, the speed cameras and the Places search. */
+constexpr int kSettingCount = 10;
 
 /** velumo-standin running in a folder, with the settings it printed. */
 class Running {
@@ -107,6 +108,15 @@ public:
             exchange(&m_network, request, method, body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump())));
     }
 
+    /** A GET to the stand-in at the URL of `setting`, with extra headers. */
+    Reply get(const QString &setting, const QString &pathAndQuery, const QList<std::pair<QByteArray, QByteArray>> &headers = {})
+    {
+        QNetworkRequest request(QUrl(this->setting(setting) + pathAndQuery));
+        for (const auto &[name, value] : headers)
+            request.setRawHeader(name, value);
+        return Test::await(exchange(&m_network, request, "GET", {}));
+    }
+
     QString signIn(const QString &email, const QString &password)
     {
         const Reply reply = call("POST", u"/auth/v1/token?grant_type=password"_s,
@@ -126,7 +136,8 @@ QStringList addresses(const Running &standin)
 {
     QStringList list;
     for (const char *name : {"VELUMO_BACKEND_URL", "VELUMO_ROUTES_URL", "VELUMO_ELEVATION_URL", "VELUMO_ROADS_URL",
-                             "VELUMO_TILES_URL"})
+                             "VELUMO_TILES_URL", "VELUMO_GOINGELECTRIC_URL", "VELUMO_ENBW_URL", "VELUMO_SPEEDCAMERA_URL",
+                             "VELUMO_PLACES_URL"})
         list << standin.setting(QString::fromLatin1(name));
     return list;
 }
@@ -239,6 +250,32 @@ private Q_SLOTS:
                                                QString());
         QCOMPARE(snapped.status, 200);
         QCOMPARE(snapped.body["snappedPoints"][0]["location"]["latitude"].get<double>(), 53.55);
+
+        // The points-of-interest stand-ins answer for the demo area with the keys a signed-in user gets.
+        const auto keyOf = [&](const char *interface) {
+            const Reply rows = again.call(
+                "GET", u"/rest/v1/apiKeys?select=key&interfaceName=eq."_s + QString::fromLatin1(interface), {}, anna);
+            return rows.body.size() == 1 ? QString::fromStdString(rows.body[0]["key"].get<std::string>()) : QString();
+        };
+        const Reply stations = again.get(u"VELUMO_GOINGELECTRIC_URL"_s,
+                                         u"/chargepoints/?key="_s + keyOf("goingelectric") +
+                                             u"&sw_lat=48.7&sw_lng=9.1&ne_lat=48.85&ne_lng=9.3&clustering=0"_s);
+        QCOMPARE(stations.body["status"].get<std::string>(), std::string("ok"));
+        QVERIFY(stations.body["chargelocations"].size() > 10);
+        const Reply enbw = again.get(u"VELUMO_ENBW_URL"_s,
+                                     u"/emobility-public-api/api/v1/chargestations?grouping=true&groupingDivisor=15"
+                                     "&fromLat=48.7&toLat=48.85&fromLon=9.1&toLon=9.3"_s,
+                                     {{"Ocp-Apim-Subscription-Key", keyOf("enbw").toUtf8()}});
+        QCOMPARE(enbw.status, 200);
+        QVERIFY(enbw.body.size() > 5);
+        QVERIFY(enbw.body[0]["availableChargePoints"].is_number_integer());
+        const Reply cameras = again.get(u"VELUMO_SPEEDCAMERA_URL"_s,
+                                        u"/api/4.0/pois.php?type=101,102,ts,0&z=16&box=48.0,11.3,48.3,11.8"_s);
+        QVERIFY(cameras.body["pois"].size() > 5);
+        const Reply found = again.callGoogle(u"VELUMO_PLACES_URL"_s, "POST", u"/v1/places:searchText"_s, googleKey,
+                                             {{"textQuery", "Marienplatz"}});
+        QCOMPARE(found.status, 200);
+        QCOMPARE(found.body["places"][0]["displayName"]["text"].get<std::string>(), std::string("Marienplatz"));
         QCOMPARE(again.terminate(), 0);
     }
 
