@@ -8,10 +8,13 @@
 #include "backend/triplogs.h"
 #include "core/global_data.h"
 #include "l10n/language_texts.h"
+#include "platform/async.h"
 #include "platform/log.h"
 #include "routing/personal_routes.h"
 
 #include <exception>
+#include <memory>
+#include <vector>
 
 namespace velumo {
 
@@ -38,6 +41,46 @@ QCoro::Task<> purgeSurplusLastRoutes()
     co_await purgeLastRoutes(true);
 }
 
+/** The state of one run of steps: which steps still wait for others, and whether a waiting step
+ *  may start, decided the moment the last step it waits for ends. */
+struct LoadRun {
+    QList<ReloadStep> steps;
+    QString context;
+    std::function<bool()> keepGoing;
+    std::vector<int> waiting;
+    std::vector<std::vector<std::size_t>> dependents;
+    std::vector<bool> mayStart;
+    std::vector<std::unique_ptr<OneShot>> ready;
+};
+
+/** Runs step `i` once the steps it waits for have ended. Gives whether it ran. */
+QCoro::Task<bool> runStep(LoadRun *run, std::size_t i)
+{
+    bool runs = true;
+    if (run->waiting[i] > 0) {
+        co_await run->ready[i]->wait();
+        runs = run->mayStart[i];
+    }
+    if (runs) {
+        const ReloadStep &step = run->steps[qsizetype(i)];
+        std::exception_ptr failure;
+        try {
+            co_await step.run();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            appLogger()->error("{}: {}: {}", run->context, step.name, errorText(failure));
+    }
+    for (const std::size_t dependent : run->dependents[i]) {
+        if (--run->waiting[dependent] == 0) {
+            run->mayStart[dependent] = !run->keepGoing || run->keepGoing();
+            run->ready[dependent]->fire();
+        }
+    }
+    co_return runs;
+}
+
 } // namespace
 
 QList<ReloadStep> logInLoadSteps()
@@ -46,7 +89,7 @@ QList<ReloadStep> logInLoadSteps()
         {u"reloadApiKeys"_s, awaitLoad<reloadApiKeys>},
         {u"setLanguageTexts"_s, takeUserLanguage},
         {u"reloadGlobalParameters"_s, reloadGlobalParameters},
-        {u"purgeLastRoutes"_s, purgeSurplusLastRoutes},
+        {u"purgeLastRoutes"_s, purgeSurplusLastRoutes, {u"reloadGlobalParameters"_s}},
         {u"reloadCars"_s, awaitLoad<reloadCars>},
         {u"reloadPlaces"_s, awaitLoad<reloadPlaces>},
         {u"reloadSharedPlaces"_s, awaitLoad<reloadSharedPlaces>},
@@ -71,19 +114,30 @@ QList<ReloadStep> homeReloadSteps()
 
 QCoro::Task<bool> runLoadSteps(QList<ReloadStep> steps, QString context, std::function<bool()> keepGoing)
 {
-    for (const ReloadStep &step : steps) {
-        std::exception_ptr failure;
-        try {
-            co_await step.run();
-        } catch (...) {
-            failure = std::current_exception();
+    const auto count = std::size_t(steps.size());
+    LoadRun run{std::move(steps), std::move(context), std::move(keepGoing), std::vector<int>(count),
+                std::vector<std::vector<std::size_t>>(count), std::vector<bool>(count), {}};
+    for (std::size_t i = 0; i < count; ++i) {
+        run.ready.push_back(std::make_unique<OneShot>());
+        for (const QString &name : run.steps[qsizetype(i)].after) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (run.steps[qsizetype(j)].name == name) {
+                    ++run.waiting[i];
+                    run.dependents[j].push_back(i);
+                }
+            }
         }
-        if (failure)
-            appLogger()->error("{}: {}: {}", context, step.name, errorText(failure));
-        if (keepGoing && !keepGoing())
-            co_return false;
     }
-    co_return true;
+    // A task starts at once and runs until its first wait: every step that waits for none is under
+    // way before the first answer comes.
+    std::vector<QCoro::Task<bool>> running;
+    running.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        running.push_back(runStep(&run, i));
+    bool everyStepRan = true;
+    for (QCoro::Task<bool> &step : running)
+        everyStepRan = co_await std::move(step) && everyStepRan;
+    co_return everyStepRan && (!run.keepGoing || run.keepGoing());
 }
 
 } // namespace velumo

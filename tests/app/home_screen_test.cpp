@@ -217,7 +217,10 @@ private Q_SLOTS:
         QFETCH(bool, deletedBeforeTheAnswer);
         OneShot gate;
         HomeScreenServices services;
-        services.reloadSteps = {step(&m_calls, u"reloadCars"_s, false, &gate), step(&m_calls, u"reloadPlaces"_s)};
+        // The places wait for the cars, so whether they start shows whether the run saw the screen go.
+        ReloadStep places = step(&m_calls, u"reloadPlaces"_s);
+        places.after = QStringList{u"reloadCars"_s};
+        services.reloadSteps = {step(&m_calls, u"reloadCars"_s, false, &gate), places};
         HomeScreen *home = open(services);
         const QPointer<HomeScreen> guard(home);
         // Kept, not handed off: the reload outlives its screen, and the test waits for its end.

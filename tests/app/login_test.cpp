@@ -286,7 +286,7 @@ private Q_SLOTS:
         QVERIFY(!log.contains(user.password));
     }
 
-    void logInRunsTheTenLoadsInOrderAndOpensTheHomeScreen()
+    void logInRunsTheTenLoadsAndOpensTheHomeScreen()
     {
         const auto user = userWithRow(u"loads"_s);
         openScreen();
@@ -303,10 +303,30 @@ private Q_SLOTS:
         QCOMPARE(m_env->tokenRequests(u"password"_s), 1);
         QCOMPARE(m_view->homeScreens, 1);
         QCOMPARE(m_view->overlayShows, 1);
-        QCOMPARE(restTables(fixture().requestLog()),
-                 QStringList({u"userData"_s, u"apiKeys"_s, u"globalParameter"_s, u"personalRoutesHeader"_s,
-                              u"carData"_s, u"placeData"_s, u"placeDataShared"_s, u"personalRoutesHeader"_s,
-                              u"triplogs"_s, u"routeConfiguration"_s}));
+        // The loads run side by side; the purge of the last routes reads them only once the global
+        // parameters, which say how many stay, have come.
+        const QList<standin::LoggedRequest> requests = fixture().requestLog();
+        QStringList tables;
+        qsizetype parameters = -1;
+        qsizetype purge = -1;
+        for (qsizetype i = 0; i < requests.size(); ++i) {
+            if (!requests[i].path.startsWith(u"/rest/v1/"_s))
+                continue;
+            const QString table = requests[i].path.mid(9);
+            tables.append(table);
+            if (table == u"globalParameter"_s)
+                parameters = i;
+            if (table == u"personalRoutesHeader"_s && requests[i].queryItem(u"lastRoute") == u"eq.true"_s)
+                purge = i;
+        }
+        QCOMPARE(tables.first(), u"userData"_s);
+        QCOMPARE(tables.count(u"personalRoutesHeader"_s), 2); // the purge's and the personal routes'
+        tables.removeDuplicates();
+        tables.sort();
+        QCOMPARE(tables, QStringList({u"apiKeys"_s, u"carData"_s, u"globalParameter"_s, u"personalRoutesHeader"_s,
+                                      u"placeData"_s, u"placeDataShared"_s, u"routeConfiguration"_s, u"triplogs"_s,
+                                      u"userData"_s}));
+        QVERIFY(parameters >= 0 && purge > parameters);
         QVERIFY(!m_env->storedSession().isEmpty());
         QCOMPARE(m_env->preferences().getString(u"userLastLoggedIn"_s), std::optional<QString>(user.email));
         QVERIFY(!apiKeyFor(Interfaces::google).isEmpty());
@@ -429,7 +449,7 @@ private Q_SLOTS:
         // The home screen replaces the log-in screen and its overlay.
         QCOMPARE(m_view->homeScreens, 1);
         const QStringList tables = restTables(fixture().requestLog());
-        QVERIFY(tables.indexOf(u"routeConfiguration"_s) > tables.indexOf(u"triplogs"_s));
+        QVERIFY(tables.contains(u"routeConfiguration"_s));
         QVERIFY(globalLists().triplogList.isEmpty());
         QVERIFY(log.contains(u"error: DatabaseBackendSupabase - tripLogLoad: "_s));
         if (temporary) {
