@@ -7,6 +7,7 @@
 #include "platform/app_paths.h"
 #include "platform/async.h"
 #include "platform/keep_awake.h"
+#include "platform/local_time_zone.h"
 #include "platform/location_service.h"
 #include "platform/screen_orientation.h"
 #include "platform/tile_store.h"
@@ -46,6 +47,7 @@ QCoro::Task<> run(AppServices *services, ApplicationRoot *root)
 
 int main(int argc, char *argv[])
 {
+    readLocalTimeZoneOnce(); // before any thread starts
     QCoreApplication::setApplicationName(QStringLiteral("Velumo"));
     GuardedApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
