@@ -32,6 +32,7 @@ public:
     explicit ProgressCircle(QWidget *parent = nullptr) : QWidget(parent), m_spin(new QVariantAnimation(this))
     {
         setFixedSize(40, 40);
+        setAttribute(Qt::WA_OpaquePaintEvent);
         m_spin->setStartValue(0);
         m_spin->setEndValue(360);
         m_spin->setDuration(1000);
@@ -46,6 +47,9 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        // The waiting view lies on the plain background: painting it here makes the circle opaque, so a
+        // turn of the ring repaints the circle alone.
+        painter.fillRect(rect(), AppColors::background);
         painter.setRenderHint(QPainter::Antialiasing);
         QPen pen(AppColors::amber, 4, Qt::SolidLine, Qt::RoundCap);
         painter.setPen(pen);

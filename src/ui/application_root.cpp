@@ -32,6 +32,9 @@ ApplicationRoot::ApplicationRoot(std::function<QWidget *()> startView, QWidget *
     alertLayout->setSpacing(6);
     alertLayout->addStretch();
     m_alerts->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Shown only while it holds an alert: over the whole window, it would be painted with every
+    // change below it, a spinning ring's included.
+    m_alerts->hide();
     if (startView)
         m_stack->push(startView());
     connect(&LogAlertHub::instance(), &LogAlertHub::alert, this, &ApplicationRoot::showAlert, Qt::QueuedConnection);
@@ -53,7 +56,15 @@ void ApplicationRoot::showAlert(const QString &title, const QString &message)
     label->setStyleSheet(u"QLabel { background: #C62828; color: white; border-radius: 6px; padding: 8px; }"_s);
     layout->addWidget(label);
     m_alerts->raise();
+    m_alerts->show();
     QTimer::singleShot(kAlertMs, label, &QObject::deleteLater);
+    connect(label, &QObject::destroyed, this, &ApplicationRoot::hideAlertsWhenEmpty, Qt::QueuedConnection);
+}
+
+void ApplicationRoot::hideAlertsWhenEmpty()
+{
+    if (m_alerts->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).isEmpty())
+        m_alerts->hide();
 }
 
 void ApplicationRoot::resizeEvent(QResizeEvent *event)

@@ -26,6 +26,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void hideAlertsWhenEmpty();
+
     ScreenStack *m_stack;
     LoadingOverlayHost *m_host;
     QWidget *m_alerts;

@@ -8,6 +8,7 @@
 #include "ui/ui_scale.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <stdexcept>
@@ -31,6 +32,32 @@ void failingOperation(QWidget *context)
 {
     OverlayGuard overlay(context);
     throw std::runtime_error("load failed");
+}
+
+/** Counts the paint events of the widgets it watches. */
+class PaintCounter : public QObject {
+public:
+    QHash<QObject *, int> paints;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
+/** A screen of many widgets, filled with one colour, as a form under the spinner would be. */
+QWidget *busyPage()
+{
+    auto *page = new QWidget;
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, QColor(10, 200, 30));
+    page->setPalette(palette);
+    auto *column = new QVBoxLayout(page);
+    for (int i = 0; i < 30; ++i)
+        column->addWidget(new QLabel(u"row %1"_s.arg(i)));
+    return page;
 }
 } // namespace
 
@@ -87,6 +114,37 @@ private Q_SLOTS:
             QVERIFY(root.overlayHost()->isOverlayShown());
         }
         QVERIFY(!root.overlayHost()->isOverlayShown());
+    }
+
+    /** A turn of the loading ring repaints its disc alone, not the screen under it, and the disc shows
+     *  that screen where it does not cover it. */
+    void theSpinnerRepaintsOnlyItself()
+    {
+        ApplicationRoot root(busyPage);
+        root.resize(410, 900);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        root.overlayHost()->showOverlay();
+        LoadingSpinner *spinner = root.overlayHost()->spinner();
+        QTRY_VERIFY(spinner->hasBackdrop());
+        QCoreApplication::processEvents();
+
+        PaintCounter counter;
+        root.installEventFilter(&counter);
+        for (QWidget *widget : root.findChildren<QWidget *>())
+            widget->installEventFilter(&counter);
+        spinner->setAngle(spinner->angle() + 90);
+        QTRY_VERIFY(counter.paints.value(spinner) > 0);
+        counter.paints.remove(spinner);
+        QStringList others;
+        for (auto it = counter.paints.cbegin(); it != counter.paints.cend(); ++it)
+            others.append(QString::fromLatin1(it.key()->metaObject()->className()));
+        QVERIFY2(others.isEmpty(), qPrintable(others.join(u", "_s)));
+
+        // The corner of the disc's square lies outside the disc: there the screen below shows.
+        const QImage disc = root.grab(spinner->geometry()).toImage();
+        QCOMPARE(disc.pixelColor(1, 1), QColor(10, 200, 30));
+        QVERIFY(disc.pixelColor(50, 3) != QColor(10, 200, 30)); // the ring's top
     }
 
     void errorRecordsShowARedAlertWithoutSecrets()
