@@ -24,6 +24,11 @@ QCoro::Task<QList<std::shared_ptr<CarData>>> reloadCars();
  *  (`carSaveAndChange`, which marks it active in the backend); gives `carList`. */
 QCoro::Task<QList<std::shared_ptr<CarData>>> storeCar(std::shared_ptr<CarData> car);
 
+/** Removes every car with this id from `carList`, each after waiting for its deletion in the
+ *  backend (`carDelete`); a car leaves the list even when that fails (the failure is logged). Gives
+ *  `carList`. */
+QCoro::Task<QList<std::shared_ptr<CarData>>> removeCarFromList(QString carId);
+
 /** Starts `carSetActive` for the car without waiting for it and makes the car `currentCar`. */
 void setActiveCar(std::shared_ptr<CarData> car);
 

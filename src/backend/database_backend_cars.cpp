@@ -9,6 +9,8 @@
 #include "model/uuid.h"
 #include "platform/async.h"
 
+#include <algorithm>
+
 namespace velumo {
 
 using namespace Qt::StringLiterals;
@@ -378,6 +380,21 @@ QCoro::Task<QList<std::shared_ptr<CarData>>> storeCar(std::shared_ptr<CarData> c
         setActiveCar(car);
     co_await databaseBackend().carSaveAndChange(*car);
     // A copy: co_return of a non-const lvalue moves from it (QCoro), which would empty the list.
+    co_return QList<std::shared_ptr<CarData>>(globalLists().carList);
+}
+
+QCoro::Task<QList<std::shared_ptr<CarData>>> removeCarFromList(QString carId)
+{
+    // Found again after the wait: a reload may have replaced the list meanwhile.
+    const auto find = [&carId] {
+        const auto &cars = globalLists().carList;
+        return std::find_if(cars.cbegin(), cars.cend(), [&carId](const auto &car) { return car && car->id == carId; });
+    };
+    for (auto found = find(); found != globalLists().carList.cend(); found = find()) {
+        const std::shared_ptr<CarData> car = *found;
+        co_await databaseBackend().carDelete(*car);
+        globalLists().carList.removeAll(car);
+    }
     co_return QList<std::shared_ptr<CarData>>(globalLists().carList);
 }
 

@@ -35,4 +35,16 @@ CarData CarData::create(CreateArgs args)
     };
 }
 
+bool addDefaultConstantsWhenMissing(CarData &car)
+{
+    const QString key = carConfigurationKey(car.actualCarConfiguration);
+    const auto found = car.consumptionConstants.constFind(key);
+    if (found != car.consumptionConstants.constEnd() && found.value().has_value())
+        return false;
+    // A copy of its own, so that editing it never reaches the defaults or another car.
+    QList<double> own(defaultConsumptionConstants.cbegin(), defaultConsumptionConstants.cend());
+    car.consumptionConstants.insert(key, std::move(own));
+    return true;
+}
+
 } // namespace velumo

@@ -113,4 +113,14 @@ struct CarData::CreateArgs {
     return QString::number(configuration);
 }
 
+/** The constants a configuration gets when it has none yet: k0 to k3 (air resistance, rolling
+ *  resistance, basis consumption, manual factor). Every car that receives them gets a list of its
+ *  own; this one is never changed. */
+inline const QList<double> defaultConsumptionConstants{0.0004, 0.02, 11.0, 1.0};
+
+/** Gives the car's current configuration (`actualCarConfiguration`) a list of its own holding the
+ *  default constants when it has no entry or a null one; an entry that holds a list stays as it
+ *  is. True when it added the list. */
+bool addDefaultConstantsWhenMissing(CarData &car);
+
 } // namespace velumo

@@ -1,6 +1,5 @@
 #include "routing/consumption_regression_model.h"
 
-#include "core/global_lists.h"
 #include "routing/consumption_fit.h"
 
 #include <cmath>
@@ -8,15 +7,6 @@
 namespace velumo {
 
 using namespace Qt::StringLiterals;
-
-std::shared_ptr<CarData> carById(const QString &id)
-{
-    for (const auto &car : std::as_const(globalLists().carList)) {
-        if (car && car->id == id)
-            return car;
-    }
-    return std::make_shared<CarData>();
-}
 
 ConsumptionRegressionModel::ConsumptionRegressionModel(QString carId_, QList<CarConsumptionMeasurement> measurements_)
     : measurements(std::move(measurements_)), carId(std::move(carId_))
@@ -26,7 +16,7 @@ ConsumptionRegressionModel::ConsumptionRegressionModel(QString carId_, QList<Car
 
 void ConsumptionRegressionModel::prepareAndFit()
 {
-    car = carById(carId);
+    car = findCarById(carId);
     speeds.clear();
     consumptions.clear();
     const double batteryKwh = car->batteryNettoSizekWh;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/car_lookups.h"
 #include "model/car_consumption_measurement.h"
 #include "model/car_data.h"
 
@@ -12,10 +13,6 @@
 #include <utility>
 
 namespace velumo {
-
-/** The car of the global car list with this id; a new default car (not added to the list) when none
- *  has it. */
-[[nodiscard]] std::shared_ptr<CarData> carById(const QString &id);
 
 /** Fits the consumption constants of one car configuration to measured drives: each measurement gives
  *  a pair (speed in km/h, consumption in kWh per 100 km), and y = a x² + b x + c is fitted by least

@@ -180,6 +180,13 @@ RouteData &consumptionCalculationWithElevation(const CarData &car, RouteData &ro
     return consumptionCalculationWithElevation(car, route, globalLists().globalParameters.speedAverageFactor);
 }
 
+RouteData &consumptionCalculationAsSet(const CarData &car, RouteData &route)
+{
+    if (globalLists().globalParameters.calculationWithElevation)
+        return consumptionCalculationWithElevation(car, route);
+    return consumptionCalculation(car, route);
+}
+
 void navigationConsumptionCalculation(const CarData &car, RouteData &route)
 {
     navigationConsumptionCalculation(car, route, globalLists().globalParameters.speedAverageFactor);

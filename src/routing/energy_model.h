@@ -27,9 +27,9 @@ struct ConsumptionCoefficients {
     }
 };
 
-/** The constants the car screens store for a configuration that has none yet (k0 to k3). The model
- *  itself never falls back to them: a car without constants for its configuration is an error. */
-inline const QList<double> defaultConsumptionConstants{0.0004, 0.02, 11.0, 1.0};
+// `defaultConsumptionConstants` (model/car_data.h) are what the car screens store for a configuration
+// that has none yet; the model itself never falls back to them: a car without constants for its
+// configuration is an error.
 
 /** Raised when the car has no usable consumption constants under its configuration key: no entry, a
  *  null entry, fewer than four numbers, or a number that is not finite. */
@@ -85,6 +85,10 @@ RouteData &consumptionCalculation(const CarData &car, RouteData &route);
 RouteData &consumptionCalculationWithElevation(const CarData &car, RouteData &route);
 void navigationConsumptionCalculation(const CarData &car, RouteData &route);
 void navigationConsumptionCalculationWithElevation(const CarData &car, RouteData &route);
+
+/** `consumptionCalculationWithElevation` when the global parameter `calculationWithElevation` is on,
+ *  `consumptionCalculation` otherwise. */
+RouteData &consumptionCalculationAsSet(const CarData &car, RouteData &route);
 
 /** For a running navigation: the leg being driven is not predicted (point 1 gets 0); the legs after
  *  it are computed as `consumptionCalculation` does. The first point is left alone. */

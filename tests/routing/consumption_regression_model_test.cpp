@@ -139,8 +139,8 @@ private Q_SLOTS:
 
     void findsCarById()
     {
-        QCOMPARE(carById(kCarId), globalLists().carList[1]);
-        const auto missing = carById(u"nobody"_s);
+        QCOMPARE(findCarById(kCarId), globalLists().carList[1]);
+        const auto missing = findCarById(u"nobody"_s);
         QVERIFY(missing);
         QCOMPARE(missing->modelState, ModelState::empty);
         QCOMPARE(globalLists().carList.size(), 2);
