@@ -167,6 +167,15 @@ void AppTextField::setText(const QString &text)
     m_controller->setText(text);
 }
 
+void AppTextField::setLabel(const QString &label)
+{
+    if (label == m_options.label)
+        return;
+    m_options.label = label;
+    m_label->setText(label);
+    placeLabel();
+}
+
 QWidget *AppTextField::editor() const
 {
     return m_line != nullptr ? static_cast<QWidget *>(m_line) : m_plain;

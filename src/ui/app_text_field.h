@@ -68,6 +68,9 @@ public:
 
     [[nodiscard]] QString text() const;
     void setText(const QString &text);
+    /** Replaces the label (a screen whose labels show the record's values). */
+    void setLabel(const QString &label);
+    [[nodiscard]] QString label() const { return m_options.label; }
     [[nodiscard]] TextController *controller() const { return m_controller; }
     /** The editing widget: a QLineEdit for single-line fields, a QPlainTextEdit otherwise. */
     [[nodiscard]] QWidget *editor() const;

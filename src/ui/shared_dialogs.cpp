@@ -58,6 +58,13 @@ QCoro::Task<> showMessageDialog(QWidget *context, QString text, QString title)
     co_await showAppDialog(context, dialog);
 }
 
+QCoro::Task<> showMessageWithButton(QWidget *context, QString title, QString text, QString buttonLabel)
+{
+    auto *dialog = new AppDialog(title, makeTextBox(text), kMessageBoxSize);
+    dialog->addFlatButton(buttonLabel, true)->setObjectName(u"closeButton"_s);
+    co_await showAppDialog(context, dialog);
+}
+
 QCoro::Task<bool> showYesNoDialog(QWidget *context, QString title, QString text, QString yesLabel, QString noLabel)
 {
     const std::optional<QVariant> answer =

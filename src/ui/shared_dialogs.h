@@ -17,6 +17,10 @@ inline constexpr QSize kMessageBoxSize{600, 500};
 /** Shows `text` under `title` with the close button; completes when the dialog is closed in any way. */
 QCoro::Task<> showMessageDialog(QWidget *context, QString text, QString title);
 
+/** Shows `text` under `title` with one flat button labelled `buttonLabel` in place of the close icon;
+ *  completes when the dialog is closed in any way. */
+QCoro::Task<> showMessageWithButton(QWidget *context, QString title, QString text, QString buttonLabel);
+
 /** Asks a question with a flat no button and a raised yes button. Completes with true for yes, false
  *  for no and for a dialog closed in any other way. */
 QCoro::Task<bool> showYesNoDialog(QWidget *context, QString title, QString text, QString yesLabel, QString noLabel);

@@ -1,0 +1,122 @@
+#include "ui/card_row.h"
+
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace velumo {
+
+using namespace Qt::StringLiterals;
+
+CardRow::CardRow(QWidget *parent) : QScrollArea(parent), m_content(new QWidget)
+{
+    setObjectName(u"cardRow"_s);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content->setObjectName(u"cardRowContent"_s);
+    m_content->setAttribute(Qt::WA_TranslucentBackground);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    setWidget(m_content);
+}
+
+void CardRow::setCards(int count, CardBuilder builder)
+{
+    for (const QPointer<QWidget> &card : std::as_const(m_cards))
+        delete card.data();
+    m_cards = QList<QPointer<QWidget>>(std::max(0, count));
+    m_builder = std::move(builder);
+    horizontalScrollBar()->setValue(0);
+    layoutCards();
+}
+
+QWidget *CardRow::builtCard(int index) const
+{
+    return index >= 0 && index < m_cards.size() ? m_cards[index].data() : nullptr;
+}
+
+QWidget *CardRow::ensureCardShown(int index)
+{
+    QWidget *card = build(index);
+    if (card != nullptr)
+        ensureWidgetVisible(card, m_endSpace, 0);
+    return card;
+}
+
+void CardRow::setCardWidth(int width)
+{
+    if (width == m_cardWidth)
+        return;
+    m_cardWidth = std::max(1, width);
+    layoutCards();
+}
+
+void CardRow::setEndSpace(int space)
+{
+    m_endSpace = std::max(0, space);
+    layoutCards();
+}
+
+void CardRow::setSpacing(int spacing)
+{
+    m_spacing = std::max(0, spacing);
+    layoutCards();
+}
+
+void CardRow::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    layoutCards();
+}
+
+void CardRow::scrollContentsBy(int dx, int dy)
+{
+    QScrollArea::scrollContentsBy(dx, dy);
+    layoutCards();
+}
+
+int CardRow::cardLeft(int index) const
+{
+    return m_endSpace + index * (m_cardWidth + m_spacing);
+}
+
+QWidget *CardRow::build(int index)
+{
+    if (index < 0 || index >= m_cards.size())
+        return nullptr;
+    if (m_cards[index].isNull() && m_builder) {
+        QWidget *card = m_builder(index);
+        if (card == nullptr)
+            return nullptr;
+        card->setParent(m_content);
+        card->setGeometry(cardLeft(index), 0, m_cardWidth, m_content->height());
+        card->show();
+        m_cards[index] = card;
+    }
+    return m_cards[index].data();
+}
+
+void CardRow::layoutCards()
+{
+    const int count = int(m_cards.size());
+    const int height = viewport()->height();
+    const int width = count == 0 ? 0 : cardLeft(count - 1) + m_cardWidth + m_endSpace;
+    m_content->resize(std::max(width, 1), std::max(height, 1));
+
+    // The cards in view, and one more on each side, so that scrolling shows no gap.
+    const int left = horizontalScrollBar()->value();
+    const int stride = m_cardWidth + m_spacing;
+    const int first = std::max(0, (left - m_endSpace) / stride - 1);
+    const int last = std::min(count - 1, (left + viewport()->width() - m_endSpace) / stride + 1);
+    for (int i = first; i <= last; ++i)
+        build(i);
+    for (int i = 0; i < count; ++i) {
+        if (QWidget *card = m_cards[i].data())
+            card->setGeometry(cardLeft(i), 0, m_cardWidth, m_content->height());
+    }
+}
+
+} // namespace velumo

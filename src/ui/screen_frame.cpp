@@ -1,0 +1,145 @@
+#include "ui/screen_frame.h"
+
+#include "ui/app_text_styles.h"
+#include "ui/icon_button.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace velumo {
+
+using namespace Qt::StringLiterals;
+
+AppBar::AppBar(const QString &title, const QColor &background, QWidget *parent)
+    : QWidget(parent), m_background(background), m_row(new QHBoxLayout(this)), m_title(new QLabel(title, this))
+{
+    setObjectName(u"appBar"_s);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_row->setContentsMargins(4, 4, 4, 4);
+    m_row->setSpacing(0);
+    m_row->addStretch(1);
+    m_title->setObjectName(u"screenTitle"_s);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setAlignment(Qt::AlignCenter);
+    // The title is laid over the row by placeTitle(), centred on the whole bar.
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    AppTextStyles::title().applyTo(m_title);
+    setMinimumHeight(m_title->sizeHint().height() + 16);
+}
+
+IconButton *AppBar::addBackButton(int size)
+{
+    if (m_back != nullptr)
+        return m_back;
+    m_back = new IconButton(Icon::arrowLeft, size, this);
+    m_back->setObjectName(u"backButton"_s);
+    m_back->setPadding(4);
+    m_row->insertWidget(0, m_back);
+    connect(m_back, &IconButton::clicked, this, &AppBar::backRequested);
+    setMinimumHeight(std::max(minimumHeight(), m_back->sizeHint().height() + 8));
+    placeTitle();
+    return m_back;
+}
+
+IconButton *AppBar::addAction(Icon icon, int size)
+{
+    auto *button = new IconButton(icon, size, this);
+    button->setPadding(4);
+    m_row->addWidget(button);
+    m_actions.append(button);
+    setMinimumHeight(std::max(minimumHeight(), button->sizeHint().height() + 8));
+    placeTitle();
+    return button;
+}
+
+void AppBar::setTitle(const QString &title)
+{
+    m_title->setText(title);
+    placeTitle();
+}
+
+void AppBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_background);
+}
+
+void AppBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeTitle();
+}
+
+void AppBar::placeTitle()
+{
+    // Centred on the bar, but never under a button: the room is what the buttons leave on the
+    // wider side, taken on both sides.
+    int start = 0;
+    if (m_back != nullptr)
+        start = m_back->geometry().right() + 1;
+    int end = width();
+    for (const IconButton *action : std::as_const(m_actions))
+        end = std::min(end, action->geometry().left());
+    const int side = std::max(start, width() - end);
+    m_title->setGeometry(side, 0, std::max(0, width() - 2 * side), height());
+    m_title->raise();
+}
+
+BackgroundPage::BackgroundPage(const QString &imageResource, const QColor &veil, QWidget *parent)
+    : QWidget(parent), m_image(imageResource), m_veil(veil)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void BackgroundPage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (!m_image.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // Cover: scaled until both sides are filled, the overflow cut evenly on both ends.
+        const QSize covered = m_image.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+        const QRect target(QPoint((width() - covered.width()) / 2, (height() - covered.height()) / 2), covered);
+        painter.drawImage(target, m_image);
+    }
+    painter.fillRect(rect(), m_veil);
+}
+
+RoundedCard::RoundedCard(const QColor &color, QWidget *parent) : QWidget(parent), m_color(color)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    // The shadow is painted by the card itself inside its margin: an effect would render the whole
+    // card, children included, into an image on every repaint.
+    setContentsMargins(0, 0, 3, 4);
+}
+
+void RoundedCard::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
+void RoundedCard::setRadius(double radius)
+{
+    m_radius = radius;
+    update();
+}
+
+void RoundedCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(0, 0, -3, -4);
+    painter.setPen(Qt::NoPen);
+    for (int i = 1; i <= 3; ++i) {
+        painter.setBrush(QColor(0, 0, 0, 30));
+        painter.drawRoundedRect(card.translated(i, i + 1), m_radius, m_radius);
+    }
+    painter.setBrush(m_color);
+    painter.drawRoundedRect(card, m_radius, m_radius);
+}
+
+} // namespace velumo
