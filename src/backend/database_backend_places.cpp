@@ -107,12 +107,14 @@ Json placeRow(const PlaceData &place, bool insert)
     return row;
 }
 
-/** A published place's row. Its owner is not written: the backend sets it to the signed-in user. */
+/** A published place's row, owned by the signed-in user (the backend refuses any other owner). */
 Json sharedPlaceRow(const PlaceData &place, bool insert)
 {
     Json row = Json::object();
-    if (insert)
+    if (insert) {
         row["id"] = toStd(place.id);
+        row["userId"] = toStd(signedInUserId());
+    }
     row["sharedByUserName"] = toStd(globalData().currentUser->name);
     writeAddressColumns(row, place);
     writeStationAndLookColumns(row, place, insert);
@@ -196,8 +198,10 @@ QCoro::Task<> DatabaseBackendSupabase::placeSharedSaveAndChange(PlaceData place)
         if (existing.empty())
             require(co_await client->execute(client->from(kSharedPlaceTable).insert(sharedPlaceRow(place, true))));
         else
-            require(co_await client->execute(
-                client->from(kSharedPlaceTable).update(sharedPlaceRow(place, false)).eq(u"id"_s, place.id)));
+            require(co_await client->execute(client->from(kSharedPlaceTable)
+                                                 .update(sharedPlaceRow(place, false))
+                                                 .eq(u"id"_s, place.id)
+                                                 .eq(u"userId"_s, signedInUserId())));
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"placeSharedSaveAndChange", std::current_exception());
     }

@@ -122,11 +122,11 @@ public:
     /** Writes the current local time as `lastLoggedIn` on the row of `userId`. Errors:
      *  "DatabaseBackendSupabase - userSetLastLoggedIn: …". */
     [[nodiscard]] QCoro::Task<> userSetLastLoggedIn(QString userId);
-    /** Fills `user->trustedUsers` from the ids in the user's own `trustedUsers` column, one
-     *  `userLoadById` after the other (an id without a visible row gives a default record). Empty or
-     *  missing column: an empty list without further requests. Errors (no row for the user
-     *  included): "DatabaseBackendSupabase - userLoadTrustedUsers: …"; the list keeps what was
-     *  appended before. */
+    /** Replaces `user->trustedUsers`, once all are loaded, by the users of the ids in the user's
+     *  own `trustedUsers` column, one `userLoadById` after the other; an id without a visible row is
+     *  skipped. Empty or missing column: an empty list without further requests. Errors (no row for
+     *  the user included): "DatabaseBackendSupabase - userLoadTrustedUsers: …"; the list stays as it
+     *  was. */
     [[nodiscard]] QCoro::Task<> userLoadTrustedUsers(std::shared_ptr<UserData> user);
     /** The public profile of one user (id, name, user name, picture URL) from the directory; e-mail,
      *  address and picture text stay empty. No row: a new default record. No error guard: errors
@@ -286,7 +286,7 @@ public:
 
     // ---- places and published places (database_backend_places.cpp) ------------------------------
     // The user's places in `placeData`; places published to every user in `placeDataShared`, whose
-    // rows carry their publisher as `userId` (set by the backend) and change only by that user.
+    // rows carry their publisher as `userId` and change only by that user.
 
     /** The signed-in user's places ordered by `id`; the places built before an error
      *  ("DatabaseBackendSupabase - placeLoad: …"). */
@@ -304,8 +304,10 @@ public:
      *  the signed-in user. On any error: one line "SupaBaseDatabaseBackend - placeLoadShared: …" and
      *  a new unsaved place (`modelState` `empty`), which callers must not store. */
     [[nodiscard]] QCoro::Task<PlaceData> placeLoadShared(QString placeId, QString userId);
-    /** Updates or inserts the published copy of the place (same `id`), with the signed-in user's
-     *  name as `sharedByUserName`. Only its publisher can change a published place. */
+    /** Updates or inserts the published copy of the place (same `id`), owned by the signed-in user,
+     *  with the signed-in user's name as `sharedByUserName`. Only its publisher can change a
+     *  published place: the update matches the owner too. Errors:
+     *  "DatabaseBackendSupabase - placeSharedSaveAndChange: …". */
     [[nodiscard]] QCoro::Task<> placeSharedSaveAndChange(PlaceData place);
 };
 

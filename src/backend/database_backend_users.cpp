@@ -155,14 +155,20 @@ QCoro::Task<> DatabaseBackendSupabase::userLoadTrustedUsers(std::shared_ptr<User
             co_await client->fetch(client->from(u"userData"_s).select(u"trustedUsers"_s).eq(u"id"_s, user->id)));
         const MapReader reader(firstRow(rows), kUserRecord);
         const QString ids = reader.optText("trustedUsers").value_or(QString());
-        user->trustedUsers.clear();
+        // The new list is built aside and takes the old one's place whole: a screen that reads the
+        // list while the users load sees the former list, never a part of the new one.
+        QList<UserData> trustedUsers;
         if (!ids.isEmpty()) {
             const QStringList list = splitList(ids);
             for (const QString &id : list) {
                 UserData trusted = co_await userLoadById(id);
-                user->trustedUsers.append(std::move(trusted));
+                // An id without a user row (a deleted account) would be offered as a nameless user
+                // whose notifications reach nobody.
+                if (!trusted.id.isEmpty())
+                    trustedUsers.append(std::move(trusted));
             }
         }
+        user->trustedUsers = std::move(trustedUsers);
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"userLoadTrustedUsers", std::current_exception());
     }

@@ -268,8 +268,16 @@ private Q_SLOTS:
 
         PlaceData forged = p;
         forged.name = u"Defaced"_s;
+        fixture().clearRequestLog();
         Test::await(backend().placeSharedSaveAndChange(forged));
         QCOMPARE(storedPlace(u"placeDataShared"_s, p.id)["name"].get<std::string>(), std::string("Viewpoint"));
+        // The client asks for the change of its own published place only.
+        const auto requests = fixture().requestLog();
+        const auto patch = std::find_if(requests.begin(), requests.end(),
+                                        [](const auto &request) { return request.method == "PATCH"; });
+        QVERIFY(patch != requests.end());
+        QVERIFY2(patch->query.contains("userId=eq." + globalData().currentUser->id.toLatin1()),
+                 patch->query.constData());
     }
 };
 

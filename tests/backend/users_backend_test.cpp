@@ -195,7 +195,8 @@ private Q_SLOTS:
 
     void trustedUsersAreLoadedOneAfterTheOther()
     {
-        // The friend denies contact but is in the list, so its public profile is visible; b has no row.
+        // The friend denies contact but is in the list, so its public profile is visible; the other
+        // id has no row (a deleted account) and is left out.
         const Test::UserSession friendUser = account(u"friend"_s, {{"name", "Friend"},
                                                                    {"userName", "Friendly"},
                                                                    {"email", "friend@velumo.test"},
@@ -211,7 +212,7 @@ private Q_SLOTS:
         me->id = m_me.userId;
         Test::await(reloadTrustedUsers(me));
 
-        QCOMPARE(me->trustedUsers.size(), 2);
+        QCOMPARE(me->trustedUsers.size(), 1);
         const UserData &first = me->trustedUsers[0];
         QCOMPARE(first.id, friendUser.userId);
         QCOMPARE(first.name, u"Friend"_s);
@@ -221,7 +222,6 @@ private Q_SLOTS:
         QCOMPARE(first.address, QString());
         QCOMPARE(first.modelState, ModelState::filled);
         QCOMPARE(first.createdAt, emptyDate());
-        QCOMPARE(me->trustedUsers[1], UserData::init());
 
         const QString directory = u"GET userDirectory?select=id,name,userName,photoUrl&id=eq."_s;
         QCOMPARE(m_session->requestLines(), QStringList({u"GET userData?select=trustedUsers&id=eq."_s + m_me.userId,
