@@ -19,12 +19,11 @@
 #include "ui/app_theme.h"
 #include "ui/icon_button.h"
 #include "ui/icons.h"
+#include "ui/picture_image.h"
 #include "ui/shared_dialogs.h"
 #include "ui/ui_scale.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -42,8 +41,6 @@ constexpr double kInitialZoom = 16.0;
 constexpr double kFitPadding = 50.0;
 constexpr int kAppBarIconSize = 30;
 const QString kSharedPositionMarkerId = u"sharedPosition"_s;
-constexpr qsizetype kLargestPictureText = 4 * 1024 * 1024;
-constexpr int kLargestPictureSide = 2048;
 
 /** Colour of icon glyphs that a marker record carries (markers of points not yet given their image). */
 const QColor kMarkerGlyphColor = QColor(0, 0, 0, 222);
@@ -115,19 +112,7 @@ QSizeF sharedPositionMarkerSize()
 
 QImage decodeSharedPicture(const QString &base64)
 {
-    if (base64.isEmpty() || base64.size() > kLargestPictureText)
-        return {};
-    const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return {};
-    QBuffer buffer;
-    buffer.setData(*decoded);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kLargestPictureSide || size.height() > kLargestPictureSide)
-        return {};
-    return reader.read();
+    return decodePictureText(base64);
 }
 
 MarkerPainter sharedPositionMarkerContent(const SharedPosition &position)

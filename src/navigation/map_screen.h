@@ -178,8 +178,8 @@ QCoro::Task<> showSharedPosition(QPointer<MapScreen> page);
  *  date with "o'clock", and the image "shared-location.png". Texts are drawn as plain text. */
 [[nodiscard]] MarkerPainter sharedPositionMarkerContent(const SharedPosition &position);
 
-/** Decodes a picture sent as base64 text, refusing texts over 4 MB and images over 2048 pixels on a
- *  side (another user's data); a null image when it cannot be read. */
+/** Decodes a picture sent as base64 text under the limits of `decodePictureText` (another user's
+ *  data); a null image when it cannot be read. */
 [[nodiscard]] QImage decodeSharedPicture(const QString &base64);
 
 /** The route summary: a dialog titled `title` over the overview of `routes`, 600 wide, with one close
