@@ -9,7 +9,7 @@ namespace velumo {
 
 namespace {
 
-std::string typeName(const Json &value)
+template <typename JsonType> std::string typeName(const JsonType &value)
 {
     if (value.is_null())
         return "null";
@@ -28,7 +28,7 @@ std::string typeName(const Json &value)
     return value.type_name();
 }
 
-std::string expected(std::string_view what, const Json &value)
+template <typename JsonType> std::string expected(std::string_view what, const JsonType &value)
 {
     return "expected " + std::string(what) + ", got " + typeName(value);
 }
@@ -68,6 +68,15 @@ Json parseJsonText(QByteArrayView text, std::string_view record)
     }
 }
 
+nlohmann::json parseAnswerText(QByteArrayView text, std::string_view record)
+{
+    try {
+        return nlohmann::json::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::exception &error) {
+        throw MapFormError(std::string(record), {}, std::string("malformed JSON text: ") + error.what());
+    }
+}
+
 QByteArray toJsonText(const Json &json)
 {
     const std::string text = json.dump();
@@ -76,23 +85,28 @@ QByteArray toJsonText(const Json &json)
 
 // ---- MapReader -------------------------------------------------------------------------------------
 
-MapReader::MapReader(const Json &object, std::string_view record) : m_object(object), m_record(record)
+template <typename JsonType>
+BasicMapReader<JsonType>::BasicMapReader(const JsonType &object, std::string_view record)
+    : m_object(object), m_record(record)
 {
     if (!object.is_object())
         throw MapFormError(m_record, {}, expected("object", object));
 }
 
-void MapReader::fail(std::string_view key, const std::string &reason) const
+template <typename JsonType>
+void BasicMapReader<JsonType>::fail(std::string_view key, const std::string &reason) const
 {
     throw MapFormError(m_record, std::string(key), reason);
 }
 
-void MapReader::rethrowNested(std::string_view key, std::size_t index, const MapFormError &error) const
+template <typename JsonType>
+void BasicMapReader<JsonType>::rethrowNested(std::string_view key, std::size_t index, const MapFormError &error) const
 {
     throw MapFormError(m_record, joinKey(key, index, error), error.reason() + " (" + error.record() + ")");
 }
 
-const Json *MapReader::find(std::string_view key) const
+template <typename JsonType>
+const JsonType *BasicMapReader<JsonType>::find(std::string_view key) const
 {
     const auto it = m_object.find(key);
     if (it == m_object.end() || it->is_null())
@@ -100,9 +114,10 @@ const Json *MapReader::find(std::string_view key) const
     return &*it;
 }
 
-const Json &MapReader::require(std::string_view key) const
+template <typename JsonType>
+const JsonType &BasicMapReader<JsonType>::require(std::string_view key) const
 {
-    const Json *value = find(key);
+    const JsonType *value = find(key);
     if (!value) {
         const auto it = m_object.find(key);
         fail(key, it == m_object.end() ? "missing" : "null");
@@ -110,34 +125,38 @@ const Json &MapReader::require(std::string_view key) const
     return *value;
 }
 
-QString MapReader::text(std::string_view key) const
+template <typename JsonType>
+QString BasicMapReader<JsonType>::text(std::string_view key) const
 {
-    const Json &value = require(key);
+    const JsonType &value = require(key);
     if (!value.is_string())
         fail(key, expected("text", value));
-    return fromStd(value.get_ref<const std::string &>());
+    return fromStd(value.template get_ref<const std::string &>());
 }
 
-std::optional<QString> MapReader::optText(std::string_view key) const
+template <typename JsonType>
+std::optional<QString> BasicMapReader<JsonType>::optText(std::string_view key) const
 {
     return has(key) ? std::optional<QString>(text(key)) : std::nullopt;
 }
 
-qint64 MapReader::integer64(std::string_view key) const
+template <typename JsonType>
+qint64 BasicMapReader<JsonType>::integer64(std::string_view key) const
 {
-    const Json &value = require(key);
+    const JsonType &value = require(key);
     if (value.is_number_unsigned()) {
-        const auto u = value.get<std::uint64_t>();
+        const auto u = value.template get<std::uint64_t>();
         if (u > std::uint64_t(std::numeric_limits<qint64>::max()))
             fail(key, "integer out of range");
         return qint64(u);
     }
     if (!value.is_number_integer())
         fail(key, expected("integer", value));
-    return value.get<qint64>();
+    return value.template get<qint64>();
 }
 
-int MapReader::integer(std::string_view key) const
+template <typename JsonType>
+int BasicMapReader<JsonType>::integer(std::string_view key) const
 {
     const qint64 value = integer64(key);
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
@@ -145,136 +164,152 @@ int MapReader::integer(std::string_view key) const
     return int(value);
 }
 
-std::optional<int> MapReader::optInteger(std::string_view key) const
+template <typename JsonType>
+std::optional<int> BasicMapReader<JsonType>::optInteger(std::string_view key) const
 {
     return has(key) ? std::optional<int>(integer(key)) : std::nullopt;
 }
 
-double MapReader::real(std::string_view key) const
+template <typename JsonType>
+double BasicMapReader<JsonType>::real(std::string_view key) const
 {
-    const Json &value = require(key);
+    const JsonType &value = require(key);
     if (!value.is_number_float())
         fail(key, expected("real", value));
-    return value.get<double>();
+    return value.template get<double>();
 }
 
-std::optional<double> MapReader::optReal(std::string_view key) const
+template <typename JsonType>
+std::optional<double> BasicMapReader<JsonType>::optReal(std::string_view key) const
 {
     return has(key) ? std::optional<double>(real(key)) : std::nullopt;
 }
 
-double MapReader::anyNumber(std::string_view key) const
+template <typename JsonType>
+double BasicMapReader<JsonType>::anyNumber(std::string_view key) const
 {
-    const Json &value = require(key);
+    const JsonType &value = require(key);
     if (!value.is_number())
         fail(key, expected("number", value));
-    const double number = value.get<double>();
+    const double number = value.template get<double>();
     if (!std::isfinite(number))
         fail(key, "number out of range");
     return number;
 }
 
-std::optional<double> MapReader::optAnyNumber(std::string_view key) const
+template <typename JsonType>
+std::optional<double> BasicMapReader<JsonType>::optAnyNumber(std::string_view key) const
 {
     return has(key) ? std::optional<double>(anyNumber(key)) : std::nullopt;
 }
 
-bool MapReader::boolean(std::string_view key) const
+template <typename JsonType>
+bool BasicMapReader<JsonType>::boolean(std::string_view key) const
 {
-    const Json &value = require(key);
+    const JsonType &value = require(key);
     if (!value.is_boolean())
         fail(key, expected("boolean", value));
-    return value.get<bool>();
+    return value.template get<bool>();
 }
 
-std::optional<bool> MapReader::optBoolean(std::string_view key) const
+template <typename JsonType>
+std::optional<bool> BasicMapReader<JsonType>::optBoolean(std::string_view key) const
 {
     return has(key) ? std::optional<bool>(boolean(key)) : std::nullopt;
 }
 
-const Json &MapReader::object(std::string_view key) const
+template <typename JsonType>
+const JsonType &BasicMapReader<JsonType>::object(std::string_view key) const
 {
-    const Json &value = require(key);
+    const JsonType &value = require(key);
     if (!value.is_object())
         fail(key, expected("object", value));
     return value;
 }
 
-const Json &MapReader::array(std::string_view key) const
+template <typename JsonType>
+const JsonType &BasicMapReader<JsonType>::array(std::string_view key) const
 {
-    const Json &value = require(key);
+    const JsonType &value = require(key);
     if (!value.is_array())
         fail(key, expected("array", value));
     return value;
 }
 
-const Json *MapReader::optArray(std::string_view key) const
+template <typename JsonType>
+const JsonType *BasicMapReader<JsonType>::optArray(std::string_view key) const
 {
     return has(key) ? &array(key) : nullptr;
 }
 
-QList<double> MapReader::realArray(std::string_view key) const
+template <typename JsonType>
+QList<double> BasicMapReader<JsonType>::realArray(std::string_view key) const
 {
-    const Json &items = array(key);
+    const JsonType &items = array(key);
     QList<double> result;
     result.reserve(qsizetype(items.size()));
     std::size_t i = 0;
-    for (const Json &item : items) {
+    for (const JsonType &item : items) {
         if (!item.is_number_float())
             fail(std::string(key) + "[" + std::to_string(i) + "]", expected("real", item));
-        result.append(item.get<double>());
+        result.append(item.template get<double>());
         ++i;
     }
     return result;
 }
 
-QList<double> MapReader::numberArray(std::string_view key) const
+template <typename JsonType>
+QList<double> BasicMapReader<JsonType>::numberArray(std::string_view key) const
 {
-    const Json &items = array(key);
+    const JsonType &items = array(key);
     QList<double> result;
     result.reserve(qsizetype(items.size()));
     std::size_t i = 0;
-    for (const Json &item : items) {
-        if (!item.is_number() || !std::isfinite(item.get<double>()))
+    for (const JsonType &item : items) {
+        if (!item.is_number() || !std::isfinite(item.template get<double>()))
             fail(std::string(key) + "[" + std::to_string(i) + "]", expected("number", item));
-        result.append(item.get<double>());
+        result.append(item.template get<double>());
         ++i;
     }
     return result;
 }
 
-std::optional<QList<double>> MapReader::optNumberArray(std::string_view key) const
+template <typename JsonType>
+std::optional<QList<double>> BasicMapReader<JsonType>::optNumberArray(std::string_view key) const
 {
     return has(key) ? std::optional<QList<double>>(numberArray(key)) : std::nullopt;
 }
 
-QStringList MapReader::textArray(std::string_view key) const
+template <typename JsonType>
+QStringList BasicMapReader<JsonType>::textArray(std::string_view key) const
 {
-    const Json &items = array(key);
+    const JsonType &items = array(key);
     QStringList result;
     result.reserve(qsizetype(items.size()));
     std::size_t i = 0;
-    for (const Json &item : items) {
+    for (const JsonType &item : items) {
         if (!item.is_string())
             fail(std::string(key) + "[" + std::to_string(i) + "]", expected("text", item));
-        result.append(fromStd(item.get_ref<const std::string &>()));
+        result.append(fromStd(item.template get_ref<const std::string &>()));
         ++i;
     }
     return result;
 }
 
-LatLng MapReader::latLng(std::string_view key) const
+template <typename JsonType>
+LatLng BasicMapReader<JsonType>::latLng(std::string_view key) const
 {
-    const Json &value = object(key);
+    const JsonType &value = object(key);
     try {
-        const MapReader position(value, m_record);
+        const BasicMapReader position(value, m_record);
         return LatLng{position.real("lat"), position.real("lng")};
     } catch (const MapFormError &error) {
         fail(std::string(key) + "." + error.key(), error.reason());
     }
 }
 
-QDateTime MapReader::isoDate(std::string_view key) const
+template <typename JsonType>
+QDateTime BasicMapReader<JsonType>::isoDate(std::string_view key) const
 {
     const QString value = text(key);
     const auto date = parseIsoText(value);
@@ -283,7 +318,8 @@ QDateTime MapReader::isoDate(std::string_view key) const
     return *date;
 }
 
-QDateTime MapReader::backendDate(std::string_view key) const
+template <typename JsonType>
+QDateTime BasicMapReader<JsonType>::backendDate(std::string_view key) const
 {
     const QString value = text(key);
     const auto date = parseBackendDateText(value);
@@ -292,12 +328,14 @@ QDateTime MapReader::backendDate(std::string_view key) const
     return *date;
 }
 
-std::optional<QDateTime> MapReader::optBackendDate(std::string_view key) const
+template <typename JsonType>
+std::optional<QDateTime> BasicMapReader<JsonType>::optBackendDate(std::string_view key) const
 {
     return has(key) ? std::optional<QDateTime>(backendDate(key)) : std::nullopt;
 }
 
-Color MapReader::color(std::string_view key) const
+template <typename JsonType>
+Color BasicMapReader<JsonType>::color(std::string_view key) const
 {
     const QString value = text(key);
     const auto parsed = colorFromHexString(value);
@@ -306,10 +344,14 @@ Color MapReader::color(std::string_view key) const
     return *parsed;
 }
 
-std::optional<Color> MapReader::optColor(std::string_view key) const
+template <typename JsonType>
+std::optional<Color> BasicMapReader<JsonType>::optColor(std::string_view key) const
 {
     return has(key) ? std::optional<Color>(color(key)) : std::nullopt;
 }
+
+template class BasicMapReader<Json>;
+template class BasicMapReader<nlohmann::json>;
 
 // ---- MapWriter -------------------------------------------------------------------------------------
 

@@ -58,18 +58,23 @@ using Json = nlohmann::ordered_json;
 
 /** Parses JSON text (UTF-8). Malformed text throws `MapFormError(record, "", …)`. */
 [[nodiscard]] Json parseJsonText(QByteArrayView text, std::string_view record);
+/** Parses the text of an answer of an outside service (UTF-8) for an `AnswerReader`. Malformed text
+ *  throws `MapFormError(record, "", …)`. */
+[[nodiscard]] nlohmann::json parseAnswerText(QByteArrayView text, std::string_view record);
 /** The compact JSON text of a map form (no blanks), as stored in the preferences. */
 [[nodiscard]] QByteArray toJsonText(const Json &json);
 
-/** Strict reader over one JSON object of a map form. Holds a reference: the object must outlive it. */
-class MapReader {
+/** Strict reader over one JSON object of a map form. Holds a reference: the object must outlive it.
+ *  `JsonType` is `Json` for the map forms (`MapReader`), or `nlohmann::json` for the answers of outside
+ *  services (`AnswerReader`), which are only read, so they need no key order and parse faster. */
+template <typename JsonType> class BasicMapReader {
 public:
     /** Throws `MapFormError(record, "", …)` when `object` is not a JSON object. */
-    MapReader(const Json &object, std::string_view record);
+    BasicMapReader(const JsonType &object, std::string_view record);
 
     [[nodiscard]] std::string_view record() const { return m_record; }
     /** The value of `key`, or nullptr when it is missing or null. */
-    [[nodiscard]] const Json *find(std::string_view key) const;
+    [[nodiscard]] const JsonType *find(std::string_view key) const;
     [[nodiscard]] bool has(std::string_view key) const { return find(key) != nullptr; }
 
     /** A JSON string. */
@@ -90,9 +95,9 @@ public:
     [[nodiscard]] bool boolean(std::string_view key) const;
     [[nodiscard]] std::optional<bool> optBoolean(std::string_view key) const;
     /** A JSON object / array. */
-    [[nodiscard]] const Json &object(std::string_view key) const;
-    [[nodiscard]] const Json &array(std::string_view key) const;
-    [[nodiscard]] const Json *optArray(std::string_view key) const;
+    [[nodiscard]] const JsonType &object(std::string_view key) const;
+    [[nodiscard]] const JsonType &array(std::string_view key) const;
+    [[nodiscard]] const JsonType *optArray(std::string_view key) const;
     /** An array whose every element is a JSON real (an integer element is refused). */
     [[nodiscard]] QList<double> realArray(std::string_view key) const;
     /** An array whose every element is any JSON number. */
@@ -134,16 +139,16 @@ public:
         fail(key, "\"" + toStd(name) + "\" is not a value of " + std::string(EnumTraits<E>::typeName));
     }
 
-    /** Reads every element of the array at `key` with `read(const Json &element)`, which reads a
+    /** Reads every element of the array at `key` with `read(const JsonType &element)`, which reads a
      *  nested record; its `MapFormError` is rethrown with this record's name and the key path
      *  "key[i].innerKey". */
     template <typename T, typename Read> [[nodiscard]] QList<T> records(std::string_view key, Read read) const
     {
-        const Json &items = array(key);
+        const JsonType &items = array(key);
         QList<T> result;
         result.reserve(qsizetype(items.size()));
         std::size_t i = 0;
-        for (const Json &item : items) {
+        for (const JsonType &item : items) {
             try {
                 result.append(read(item));
             } catch (const MapFormError &error) {
@@ -158,12 +163,19 @@ public:
     [[noreturn]] void fail(std::string_view key, const std::string &reason) const;
 
 private:
-    [[nodiscard]] const Json &require(std::string_view key) const;
+    [[nodiscard]] const JsonType &require(std::string_view key) const;
     [[noreturn]] void rethrowNested(std::string_view key, std::size_t index, const MapFormError &error) const;
 
-    const Json &m_object;
+    const JsonType &m_object;
     std::string m_record;
 };
+
+/** An answer of an outside service as parsed by `parseAnswerText`. */
+using AnswerJson = nlohmann::json;
+using MapReader = BasicMapReader<Json>;
+using AnswerReader = BasicMapReader<AnswerJson>;
+extern template class BasicMapReader<Json>;
+extern template class BasicMapReader<nlohmann::json>;
 
 /** Builds one map form in key order. Every writer refuses a non-finite number with `MapFormError`. */
 class MapWriter {

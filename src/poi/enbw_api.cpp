@@ -32,22 +32,6 @@ HttpCall getCall(QUrl url, const EnbwHeaders &headers)
     return call;
 }
 
-QString stationIdText(const MapReader &reader)
-{
-    const Json *value = reader.find("stationId");
-    if (!value)
-        return {};
-    if (value->is_number_unsigned())
-        return QString::number(value->get<std::uint64_t>());
-    if (value->is_number_integer())
-        return QString::number(value->get<std::int64_t>());
-    if (value->is_number_float())
-        return doubleText(value->get<double>());
-    if (value->is_string())
-        return fromStd(value->get_ref<const std::string &>());
-    reader.fail("stationId", "expected a number or text");
-}
-
 } // namespace
 
 HttpCall enbwStationsCall(const QUrl &enbwUrl, const EnbwHeaders &headers, const LatLngBounds &bounds)
@@ -67,11 +51,11 @@ HttpCall enbwStationCall(const QUrl &enbwUrl, const EnbwHeaders &headers, const 
     return getCall(url, headers);
 }
 
-ChargingStation chargingStationFromEnbwJson(const Json &object, EnbwAnswerKind kind)
+ChargingStation chargingStationFromEnbwJson(const AnswerJson &object, EnbwAnswerKind kind)
 {
-    const MapReader reader(object, "station");
+    const AnswerReader reader(object, "station");
     ChargingStation station;
-    station.stationId = stationIdText(reader);
+    station.stationId = identifierText(reader, "stationId");
     station.position = LatLng{reader.optAnyNumber("lat").value_or(0.0), reader.optAnyNumber("lon").value_or(0.0)};
     station.shortAddress = reader.optText("shortAddress").value_or(QString());
     station.operatorName = reader.optText("operator").value_or(QString());
@@ -84,7 +68,7 @@ ChargingStation chargingStationFromEnbwJson(const Json &object, EnbwAnswerKind k
         (void)reader.optBoolean("alwaysOpen");
     }
     if (reader.has("supportInfo")) {
-        const MapReader support(reader.object("supportInfo"), "station.supportInfo");
+        const AnswerReader support(reader.object("supportInfo"), "station.supportInfo");
         if (kind == EnbwAnswerKind::list)
             (void)support.text("supportHotLine");
         else
@@ -98,13 +82,13 @@ QList<ChargingStation> enbwStationsFromAnswer(const HttpAnswer &answer)
     requireUtf8(answer.body);
     if (answer.status != 200 || answer.body.isEmpty())
         return {};
-    const Json json = parseJsonText(answer.body, kAnswer);
+    const AnswerJson json = parseAnswerText(answer.body, kAnswer);
     if (!json.is_array())
         throw MapFormError(std::string(kAnswer), {}, "expected a list");
     QList<ChargingStation> stations;
     stations.reserve(qsizetype(json.size()));
     std::size_t index = 0;
-    for (const Json &element : json) {
+    for (const AnswerJson &element : json) {
         try {
             stations.append(chargingStationFromEnbwJson(element, EnbwAnswerKind::list));
         } catch (const MapFormError &error) {
@@ -120,7 +104,7 @@ std::optional<ChargingStation> enbwStationFromAnswer(const HttpAnswer &answer)
     requireUtf8(answer.body);
     if (answer.status != 200 || answer.body.isEmpty())
         return std::nullopt;
-    const Json json = parseJsonText(answer.body, kAnswer);
+    const AnswerJson json = parseAnswerText(answer.body, kAnswer);
     if (!json.is_object() || json.empty())
         return std::nullopt;
     return chargingStationFromEnbwJson(json, EnbwAnswerKind::detail);

@@ -40,7 +40,7 @@ enum class EnbwAnswerKind { list, detail };
 /** One EnBW station object as a station: "stationId" (number or text) as text, "lat"/"lon",
  *  "shortAddress", "operator", "operatorCode", "numberOfChargePoints", "availableChargePoints"
  *  (0 when missing), "maxPowerInKw", and in list answers "grouped". `enbwStationId` stays empty. */
-[[nodiscard]] ChargingStation chargingStationFromEnbwJson(const Json &object, EnbwAnswerKind kind);
+[[nodiscard]] ChargingStation chargingStationFromEnbwJson(const AnswerJson &object, EnbwAnswerKind kind);
 
 /** Every station of a list answer, in answer order (grouped entries included). Empty for a status
  *  other than 200 or an empty body. */

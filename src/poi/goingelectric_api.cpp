@@ -28,34 +28,17 @@ HttpCall getCall(const QUrl &goingElectricUrl, const QString &path, const QStrin
     return call;
 }
 
-/** A JSON number or text as the text of an identifier; "" when missing. */
-QString identifierText(const MapReader &reader, std::string_view key)
-{
-    const Json *value = reader.find(key);
-    if (!value)
-        return {};
-    if (value->is_number_unsigned())
-        return QString::number(value->get<std::uint64_t>());
-    if (value->is_number_integer())
-        return QString::number(value->get<std::int64_t>());
-    if (value->is_number_float())
-        return doubleText(value->get<double>());
-    if (value->is_string())
-        return fromStd(value->get_ref<const std::string &>());
-    reader.fail(key, "expected a number or text");
-}
-
 /** The value when it is text, else nothing (a value of another type is ignored, not refused). */
-std::optional<QString> textIfText(const MapReader &reader, std::string_view key)
+std::optional<QString> textIfText(const AnswerReader &reader, std::string_view key)
 {
-    const Json *value = reader.find(key);
+    const AnswerJson *value = reader.find(key);
     if (!value || !value->is_string())
         return std::nullopt;
     return fromStd(value->get_ref<const std::string &>());
 }
 
 /** An optional member that must be a JSON object when present; null counts as missing. */
-const Json *optObject(const MapReader &reader, std::string_view key)
+const AnswerJson *optObject(const AnswerReader &reader, std::string_view key)
 {
     return reader.has(key) ? &reader.object(key) : nullptr;
 }
@@ -67,21 +50,21 @@ int cutToInt(double value)
 }
 
 /** Parses an answer body that must be a JSON object. */
-Json answerObject(const HttpAnswer &answer)
+AnswerJson answerObject(const HttpAnswer &answer)
 {
-    Json json = parseJsonText(answer.body, kAnswer);
+    AnswerJson json = parseAnswerText(answer.body, kAnswer);
     if (!json.is_object())
         throw MapFormError(std::string(kAnswer), {}, "expected an object");
     return json;
 }
 
-bool statusOk(const Json &json)
+bool statusOk(const AnswerJson &json)
 {
     const auto status = json.find("status");
     return status != json.end() && status->is_string() && status->get_ref<const std::string &>() == "ok";
 }
 
-const Json *chargeLocations(const Json &json)
+const AnswerJson *chargeLocations(const AnswerJson &json)
 {
     const auto locations = json.find("chargelocations");
     if (locations == json.end() || locations->is_null())
@@ -123,17 +106,17 @@ HttpCall goingElectricNetworkListCall(const QUrl &goingElectricUrl, const QStrin
     return getCall(goingElectricUrl, u"chargepoints/networklist/"_s, u"key="_s + uriComponent(apiKey));
 }
 
-ChargingStation chargingStationFromGoingElectricJson(const Json &entry)
+ChargingStation chargingStationFromGoingElectricJson(const AnswerJson &entry)
 {
-    const MapReader reader(entry, "chargelocation");
+    const AnswerReader reader(entry, "chargelocation");
     ChargingStation station;
     station.stationId = identifierText(reader, "ge_id");
-    if (const Json *coordinates = optObject(reader, "coordinates")) {
-        const MapReader position(*coordinates, "chargelocation.coordinates");
+    if (const AnswerJson *coordinates = optObject(reader, "coordinates")) {
+        const AnswerReader position(*coordinates, "chargelocation.coordinates");
         station.position = LatLng{position.optAnyNumber("lat").value_or(0.0), position.optAnyNumber("lng").value_or(0.0)};
     }
-    if (const Json *address = optObject(reader, "address")) {
-        const MapReader lines(*address, "chargelocation.address");
+    if (const AnswerJson *address = optObject(reader, "address")) {
+        const AnswerReader lines(*address, "chargelocation.address");
         const QString street = textIfText(lines, "street").value_or(QString());
         const QString city = textIfText(lines, "city").value_or(QString());
         if (!street.isEmpty() && !city.isEmpty())
@@ -143,12 +126,12 @@ ChargingStation chargingStationFromGoingElectricJson(const Json &entry)
         else
             station.shortAddress = street;
     }
-    if (const Json *chargePoints = reader.optArray("chargepoints")) {
+    if (const AnswerJson *chargePoints = reader.optArray("chargepoints")) {
         qint64 count = 0;
         double power = 0.0;
         bool first = true;
-        for (const Json &chargePoint : *chargePoints) {
-            const MapReader point(chargePoint, "chargelocation.chargepoints[]");
+        for (const AnswerJson &chargePoint : *chargePoints) {
+            const AnswerReader point(chargePoint, "chargelocation.chargepoints[]");
             count += cutToInt(point.optAnyNumber("count").value_or(0.0));
             const double pointPower = point.optAnyNumber("power").value_or(0.0);
             power = first ? pointPower : std::max(power, pointPower);
@@ -163,8 +146,8 @@ ChargingStation chargingStationFromGoingElectricJson(const Json &entry)
     station.operatorName = !network.isEmpty() ? network : textIfText(reader, "operator").value_or(QString());
     (void)optObject(reader, "openinghours");
     (void)optObject(reader, "cost");
-    if (const Json *faultReport = reader.find("fault_report"); faultReport && faultReport->is_object())
-        (void)MapReader(*faultReport, "chargelocation.fault_report").optText("description");
+    if (const AnswerJson *faultReport = reader.find("fault_report"); faultReport && faultReport->is_object())
+        (void)AnswerReader(*faultReport, "chargelocation.fault_report").optText("description");
     station.availableChargePoints = -1;
     return station;
 }
@@ -175,8 +158,8 @@ QList<ChargingStation> goingElectricStationsFromAnswer(const HttpAnswer &answer,
     requireUtf8(answer.body);
     if (answer.status != 200 || answer.body.isEmpty())
         return {};
-    const Json json = answerObject(answer);
-    const Json *locations = chargeLocations(json);
+    const AnswerJson json = answerObject(answer);
+    const AnswerJson *locations = chargeLocations(json);
     if (!statusOk(json) || !locations)
         return {};
     if (!locations->is_array())
@@ -184,7 +167,7 @@ QList<ChargingStation> goingElectricStationsFromAnswer(const HttpAnswer &answer,
     QList<ChargingStation> stations;
     stations.reserve(qsizetype(locations->size()));
     std::size_t index = 0;
-    for (const Json &entry : *locations) {
+    for (const AnswerJson &entry : *locations) {
         try {
             ChargingStation station = chargingStationFromGoingElectricJson(entry);
             if (powerClassShown(station, configuration))
@@ -203,8 +186,8 @@ std::optional<ChargingStation> goingElectricStationFromAnswer(const HttpAnswer &
     requireUtf8(answer.body);
     if (answer.status != 200 || answer.body.isEmpty())
         return std::nullopt;
-    const Json json = answerObject(answer);
-    const Json *locations = chargeLocations(json);
+    const AnswerJson json = answerObject(answer);
+    const AnswerJson *locations = chargeLocations(json);
     if (!statusOk(json) || !locations || locations->empty())
         return std::nullopt;
     if (!locations->is_array())
@@ -221,8 +204,8 @@ QStringList goingElectricNetworkListFromAnswer(const HttpAnswer &answer)
     requireUtf8(answer.body);
     if (answer.status != 200 || answer.body.isEmpty())
         return {};
-    const Json json = answerObject(answer);
-    const MapReader reader(json, kAnswer);
+    const AnswerJson json = answerObject(answer);
+    const AnswerReader reader(json, kAnswer);
     if (!statusOk(json) || !reader.has("result"))
         return {};
     return reader.textArray("result");

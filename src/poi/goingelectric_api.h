@@ -39,7 +39,7 @@ namespace velumo {
  *  either), the summed "count" and the largest "power" of the charge points, "network" when it is
  *  non-empty text else "operator", "ge_id" as text; `availableChargePoints` -1 (not reported).
  *  Unused values are type-checked too ("type", "openinghours", "cost", "fault_report"."description"). */
-[[nodiscard]] ChargingStation chargingStationFromGoingElectricJson(const Json &entry);
+[[nodiscard]] ChargingStation chargingStationFromGoingElectricJson(const AnswerJson &entry);
 
 /** The stations of an area answer whose power class the configuration shows, in answer order. Empty
  *  for a status other than 200, an empty body, a "status" other than "ok" or no "chargelocations". */

@@ -31,20 +31,20 @@ QList<PlaceHit> placeHitsFromAnswer(const HttpAnswer &answer)
     if (answer.status != 200)
         return {};
     const QString text = decodeAnswer(answer.body, answerCharset(answer.header("Content-Type"), AnswerCharset::utf8));
-    const Json json = parseJsonText(text.toUtf8(), "places answer");
-    const MapReader reader(json, "places answer");
-    const Json *places = reader.optArray("places");
+    const AnswerJson json = parseAnswerText(text.toUtf8(), "places answer");
+    const AnswerReader reader(json, "places answer");
+    const AnswerJson *places = reader.optArray("places");
     if (!places)
         return {};
     QList<PlaceHit> hits;
     hits.reserve(qsizetype(places->size()));
     std::size_t index = 0;
-    for (const Json &place : *places) {
-        const MapReader hit(place, "places[" + std::to_string(index++) + "]");
+    for (const AnswerJson &place : *places) {
+        const AnswerReader hit(place, "places[" + std::to_string(index++) + "]");
         PlaceHit read;
-        read.name = MapReader(hit.object("displayName"), "displayName").optText("text").value_or(QString());
+        read.name = AnswerReader(hit.object("displayName"), "displayName").optText("text").value_or(QString());
         if (hit.has("location")) {
-            const MapReader location(hit.object("location"), "location");
+            const AnswerReader location(hit.object("location"), "location");
             read.location = LatLng{location.anyNumber("latitude"), location.anyNumber("longitude")};
         }
         read.formattedAddress = hit.optText("formattedAddress").value_or(QString());

@@ -13,12 +13,18 @@ PlacesBackendGoogle::PlacesBackendGoogle(QNetworkAccessManager *network, Service
 {
 }
 
-QCoro::Task<QList<RoutePoint>> PlacesBackendGoogle::placesSearchTextAsRoutePoints(QString text)
+QCoro::Task<QList<PlaceHit>> PlacesBackendGoogle::search(QString text)
 {
     const HttpAnswer answer =
         co_await sendPoiRequest(m_network, placesSearchCall(m_settings.placesUrl, m_apiKey ? m_apiKey() : QString(), text));
+    co_return placeHitsFromAnswer(answer);
+}
+
+QCoro::Task<QList<RoutePoint>> PlacesBackendGoogle::placesSearchTextAsRoutePoints(QString text)
+{
+    const QList<PlaceHit> hits = co_await search(std::move(text));
     QList<RoutePoint> points;
-    for (const PlaceHit &hit : placeHitsFromAnswer(answer)) {
+    for (const PlaceHit &hit : hits) {
         RoutePointShortOptions options;
         options.routePointFormattedAddress = hit.formattedAddress;
         points.append(RoutePoint::createShort(hit.name, hit.location, hit.googleMapsUri, RoutePointType::empty, {},
@@ -29,10 +35,9 @@ QCoro::Task<QList<RoutePoint>> PlacesBackendGoogle::placesSearchTextAsRoutePoint
 
 QCoro::Task<QList<PlaceData>> PlacesBackendGoogle::placesSearchTextAsPlaces(QString text)
 {
-    const HttpAnswer answer =
-        co_await sendPoiRequest(m_network, placesSearchCall(m_settings.placesUrl, m_apiKey ? m_apiKey() : QString(), text));
+    const QList<PlaceHit> hits = co_await search(std::move(text));
     QList<PlaceData> places;
-    for (const PlaceHit &hit : placeHitsFromAnswer(answer)) {
+    for (const PlaceHit &hit : hits) {
         PlaceData place;
         place.modelState = ModelState::filled;
         place.id = hit.id.isEmpty() ? newUuid() : hit.id;

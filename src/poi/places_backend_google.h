@@ -15,6 +15,8 @@ class QNetworkAccessManager;
 
 namespace velumo {
 
+struct PlaceHit;
+
 /** The client of the Google Places text search: finds places by free text and gives the hits as route
  *  points (the route-point search) or as places (the place and trip-log editors). It keeps no state;
  *  the Google key is read at every search and sent in a header only.
@@ -38,6 +40,8 @@ public:
     QCoro::Task<QList<PlaceData>> placesSearchTextAsPlaces(QString text);
 
 private:
+    QCoro::Task<QList<PlaceHit>> search(QString text);
+
     QNetworkAccessManager *m_network;
     ServiceSettings m_settings;
     std::function<QString()> m_apiKey;

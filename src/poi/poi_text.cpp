@@ -1,5 +1,7 @@
 #include "poi/poi_text.h"
 
+#include "model/stored_forms.h"
+
 #include <QUrl>
 
 #include <algorithm>
@@ -41,6 +43,22 @@ void requireUtf8(QByteArrayView bytes)
 {
     if (!bytes.isValidUtf8())
         throw PoiError(u"the answer is not valid UTF-8"_s);
+}
+
+QString identifierText(const AnswerReader &reader, std::string_view key)
+{
+    const AnswerJson *value = reader.find(key);
+    if (!value)
+        return {};
+    if (value->is_number_unsigned())
+        return QString::number(value->get<std::uint64_t>());
+    if (value->is_number_integer())
+        return QString::number(value->get<std::int64_t>());
+    if (value->is_number_float())
+        return doubleText(value->get<double>());
+    if (value->is_string())
+        return fromStd(value->get_ref<const std::string &>());
+    reader.fail(key, "expected a number or text");
 }
 
 AnswerCharset answerCharset(QByteArrayView contentType, AnswerCharset fallback)

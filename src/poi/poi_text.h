@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/map_form.h"
 #include "platform/http_call.h"
 
 #include <QByteArrayView>
@@ -45,6 +46,10 @@ public:
 
 /** Raises `PoiError` ("the answer is not valid UTF-8") unless `bytes` are valid UTF-8. */
 void requireUtf8(QByteArrayView bytes);
+
+/** A JSON number or text of an answer as the text of an identifier: integers in decimal, other numbers
+ *  as `doubleText`, texts as they are; "" when missing. Another JSON type fails (`MapFormError`). */
+[[nodiscard]] QString identifierText(const AnswerReader &reader, std::string_view key);
 
 /** The character sets an answer may be decoded in. */
 enum class AnswerCharset { utf8, latin1, usAscii };

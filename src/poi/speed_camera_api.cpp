@@ -18,7 +18,7 @@ namespace {
 constexpr auto kPointTypes = "101,102,103,104,105,106,107,108,109,110,111,112,113,115,114,ts,0,1,2,3,4,5,6";
 
 /** A decimal number written as text, blanks around it allowed; "Invalid double" otherwise. */
-double decimalText(const MapReader &reader, std::string_view key)
+double decimalText(const AnswerReader &reader, std::string_view key)
 {
     const QString text = reader.text(key);
     const std::string digits = text.trimmed().toStdString();
@@ -49,12 +49,12 @@ SpeedCameraAnswer speedCamerasFromAnswer(const HttpAnswer &answer)
     try {
         const QString text =
             decodeAnswer(answer.body, answerCharset(answer.header("Content-Type"), AnswerCharset::latin1));
-        const Json json = parseJsonText(text.toUtf8(), "pois answer");
-        const MapReader reader(json, "pois answer");
-        const Json &pois = reader.array("pois");
+        const AnswerJson json = parseAnswerText(text.toUtf8(), "pois answer");
+        const AnswerReader reader(json, "pois answer");
+        const AnswerJson &pois = reader.array("pois");
         // By index while below the list's length, as the service's list is walked.
         for (std::size_t i = 0; i < pois.size(); ++i) {
-            const MapReader poi(pois[i], "pois[" + std::to_string(i) + "]");
+            const AnswerReader poi(pois[i], "pois[" + std::to_string(i) + "]");
             const std::optional<QString> type = poi.optText("type");
             if (type == u"cluster"_s)
                 continue;
