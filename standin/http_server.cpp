@@ -94,13 +94,6 @@ QByteArray maskedValue(QByteArrayView name, const QByteArray &value)
     return "***";
 }
 
-bool pathMatches(const QString &pattern, const QString &path)
-{
-    if (pattern.endsWith(u'*'))
-        return path.startsWith(QStringView(pattern).chopped(1));
-    return pattern == path;
-}
-
 } // namespace
 
 QByteArray HttpRequest::header(QByteArrayView name) const
@@ -122,6 +115,13 @@ QString HttpRequest::queryItem(QStringView key) const
         if (itemKey == key)
             return value;
     return {};
+}
+
+bool pathMatches(const QString &pattern, const QString &path)
+{
+    if (pattern.endsWith(u'*'))
+        return path.startsWith(QStringView(pattern).chopped(1));
+    return pattern == path;
 }
 
 QList<std::pair<QString, QString>> parseQuery(QByteArrayView rawQuery)

@@ -40,6 +40,9 @@ struct HttpRequest {
  *  literal plus comes as "%2B". */
 [[nodiscard]] QList<std::pair<QString, QString>> parseQuery(QByteArrayView rawQuery);
 
+/** Whether a request path fits a route or fault pattern: the exact path, or a prefix ending with "*". */
+[[nodiscard]] bool pathMatches(const QString &pattern, const QString &path);
+
 /** The deepest nesting of arrays and objects a JSON request body may have. */
 constexpr int kMaxJsonDepth = 128;
 

@@ -126,6 +126,14 @@ std::pair<double, double> around(Dice &dice, double latitude, double longitude, 
     return {latitude + dLat, longitude + dLng};
 }
 
+/** The length of the motorway from its point `leg` to the next, roughly (flat Earth is close enough). */
+double motorwayLegKm(std::size_t leg)
+{
+    const double *a = kMotorway[leg];
+    const double *b = kMotorway[leg + 1];
+    return std::hypot((b[0] - a[0]) * 111.195, (b[1] - a[1]) * 111.195 * std::cos(a[0] * std::numbers::pi / 180.0));
+}
+
 double rounded(double value, double digits)
 {
     return std::round(value * std::pow(10.0, digits)) / std::pow(10.0, digits);
@@ -191,8 +199,7 @@ QList<StandinStation> demoChargingStations()
     for (std::size_t leg = 0; leg + 1 < std::size(kMotorway); ++leg) {
         const double *a = kMotorway[leg];
         const double *b = kMotorway[leg + 1];
-        const double lengthKm = std::hypot((b[0] - a[0]) * 111.195,
-                                           (b[1] - a[1]) * 111.195 * std::cos(a[0] * std::numbers::pi / 180.0));
+        const double lengthKm = motorwayLegKm(leg);
         const int count = std::max(1, int(lengthKm / 12.0));
         for (int i = 0; i < count; ++i) {
             const double t = (i + 0.5) / count;
@@ -246,8 +253,7 @@ QList<StandinSpeedCamera> demoSpeedCameras()
     for (std::size_t leg = 0; leg + 1 < std::size(kMotorway); ++leg) {
         const double *a = kMotorway[leg];
         const double *b = kMotorway[leg + 1];
-        const double lengthKm = std::hypot((b[0] - a[0]) * 111.195,
-                                           (b[1] - a[1]) * 111.195 * std::cos(a[0] * std::numbers::pi / 180.0));
+        const double lengthKm = motorwayLegKm(leg);
         const int count = std::max(1, int(lengthKm / 3.0));
         for (int i = 0; i < count; ++i) {
             const double t = dice.unit();

@@ -6,16 +6,15 @@ namespace velumo::standin {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-bool pathFits(const QString &pattern, const QString &path)
+RecordedAnswer recordedAnswer(QString path, QByteArray body, int status, QByteArray contentType)
 {
-    if (pattern.endsWith(u'*'))
-        return path.startsWith(QStringView(pattern).chopped(1));
-    return pattern == path;
+    RecordedAnswer answer;
+    answer.path = std::move(path);
+    answer.status = status;
+    answer.contentType = std::move(contentType);
+    answer.body = std::move(body);
+    return answer;
 }
-
-} // namespace
 
 PoiStandin::PoiStandin(QString name, QStringList acceptedKeys)
     : m_acceptedKeys(std::move(acceptedKeys)), m_server(std::move(name))
@@ -81,7 +80,7 @@ std::optional<HttpResponse> PoiStandin::recordedAnswerFor(const HttpRequest &req
         RecordedAnswer &answer = m_recorded[i];
         if (!answer.method.isEmpty() && answer.method != request.method)
             continue;
-        if (!pathFits(answer.path, request.path))
+        if (!pathMatches(answer.path, request.path))
             continue;
         if (!answer.queryContains.isEmpty() && !request.query.contains(answer.queryContains))
             continue;

@@ -27,6 +27,10 @@ struct RecordedAnswer {
     int times = 0; ///< how many requests it answers; 0: every one until cleared
 };
 
+/** A recorded answer for every request to `path` (exact, or a prefix ending with "*"). */
+[[nodiscard]] RecordedAnswer recordedAnswer(QString path, QByteArray body, int status = 200,
+                                            QByteArray contentType = "application/json");
+
 /** What the stand-ins of GoingElectric, EnBW, the speed-camera service and the Places search share: a
  *  loopback HTTP server of its own (request log, faults) and the recorded answers, which take
  *  precedence over the stand-in's own answers and also answer paths it does not know. */

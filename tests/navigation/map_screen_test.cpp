@@ -484,10 +484,8 @@ private Q_SLOTS:
     {
         standin::SpeedCameraStandin cameras;
         cameras.start();
-        standin::RecordedAnswer answer;
-        answer.path = QString::fromLatin1(standin::SpeedCameraStandin::kPoisPath);
-        answer.body = Test::readData(u"speed-cameras/pois.in.json"_s); // two cameras in every square
-        cameras.serve(answer);
+        cameras.serve(standin::recordedAnswer(QString::fromLatin1(standin::SpeedCameraStandin::kPoisPath),
+                                              Test::readData(u"speed-cameras/pois.in.json"_s))); // two per square
         qputenv("VELUMO_SPEEDCAMERA_URL", cameras.url().toString().toUtf8());
         resetPoiClientsForTests();
         showPage();

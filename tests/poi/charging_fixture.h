@@ -44,11 +44,8 @@ struct ChargingFixture {
     static standin::RecordedAnswer answer(const char *path, const QString &file, QByteArray query = {},
                                           int status = 200)
     {
-        standin::RecordedAnswer recorded;
-        recorded.path = QString::fromLatin1(path);
+        standin::RecordedAnswer recorded = standin::recordedAnswer(QString::fromLatin1(path), readData(file), status);
         recorded.queryContains = std::move(query);
-        recorded.status = status;
-        recorded.body = readData(file);
         return recorded;
     }
 

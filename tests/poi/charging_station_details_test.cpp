@@ -161,11 +161,7 @@ private Q_SLOTS:
         if (body == "drop") {
             m_fixture->enbwStandin.server().addFault(Fault::dropped("GET", path));
         } else {
-            RecordedAnswer answer;
-            answer.path = path;
-            answer.status = status;
-            answer.body = body;
-            m_fixture->enbwStandin.serve(answer);
+            m_fixture->enbwStandin.serve(recordedAnswer(path, body, status));
         }
         Test::LogCapture log;
         QCOMPARE(Test::await(m_fixture->client->getAvailabilityByEnbwId(enbwId)), available);

@@ -290,12 +290,7 @@ private Q_SLOTS:
 private:
     void serve(int status, const QByteArray &contentType, const QByteArray &body)
     {
-        RecordedAnswer answer;
-        answer.path = QString::fromLatin1(PlacesStandin::kSearchPath);
-        answer.status = status;
-        answer.contentType = contentType;
-        answer.body = body;
-        m_standin.serve(answer);
+        m_standin.serve(recordedAnswer(QString::fromLatin1(PlacesStandin::kSearchPath), body, status, contentType));
     }
 
     PlacesStandin m_standin{QStringList{kKey}};

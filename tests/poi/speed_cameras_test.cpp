@@ -152,12 +152,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QList<LatLng>, cameras);
         QFETCH(QString, error);
-        RecordedAnswer answer;
-        answer.path = QString::fromLatin1(SpeedCameraStandin::kPoisPath);
-        answer.status = status;
-        answer.contentType = contentType;
-        answer.body = body;
-        m_standin.serve(answer);
+        m_standin.serve(recordedAnswer(QString::fromLatin1(SpeedCameraStandin::kPoisPath), body, status, contentType));
         globalLists().speedCameraList = {SpeedCamera::at({1.0, 1.0})}; // the last query's: dropped
         QString raised;
         try {
@@ -295,9 +290,8 @@ private Q_SLOTS:
 
     void keepsMarkersOfSamplesBeforeAnError()
     {
-        RecordedAnswer good;
-        good.path = QString::fromLatin1(SpeedCameraStandin::kPoisPath);
-        good.body = Test::readData(u"speed-cameras/pois.in.json"_s);
+        RecordedAnswer good =
+            recordedAnswer(QString::fromLatin1(SpeedCameraStandin::kPoisPath), Test::readData(u"speed-cameras/pois.in.json"_s));
         good.times = 1;
         m_standin.serve(good);
         RecordedAnswer broken = good;
@@ -330,11 +324,9 @@ private Q_SLOTS:
 private:
     void serveSample()
     {
-        RecordedAnswer answer;
-        answer.path = QString::fromLatin1(SpeedCameraStandin::kPoisPath);
-        answer.contentType = "application/json; charset=UTF-8";
-        answer.body = Test::readData(u"speed-cameras/pois.in.json"_s);
-        m_standin.serve(answer);
+        m_standin.serve(recordedAnswer(QString::fromLatin1(SpeedCameraStandin::kPoisPath),
+                                       Test::readData(u"speed-cameras/pois.in.json"_s), 200,
+                                       "application/json; charset=UTF-8"));
     }
 
     SpeedCameraStandin m_standin;
