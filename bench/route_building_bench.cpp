@@ -15,6 +15,8 @@
 #include "routing/route_utilities.h"
 #include "routing/routes_api_parser.h"
 
+#include "ratio_reporter.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -194,35 +196,6 @@ void buildRoutesWithEnergy(benchmark::State &state)
 BENCHMARK(parseJsonOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(buildRoutesWithEnergy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-/** The console report, then the ratio of the two. */
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_perIterationMs[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto parse = m_perIterationMs.find("parseJsonOnly");
-        const auto build = m_perIterationMs.find("buildRoutesWithEnergy");
-        if (parse == m_perIterationMs.end() || build == m_perIterationMs.end() || parse->second <= 0)
-            return;
-        const double ratio = build->second / parse->second;
-        std::printf(
-            "\nanswer: %.1f MB; parse alone %.1f ms; building with energy %.1f ms; ratio %.2f (goal <= 2.00)%s\n",
-            double(fixture().body.size()) / 1e6, parse->second, build->second, ratio,
-            ratio <= 2.0 ? "" : "  ** above the goal **");
-    }
-
-private:
-    std::map<std::string, double> m_perIterationMs;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -232,7 +205,10 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     (void)fixture();
-    RatioReporter reporter;
+    bench::RatioReporter reporter("parseJsonOnly", "buildRoutesWithEnergy", 2.0, [](double parseMs, double buildMs) {
+        return "answer: " + bench::oneDecimal(double(fixture().body.size()) / 1e6) + " MB; parse alone " +
+               bench::oneDecimal(parseMs) + " ms; building with energy " + bench::oneDecimal(buildMs) + " ms";
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     resetGlobalData();
