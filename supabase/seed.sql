@@ -114,3 +114,75 @@ SELECT md5('carla-trip-' || g)::uuid::text, s, CASE s WHEN 0 THEN 2 WHEN 2 THEN 
                'DD.MM.YYYY HH24:MI:SS'),
        'Station street ' || s || ', Köln', 50.94 - 0.1 * s, 6.96 + 0.07 * s
   FROM generate_series(1, 2000) g, generate_series(0, 2) s;
+-- ---------------------------------------------------------------------------------------------------
+-- Cars: two per demo account, with consumption constants for several configurations, and some hundred
+-- consumption measurements per car along city, country-road and motorway speeds (made up here: a
+-- parabola per car with a few per cent of noise, deterministic so every cluster gets the same rows).
+-- Configuration keys: tyre index × 100 + roof index × 10 + trailer index (summer = 2, winter = 1,
+-- all season = 3; no roof racks = 1, roof box = 2; no trailer = 1, trailer = 3).
+-- ---------------------------------------------------------------------------------------------------
+
+INSERT INTO public."carData" ("id", "userId", "make", "plateNumber", "chassisNumber", "mileage", "name",
+                              "description", "batteryNettoSizekWh", "actualSOC", "maximumSpeedKmh",
+                              "consumptionConstants", "carColor", "carImageUint8ListString", "calculatedCharging",
+                              "carConsumptionTyreType", "carConsumptionRoofType", "carConsumptionTrailerType",
+                              "actualCarConfiguration", "completeWeight", "completeWeightPassengers",
+                              "recuperationFactor", "elevationEnergyFactor", "auxiliaryPowerKw",
+                              "chargingTimePer100km", "activeCar")
+VALUES ('5c0e8a41-7b2d-4c6e-9f10-3a4b5c6d7e01', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'Renault', 'S-VM 2204',
+        'VF1AG000164123456', 38210.0, 'Zoe', 'Zoe R135 Z.E. 50', 52.0, 78.0, 140,
+        '{"0":[0.0004,0.02,11.0,1.0],"211":[0.00042,0.018,10.8,1.0],"111":[0.00042,0.024,11.6,1.0],"121":[0.00058,0.024,11.6,1.0]}',
+        'FF2E7D9A', '', '{}', 2, 1, 1, 211, 1577.0, 150.0, 30.0, 1.0, 0.5, 18.0, true),
+       ('5c0e8a41-7b2d-4c6e-9f10-3a4b5c6d7e02', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'Tesla', 'S-VM 7500',
+        '', 61480.0, 'Model 3', 'Model 3 Long Range', 75.0, 64.0, 200,
+        '{"0":[0.0004,0.02,11.0,1.0],"311":[0.00036,0.016,10.2,1.0],"111":[0.00036,0.021,10.9,1.0],"313":[0.0007,0.03,13.0,1.0]}',
+        'FF8E3B46', '', '{}', 3, 1, 1, 311, 1844.0, 150.0, 30.0, 1.0, 0.6, 12.5, false),
+       ('5c0e8a41-7b2d-4c6e-9f10-3a4b5c6d7e03', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'Volkswagen', 'M-BD 358',
+        'WVWZZZE1ZMP012345', 24950.0, 'ID.3', 'ID.3 Pro Performance', 58.0, 71.0, 160,
+        '{"0":[0.0004,0.02,11.0,1.0],"111":[0.00040,0.023,11.9,1.0],"211":[0.00040,0.019,11.1,1.0],"221":[0.00056,0.019,11.1,1.0]}',
+        'FF5D6B7A', '', '{}', 1, 1, 1, 111, 1812.0, 160.0, 30.0, 1.0, 0.5, 15.0, true),
+       ('5c0e8a41-7b2d-4c6e-9f10-3a4b5c6d7e04', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'Hyundai', 'M-IQ 5200',
+        '', 9870.0, 'Ioniq 5', 'Ioniq 5 AWD 77 kWh', 74.0, 55.0, 185,
+        '{"0":[0.0004,0.02,11.0,1.0],"221":[0.00062,0.021,12.4,1.0],"211":[0.00046,0.021,12.4,1.0],"213":[0.00078,0.032,14.1,1.0]}',
+        'FFC0C6D0', '', '{}', 2, 2, 1, 221, 2100.0, 160.0, 32.0, 1.0, 0.7, 10.0, false);
+
+-- Measurements: per car its battery, the parabola k0·v² + k1·v + k2 of one configuration, how many rows
+-- and a seed of its own. Speeds: a third in town (25–55 km/h), the most on country roads (60–100) and
+-- the rest on the motorway (105–150); each over 2 to 15 km, with ±8 % noise on the consumption.
+INSERT INTO public."carConsumptionMeasurement" ("id", "carId", "speed", "socStart", "socEnd", "distance",
+                                                "carConfiguration", "measurementTimeStamp")
+SELECT 'seed-m-' || c.tag || '-' || g.i,
+       c.car,
+       m.speed,
+       m.soc_start,
+       round((m.soc_start - m.consumption * m.distance / c.battery)::numeric, 3)::double precision,
+       m.distance,
+       c.configuration,
+       to_char((timestamptz '2026-01-05 06:00:00+00' + (g.i * 7 + c.seed) * interval '1 hour') AT TIME ZONE 'UTC',
+               'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"')
+  FROM (VALUES ('zoe', '5c0e8a41-7b2d-4c6e-9f10-3a4b5c6d7e01', '211', 52.0, 0.00042, 0.018, 10.8, 260, 1),
+               ('zoe-w', '5c0e8a41-7b2d-4c6e-9f10-3a4b5c6d7e01', '111', 52.0, 0.00042, 0.024, 11.6, 60, 2),
+               ('m3', '5c0e8a41-7b2d-4c6e-9f10-3a4b5c6d7e02', '311', 75.0, 0.00036, 0.016, 10.2, 240, 3),
+               ('id3', '5c0e8a41-7b2d-4c6e-9f10-3a4b5c6d7e03', '111', 58.0, 0.00040, 0.023, 11.9, 280, 4),
+               ('id3-s', '5c0e8a41-7b2d-4c6e-9f10-3a4b5c6d7e03', '211', 58.0, 0.00040, 0.019, 11.1, 60, 5),
+               ('ioniq', '5c0e8a41-7b2d-4c6e-9f10-3a4b5c6d7e04', '221', 74.0, 0.00062, 0.021, 12.4, 220, 6))
+       AS c(tag, car, configuration, battery, k0, k1, k2, n, seed)
+ CROSS JOIN LATERAL generate_series(1, c.n) AS g(i)
+ CROSS JOIN LATERAL (
+     SELECT r.band, r.pick, r.noise, r.length, r.start
+       FROM (SELECT (sin(g.i * 12.9898 + c.seed) * 43758.5453) - floor(sin(g.i * 12.9898 + c.seed) * 43758.5453) AS band,
+                    (sin(g.i * 78.233 + c.seed) * 43758.5453) - floor(sin(g.i * 78.233 + c.seed) * 43758.5453) AS pick,
+                    (sin(g.i * 39.346 + c.seed) * 43758.5453) - floor(sin(g.i * 39.346 + c.seed) * 43758.5453) AS noise,
+                    (sin(g.i * 4.1414 + c.seed) * 43758.5453) - floor(sin(g.i * 4.1414 + c.seed) * 43758.5453) AS length,
+                    (sin(g.i * 91.7 + c.seed) * 43758.5453) - floor(sin(g.i * 91.7 + c.seed) * 43758.5453) AS start) AS r
+ ) AS u
+ CROSS JOIN LATERAL (
+     SELECT v.speed,
+            round((2 + 13 * u.length)::numeric, 2)::double precision AS distance,
+            round((60 + 35 * u.start)::numeric, 1)::double precision AS soc_start,
+            (c.k0 * v.speed * v.speed + c.k1 * v.speed + c.k2) * (0.92 + 0.16 * u.noise) AS consumption
+       FROM (SELECT round((CASE WHEN u.band < 0.3 THEN 25 + 30 * u.pick
+                                WHEN u.band < 0.75 THEN 60 + 40 * u.pick
+                                ELSE 105 + 45 * u.pick END)::numeric, 1)::double precision AS speed) AS v
+ ) AS m;
+-- ------------------------------------------------------------------------------ end of the cars ---

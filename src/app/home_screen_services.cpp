@@ -1,6 +1,7 @@
 #include "app/home_screen.h"
 
 #include "navigation/map_screen.h"
+#include "screens/car/car_list_screen.h"
 
 namespace velumo {
 
@@ -16,6 +17,8 @@ HomePageFactory defaultHomePages()
     return [](HomePage page, HomeScreen &) -> QWidget * {
         if (page == HomePage::map)
             return new MapScreen();
+        if (page == HomePage::cars)
+            return new CarListScreen();
         return nullptr;
     };
 }

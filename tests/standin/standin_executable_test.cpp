@@ -192,6 +192,17 @@ private Q_SLOTS:
             QCOMPARE(profile.body.size(), size_t(1));
             QCOMPARE(profile.body[0]["name"].get<std::string>(), std::string("Anna Demo"));
             QCOMPARE(standin.call("GET", u"/rest/v1/apiKeys?select=*"_s, {}, anna).body.size(), size_t(3));
+            // Each demo account has two cars, with a few hundred measurements for the chart and the fit.
+            const Reply annasCars = standin.call("GET", u"/rest/v1/carData?select=id,name&order=name"_s, {}, anna);
+            QCOMPARE(annasCars.body.size(), size_t(2));
+            QCOMPARE(standin.call("GET", u"/rest/v1/carData?select=id"_s, {}, ben).body.size(), size_t(2));
+            const std::string zoe = annasCars.body[1]["id"].get<std::string>();
+            const Reply measured = standin.call(
+                "GET", u"/rest/v1/carConsumptionMeasurement?select=speed,socStart,socEnd&carConfiguration=eq.211&carId=eq."_s +
+                           QString::fromStdString(zoe), {}, anna);
+            QCOMPARE(measured.body.size(), size_t(260));
+            for (const auto &row : measured.body)
+                QVERIFY(row["speed"].get<double>() >= 25 && row["socEnd"].get<double>() < row["socStart"].get<double>());
             // The tile stand-in draws the tiles of the map.
             const QString tiles = standin.setting(u"VELUMO_TILES_URL"_s);
             QVERIFY2(tiles.startsWith(u"http://127.0.0.1:"_s) && tiles.endsWith(u"/{z}/{x}/{y}.png"_s), qPrintable(tiles));
