@@ -196,7 +196,8 @@ FieldSubmit CarEditController::submitNumber(CarField field, const QString &text)
     }
     if (mustBePositive(field) && !(*value > 0.0)) {
         const LanguageTexts &texts = globalData().languageTexts;
-        fireAndForget(showRefusal(&m_view, texts.errorOccurred, figureName(field) + u"\n"_s + texts.valueMustBePositive));
+        fireAndForget(
+            showRefusal(&m_view, texts.errorOccurred, figureName(field) + u"\n"_s + texts.valueMustBePositive));
         return FieldSubmit::refused;
     }
     *figureOf(*m_car, field) = *value;
@@ -237,6 +238,15 @@ void CarEditController::setColor(Color color)
         return;
     m_car->carColor = color;
     Q_EMIT changed();
+}
+
+QCoro::Task<> CarEditController::choosePicture()
+{
+    const Alive alive(this);
+    const std::optional<QByteArray> picked = co_await m_view.pickPicture();
+    if (!alive || !picked)
+        co_return;
+    setPicture(*picked);
 }
 
 void CarEditController::setPicture(const QByteArray &encoded)

@@ -36,9 +36,9 @@ inline constexpr int kCarFieldCount = 14;
 
 /** What a submitted field did to the working copy. */
 enum class FieldSubmit {
-    taken,     ///< the value is in the working copy
+    taken,      ///< the value is in the working copy
     notANumber, ///< the text is no number of the field's kind: logged, nothing changed
-    refused,   ///< a number the field cannot take (a battery of 0 kWh): the user was told, nothing changed
+    refused,    ///< a number the field cannot take (a battery of 0 kWh): the user was told, nothing changed
 };
 
 /** The car editor's actions and state, without any widget.
@@ -71,6 +71,8 @@ public:
     void setRoofType(CarConsumptionRoofType type);
     void setTrailerType(CarConsumptionTrailerType type);
     void setColor(Color color);
+    /** Asks for a picture and, when one comes back, makes it the car's. */
+    QCoro::Task<> choosePicture();
     /** Makes the picture's encoded bytes the car's picture and its stored text. */
     void setPicture(const QByteArray &encoded);
     /** The "Active car" box was ticked: the working copy becomes the active car and the current

@@ -3,8 +3,10 @@
 #include "core/car_lookups.h"
 #include "core/global_data.h"
 #include "platform/async.h"
+#include "platform/image_picker.h"
 #include "screens/car/car_widgets.h"
 #include "ui/app_colors.h"
+#include "ui/picture_image.h"
 #include "ui/app_text_field.h"
 #include "ui/app_text_styles.h"
 #include "ui/color_picker_dialog.h"
@@ -44,13 +46,13 @@ QLabel *heading(const QString &text)
     return label;
 }
 
-template <typename Enum>
-QComboBox *typeList(int count, QString (*textOf)(Enum))
+template <typename Enum> QComboBox *typeList(int count, QString (*textOf)(Enum))
 {
     auto *list = new QComboBox;
     for (int i = 0; i < count; ++i)
         list->addItem(textOf(static_cast<Enum>(i)), i);
-    list->setStyleSheet(u"QComboBox { color: white; } QComboBox QAbstractItemView { background: #DC27385C; color: white; }"_s);
+    list->setStyleSheet(
+        u"QComboBox { color: white; } QComboBox QAbstractItemView { background: #DC27385C; color: white; }"_s);
     return list;
 }
 
@@ -99,7 +101,8 @@ AppTextField *CarEditScreen::addField(QLayout *layout, CarField field, std::opti
     }
     auto *widget = new AppTextField(options);
     widget->setObjectName(u"carField%1"_s.arg(int(field)));
-    connect(widget, &AppTextField::submitted, this, [this, field](const QString &text) { m_controller->submit(field, text); });
+    connect(widget, &AppTextField::submitted, this,
+            [this, field](const QString &text) { m_controller->submit(field, text); });
     m_fields[std::size_t(field)] = widget;
     if (number && icon) {
         // The figures of the energy model have their icon before the field.
@@ -155,6 +158,7 @@ void CarEditScreen::build()
     top->setSpacing(12);
     m_picture = new PictureTile(100);
     m_picture->setObjectName(u"carPictureTile"_s);
+    connect(m_picture, &QAbstractButton::clicked, this, [this] { fireAndForget(m_controller->choosePicture()); });
     top->addWidget(m_picture);
     top->addStretch(1);
     m_colorButton = new IconButton(Icon::colour, 30);
@@ -223,7 +227,7 @@ void CarEditScreen::render()
     const QColor colour = qColor(car.carColor);
     m_card->setColor(colour);
     m_picture->setColor(colour);
-    m_picture->setImage(carPictureImage(car));
+    m_picture->setImage(pictureImage(car.carImage));
     const bool active = m_controller->isActive();
     m_active->setChecked(active);
     static_cast<FilledCheckBox *>(m_active)->setFillColors(AppColors::amber,
@@ -275,6 +279,14 @@ QCoro::Task<bool> CarEditScreen::askYesNo(QString title, QString text, QString y
 {
     co_return co_await showYesNoDialog(this, std::move(title), std::move(text), std::move(yesLabel),
                                        std::move(noLabel));
+}
+
+QCoro::Task<std::optional<QByteArray>> CarEditScreen::pickPicture()
+{
+    const std::optional<PickedImage> picked = co_await pickImageFromLibrary(this);
+    if (!picked)
+        co_return std::optional<QByteArray>();
+    co_return std::optional<QByteArray>(picked->bytes);
 }
 
 void CarEditScreen::keyPressEvent(QKeyEvent *event)

@@ -52,6 +52,7 @@ public:
     void close() override;
     QCoro::Task<> showMessage(QString title, QString text) override;
     QCoro::Task<bool> askYesNo(QString title, QString text, QString yesLabel, QString noLabel) override;
+    QCoro::Task<std::optional<QByteArray>> pickPicture() override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -12,7 +12,8 @@
 
 namespace velumo {
 
-// What the car controllers ask of their screens: dialogs and the way to other screens.
+// What the car controllers ask of their screens: dialogs, the picture picker and the way to other
+// screens.
 // The widgets implement them with the shared dialogs and the screen stack; tests hand in fakes that
 // answer at once.
 
@@ -33,6 +34,9 @@ class CarEditView : public CarScreenView {
 public:
     /** The yes/no dialog; true for yes, false for no or a dialog closed otherwise. */
     virtual QCoro::Task<bool> askYesNo(QString title, QString text, QString yesLabel, QString noLabel) = 0;
+    /** Lets the user choose a picture from the image library; its stored form (the encoded bytes),
+     *  or nothing. */
+    virtual QCoro::Task<std::optional<QByteArray>> pickPicture() = 0;
 };
 
 /** The cars tab. */

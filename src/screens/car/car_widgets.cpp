@@ -2,8 +2,6 @@
 
 #include "ui/app_colors.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -11,32 +9,8 @@ namespace velumo {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-/** Pictures from outside larger than this are not decoded. */
-constexpr qsizetype kLargestPictureBytes = 3 * 1024 * 1024;
-constexpr int kLargestPictureSide = 2048;
-
-} // namespace
-
-QImage carPictureImage(const CarData &car)
-{
-    const Picture &picture = car.carImage;
-    if (picture.isAsset())
-        return QImage(u":/"_s + picture.assetPath);
-    if (picture.encoded.isEmpty() || picture.encoded.size() > kLargestPictureBytes)
-        return {};
-    QBuffer buffer;
-    buffer.setData(picture.encoded);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kLargestPictureSide || size.height() > kLargestPictureSide)
-        return {};
-    return reader.read();
-}
-
-PictureTile::PictureTile(int side, QWidget *parent) : QAbstractButton(parent), m_color(AppColors::background), m_side(side)
+PictureTile::PictureTile(int side, QWidget *parent)
+    : QAbstractButton(parent), m_color(AppColors::background), m_side(side)
 {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -9,10 +9,6 @@
 
 namespace velumo {
 
-/** The image of a car's picture (its asset, or its stored bytes decoded under the size limits of
- *  pictures from outside); a null image when it cannot be shown. */
-[[nodiscard]] QImage carPictureImage(const CarData &car);
-
 /** A square card in a colour showing a picture fitted into it; clicking it is the button's click. */
 class PictureTile : public QAbstractButton {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "screens/car/car_edit_controller.h"
 #include "screens/car/car_edit_screen.h"
 #include "platform/async.h"
+#include "platform/image_picker.h"
 #include "ui/app_dialog.h"
 #include "ui/app_text_field.h"
 #include "ui/color_picker_dialog.h"
@@ -18,6 +19,8 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -73,9 +76,9 @@ class CarEditTest : public QObject {
         car.name = name;
         car.userId = m_me.userId;
         m_session->insertRow(u"carData"_s, {{"id", car.id.toStdString()},
-                                             {"userId", m_me.userId.toStdString()},
-                                             {"name", name.toStdString()},
-                                             {"activeCar", false}});
+                                            {"userId", m_me.userId.toStdString()},
+                                            {"name", name.toStdString()},
+                                            {"activeCar", false}});
         auto shared = std::make_shared<CarData>(car);
         globalLists().carList.append(shared);
         return shared;
@@ -171,7 +174,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("label"); // the stored car's label afterwards
         const auto row = [](const char *name, CarField field, const QString &text, FieldSubmit result,
-                            const QString &label) { QTest::newRow(name) << int(field) << text << int(result) << label; };
+                            const QString &label) {
+            QTest::newRow(name) << int(field) << text << int(result) << label;
+        };
         row("plate-upper-case", CarField::plateNumber, u"m-ev 7"_s, FieldSubmit::taken, u"M-EV 7"_s);
         row("chassis-upper-case", CarField::chassisNumber, u"vf1ag"_s, FieldSubmit::taken, u"VF1AG"_s);
         row("battery", CarField::batterySize, u"52"_s, FieldSubmit::taken, u"52.0 - Netto battery size (kW/h)"_s);
@@ -293,6 +298,43 @@ private Q_SLOTS:
         QVERIFY(asset.open(QIODevice::ReadOnly));
         QCOMPARE(row["carImageUint8ListString"].get<std::string>(), asset.readAll().toBase64().toStdString());
         QVERIFY(activeCarIdsInBackend().contains(id));
+    }
+
+    void pictureComesFromThePicker()
+    {
+        const auto editor = open(storedCar(u"c"_s));
+        m_view->pictures.push_back(std::nullopt);
+        Test::await(editor->choosePicture());
+        QCOMPARE(editor->car()->carImageUint8ListString, QString());
+        const QByteArray jpeg("\xFF\xD8\xFF\xE0 stand-in", 14);
+        m_view->pictures.push_back(jpeg);
+        Test::await(editor->choosePicture());
+        QCOMPARE(m_view->pictureRequests, 2);
+        QCOMPARE(editor->car()->carImageUint8ListString, QString::fromLatin1(jpeg.toBase64()));
+        QCOMPARE(editor->car()->carImage, Picture::fromEncoded(jpeg));
+    }
+
+    void pictureTileTakesThePickedFile()
+    {
+        // A photograph larger than a picture is kept: it is stored scaled down, as JPEG.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"zoe.png"_s);
+        QImage photo(800, 600, QImage::Format_RGB32);
+        photo.fill(Qt::darkCyan);
+        QVERIFY(photo.save(path));
+        auto picker = std::make_unique<FakeImagePicker>();
+        picker->answer = path;
+        setImagePicker(std::move(picker));
+        const auto restore = qScopeGuard([] { setImagePicker(nullptr); });
+
+        CarEditScreen screen(storedCar(u"p"_s), [] {});
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTest::mouseClick(screen.pictureTile(), Qt::LeftButton);
+        QTRY_VERIFY(!screen.controller().car()->carImageUint8ListString.isEmpty());
+        const QImage stored = QImage::fromData(
+            QByteArray::fromBase64(screen.controller().car()->carImageUint8ListString.toLatin1()), "JPEG");
+        QCOMPARE(stored.size(), QSize(200, 150));
     }
 
     void deleteStoredActiveCar()

@@ -19,8 +19,7 @@ struct ShownMessage {
 };
 
 /** The common part of the car screens' views, answering at once. */
-template <typename View>
-class FakeCarScreen : public View {
+template <typename View> class FakeCarScreen : public View {
 public:
     bool shown = true;
     int closes = 0;
@@ -39,11 +38,13 @@ public:
     }
 };
 
-/** The editor's view: yes/no answers from a queue (no when it is empty). */
+/** The editor's view: yes/no answers from a queue (no when it is empty), pictures from a queue. */
 class FakeCarEditView final : public FakeCarScreen<CarEditView> {
 public:
     QStringList questions;
     std::deque<bool> answers;
+    std::deque<std::optional<QByteArray>> pictures;
+    int pictureRequests = 0;
 
     QCoro::Task<bool> askYesNo(QString title, QString, QString, QString) override
     {
@@ -54,6 +55,16 @@ public:
             answers.pop_front();
         }
         co_return answer;
+    }
+    QCoro::Task<std::optional<QByteArray>> pickPicture() override
+    {
+        ++pictureRequests;
+        std::optional<QByteArray> picture;
+        if (!pictures.empty()) {
+            picture = pictures.front();
+            pictures.pop_front();
+        }
+        co_return picture;
     }
 };
 
