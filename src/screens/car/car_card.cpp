@@ -2,9 +2,11 @@
 
 #include "core/car_lookups.h"
 #include "core/global_data.h"
+#include "platform/async.h"
 #include "screens/car/car_list_controller.h"
 #include "screens/car/car_widgets.h"
 #include "ui/app_colors.h"
+#include "ui/picture_image.h"
 #include "ui/app_text_styles.h"
 #include "ui/icon_button.h"
 #include "ui/ui_scale.h"
@@ -26,8 +28,7 @@ namespace {
 /** A row that opens something when clicked: an icon and a text. */
 class LinkRow : public QWidget {
 public:
-    LinkRow(Icon icon, const QString &text, std::function<void()> onClick)
-        : m_onClick(std::move(onClick))
+    LinkRow(Icon icon, const QString &text, std::function<void()> onClick) : m_onClick(std::move(onClick))
     {
         setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(this);
@@ -97,7 +98,7 @@ void CarCard::build()
     header->setSpacing(10);
     m_picture = new PictureTile(60);
     m_picture->setColor(QColor::fromRgba(car.carColor.argb));
-    m_picture->setImage(carPictureImage(car));
+    m_picture->setImage(pictureImage(car.carImage));
     m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     header->addWidget(m_picture);
     m_mark = new FilledCheckBox(QString());
@@ -114,7 +115,8 @@ void CarCard::build()
     column->addLayout(header);
 
     const std::shared_ptr<CarData> shown = m_car;
-    m_chartLink = new LinkRow(Icon::chartLine, texts.consumptionChart, [this, shown] { m_list.openConsumption(shown); });
+    m_chartLink =
+        new LinkRow(Icon::chartLine, texts.consumptionChart, [this, shown] { m_list.openConsumption(shown); });
     m_chartLink->setObjectName(u"chartLink"_s);
     column->addWidget(m_chartLink);
 
@@ -128,7 +130,11 @@ void CarCard::build()
     m_toggle = new ToggleIconButton(active, Icon::activeCar, Icon::inactiveCar, AppColors::amber, AppColors::white, 30);
     m_toggle->setObjectName(u"activeToggle"_s);
     connect(m_toggle, &QAbstractButton::clicked, this, [this, shown] { m_list.toggleActive(shown); });
+    m_share = new IconButton(Icon::shareVariant, 30);
+    m_share->setObjectName(u"shareButton"_s);
+    connect(m_share, &QAbstractButton::clicked, this, [this, shown] { fireAndForget(m_list.shareCar(shown)); });
     buttons->addWidget(m_toggle);
+    buttons->addWidget(m_share);
     buttons->addStretch(1);
     column->addLayout(buttons);
 

@@ -16,7 +16,7 @@ class PictureTile;
 class ToggleIconButton;
 
 /** One car of the cars tab: its picture, active mark and name, the link to its consumption chart,
- *  the active toggle, then its figures. The card shows the record of the global
+ *  the active toggle and the share button, then its figures. The card shows the record of the global
  *  list itself; a tap beside the buttons opens the car in the editor. */
 class CarCard : public RoundedCard {
     Q_OBJECT
@@ -25,6 +25,7 @@ public:
 
     [[nodiscard]] const std::shared_ptr<CarData> &car() const { return m_car; }
     [[nodiscard]] ToggleIconButton *activeToggle() const { return m_toggle; }
+    [[nodiscard]] IconButton *shareButton() const { return m_share; }
     [[nodiscard]] QWidget *chartLink() const { return m_chartLink; }
     [[nodiscard]] FilledCheckBox *activeMark() const { return m_mark; }
     /** The texts of the card's rows from top to bottom, as shown. */
@@ -45,6 +46,7 @@ private:
     QLabel *m_name = nullptr;
     QWidget *m_chartLink = nullptr;
     ToggleIconButton *m_toggle = nullptr;
+    IconButton *m_share = nullptr;
     QList<QLabel *> m_rows;
 };
 

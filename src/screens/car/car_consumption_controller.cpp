@@ -20,8 +20,7 @@ namespace {
 constexpr std::array<int, kConsumptionFieldCount> kFieldDecimals{5, 3, 2, 2, 2};
 
 /** A curve of consumption over speed at the chart's speeds. */
-template <typename Curve>
-QList<QPointF> curvePoints(Curve curve)
+template <typename Curve> QList<QPointF> curvePoints(Curve curve)
 {
     QList<QPointF> points;
     points.reserve(kChartTopSpeedKmh / kChartSpeedStepKmh + 1);

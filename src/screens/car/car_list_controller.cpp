@@ -1,10 +1,13 @@
 #include "screens/car/car_list_controller.h"
 
 #include "backend/car_operations.h"
+#include "backend/notification_operations.h"
 #include "core/car_lookups.h"
 #include "core/global_lists.h"
 
 #include "model/number_text.h"
+#include "platform/async.h"
+#include "social/notification_composition.h"
 
 #include <algorithm>
 
@@ -28,14 +31,16 @@ CarList searchCars(const CarList &cars, const QString &query)
     CarList found;
     for (const auto &car : cars) {
         const auto has = [&q](const QString &text) { return text.toLower().contains(q); };
-        if (has(car->name) || has(car->make) || has(car->description) || has(tyreTypeText(car->carConsumptionTyreType)) ||
-            has(roofTypeText(car->carConsumptionRoofType)) || has(trailerTypeText(car->carConsumptionTrailerType)))
+        if (has(car->name) || has(car->make) || has(car->description) ||
+            has(tyreTypeText(car->carConsumptionTyreType)) || has(roofTypeText(car->carConsumptionRoofType)) ||
+            has(trailerTypeText(car->carConsumptionTrailerType)))
             found.append(car);
     }
     return found;
 }
 
-CarListController::CarListController(CarListView &view, QObject *parent) : QObject(parent), m_view(view)
+CarListController::CarListController(CarListView &view, std::shared_ptr<SharingPrompts> prompts, QObject *parent)
+    : QObject(parent), m_view(view), m_prompts(std::move(prompts))
 {
     refreshCarList();
 }
@@ -85,6 +90,17 @@ void CarListController::toggleActive(const std::shared_ptr<CarData> &car)
 {
     setActiveCar(car);
     refreshCarList();
+}
+
+QCoro::Task<> CarListController::shareCar(std::shared_ptr<CarData> car)
+{
+    // Only locals after the wait: the tab may be gone when the picker closes.
+    const std::shared_ptr<SharingPrompts> prompts = m_prompts;
+    const std::optional<UserData> receiver = co_await prompts->pickTrustedUser({});
+    if (!receiver || receiver->id.isEmpty())
+        co_return;
+    fireAndForget(sendNotification(composeNotification(
+        NotificationClass::carShare, *receiver, {.sharedDataId = car->id, .sharedDescription = car->description})));
 }
 
 CarCardTexts carCardTexts(const CarData &car)

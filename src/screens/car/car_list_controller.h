@@ -2,6 +2,7 @@
 
 #include "model/car_data.h"
 #include "screens/car/car_screen_views.h"
+#include "social/sharing_prompts.h"
 #include "ui/text_controller.h"
 
 #include <QList>
@@ -47,7 +48,8 @@ struct CarCardTexts {
 class CarListController : public QObject {
     Q_OBJECT
 public:
-    explicit CarListController(CarListView &view, QObject *parent = nullptr);
+    /** `prompts` answers the share button's choice of a trusted user. */
+    CarListController(CarListView &view, std::shared_ptr<SharingPrompts> prompts, QObject *parent = nullptr);
 
     [[nodiscard]] const CarList &shownCars() const { return m_shown; }
     [[nodiscard]] TextController &search() { return m_search; }
@@ -65,6 +67,10 @@ public:
     void openConsumption(const std::shared_ptr<CarData> &car);
     /** A card's active toggle: the card's car becomes the active car, then the list is refreshed. */
     void toggleActive(const std::shared_ptr<CarData> &car);
+    /** A card's share button: lets the user pick one of their trusted users and starts sending that
+     *  user the car (a `carShare` notification) without waiting and without a confirmation. Nobody
+     *  picked: nothing is sent. */
+    QCoro::Task<> shareCar(std::shared_ptr<CarData> car);
 
 Q_SIGNALS:
     /** The shown list was replaced, or a shown car changed. */
@@ -74,6 +80,7 @@ private:
     void show(CarList cars);
 
     CarListView &m_view;
+    std::shared_ptr<SharingPrompts> m_prompts;
     TextController m_search;
     CarList m_shown;
 };

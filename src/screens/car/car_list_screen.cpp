@@ -5,6 +5,7 @@
 #include "screens/car/car_card.h"
 #include "screens/car/car_consumption_screen.h"
 #include "screens/car/car_edit_screen.h"
+#include "screens/shared/trusted_user_picker_dialog.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_field.h"
 #include "ui/card_row.h"
@@ -24,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 CarListScreen::CarListScreen(bool pushed, QWidget *parent)
     : BackgroundPage(u":/assets/images/cars.png"_s, AppColors::backgroundTranslucent, parent),
-      m_controller(new CarListController(*this, this))
+      m_controller(new CarListController(*this, makeDialogSharingPrompts(this), this))
 {
     setObjectName(u"carListScreen"_s);
     build(pushed);

@@ -110,8 +110,7 @@ ConsumptionSpeedChart::ConsumptionSpeedChart(QWidget *parent)
     m_fitted->setPen(fitted);
 
     // From the bottom up: the area, the measurements, the fitted curve, the constants' curve.
-    for (QAbstractSeries *series :
-         std::initializer_list<QAbstractSeries *>{m_area, m_measurements, m_fitted, m_curve})
+    for (QAbstractSeries *series : std::initializer_list<QAbstractSeries *>{m_area, m_measurements, m_fitted, m_curve})
         chart->addSeries(series);
     styleAxis(m_xAxis);
     styleAxis(m_yAxis);

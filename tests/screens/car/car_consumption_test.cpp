@@ -86,15 +86,14 @@ class CarConsumptionTest : public QObject {
                         const QString &configuration = u"112"_s, std::optional<double> socDrop = std::nullopt)
     {
         const double drop = socDrop.value_or(parabola(speed) * distanceKm / 100.0 / 60.0 * 100.0);
-        m_session->insertRow(u"carConsumptionMeasurement"_s,
-                             {{"id", u"m-%1"_s.arg(++m_counter).toStdString()},
-                              {"carId", carId.toStdString()},
-                              {"speed", speed},
-                              {"socStart", 80.0},
-                              {"socEnd", 80.0 - drop},
-                              {"distance", distanceKm},
-                              {"carConfiguration", configuration.toStdString()},
-                              {"measurementTimeStamp", "2026-03-01T10:00:00.000Z"}});
+        m_session->insertRow(u"carConsumptionMeasurement"_s, {{"id", u"m-%1"_s.arg(++m_counter).toStdString()},
+                                                              {"carId", carId.toStdString()},
+                                                              {"speed", speed},
+                                                              {"socStart", 80.0},
+                                                              {"socEnd", 80.0 - drop},
+                                                              {"distance", distanceKm},
+                                                              {"carConfiguration", configuration.toStdString()},
+                                                              {"measurementTimeStamp", "2026-03-01T10:00:00.000Z"}});
     }
 
     QStringList carDataRequests() const
@@ -223,10 +222,10 @@ private Q_SLOTS:
         // The save writes exactly the fitted constants into this configuration.
         screen->saveCarConsumption();
         QCOMPARE(globalLists().carList.last(), screen->car());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_session->fixture
-                                      .sqlRows(u"SELECT 1 FROM \"carData\" WHERE id = $1 AND \"activeCar\""_s, {car->id})
-                                      .empty(),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_session->fixture.sqlRows(u"SELECT 1 FROM \"carData\" WHERE id = $1 AND \"activeCar\""_s, {car->id})
+                 .empty(),
+            10000);
         const Json row = m_session->fixture.sqlRows(u"SELECT * FROM \"carData\" WHERE id = $1"_s, {car->id})[0];
         const Json stored = Json::parse(row["consumptionConstants"].get<std::string>());
         QVERIFY2(stored == Json::parse(R"({"0":[0.0003,0.01,10.0,1.0],"112":[0.0005,0.03,12.0,1.2]})"),
@@ -254,7 +253,8 @@ private Q_SLOTS:
         QCOMPARE(m_view->reports.size(), 1);
         QVERIFY(!m_view->reports[0].offerSave);
         const QString &text = m_view->reports[0].text;
-        QVERIFY(text.startsWith(u"Number of measured values used to calculate the constants: %1\n"_s.arg(speeds.size())));
+        QVERIFY(
+            text.startsWith(u"Number of measured values used to calculate the constants: %1\n"_s.arg(speeds.size())));
         QVERIFY(text.contains(globalData().languageTexts.fitNotPossible));
         QVERIFY(!text.contains(u"nan"_s, Qt::CaseInsensitive));
         QCOMPARE(constantsOf(*screen->car(), u"112"_s), QList<double>({0.0004, 0.02, 11.0, 1.2}));
@@ -277,8 +277,8 @@ private Q_SLOTS:
             return m;
         };
         // Scattered points: r² well below 1, so the error value is well above 0.
-        const ConsumptionRegressionModel model(car->id, {measured(50, 20), measured(60, 10), measured(70, 22),
-                                                          measured(80, 11), measured(90, 25)});
+        const ConsumptionRegressionModel model(
+            car->id, {measured(50, 20), measured(60, 10), measured(70, 22), measured(80, 11), measured(90, 25)});
         QVERIFY(model.r2 && *model.r2 < 0.5);
         const QString report = composeFitReport(5, model);
         QVERIFY(report.contains(u"Calculated error value; "_s + fixedText(1.0 - *model.r2, 2) + u"\n\n"_s));

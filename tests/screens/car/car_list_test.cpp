@@ -30,8 +30,8 @@ std::shared_ptr<CarData> car(const QString &name, CarConsumptionTyreType tyre = 
     made->name = name;
     made->make = make;
     made->carConsumptionTyreType = tyre;
-    made->actualCarConfiguration = carConfigurationNumber(tyre, CarConsumptionRoofType::empty,
-                                                          CarConsumptionTrailerType::empty);
+    made->actualCarConfiguration =
+        carConfigurationNumber(tyre, CarConsumptionRoofType::empty, CarConsumptionTrailerType::empty);
     return made;
 }
 
@@ -42,6 +42,16 @@ QStringList namesOf(const CarList &cars)
         names.append(entry->name);
     return names;
 }
+
+/** The tab's tests share nothing. */
+class NoPrompts final : public SharingPrompts {
+public:
+    QCoro::Task<bool> askYesNo(QString, QString, QString, QString) override { co_return false; }
+    QCoro::Task<std::optional<UserData>> pickTrustedUser(QList<UserData>) override
+    {
+        co_return std::optional<UserData>();
+    }
+};
 
 } // namespace
 
@@ -123,10 +133,11 @@ private Q_SLOTS:
     void controllerRefreshesAndSearches()
     {
         Test::FakeCarListView view;
-        CarListController list(view);
+        CarListController list(view, std::make_shared<NoPrompts>());
         QCOMPARE(namesOf(list.shownCars()), QStringList({u"Audi"_s, u"Zoe"_s, u"Zoe"_s, u"bmw"_s}));
         // A card gives its car the default constants of its configuration, in memory.
-        QCOMPARE(globalLists().carList[1]->consumptionConstants.value(u"100"_s), std::optional(defaultConsumptionConstants));
+        QCOMPARE(globalLists().carList[1]->consumptionConstants.value(u"100"_s),
+                 std::optional(defaultConsumptionConstants));
 
         list.search().setText(u"winter"_s);
         list.filterCars(list.search().text());
@@ -153,7 +164,7 @@ private Q_SLOTS:
     void activeToggleMakesTheListRecordActive()
     {
         Test::FakeCarListView view;
-        CarListController list(view);
+        CarListController list(view, std::make_shared<NoPrompts>());
         list.filterCars(u"bmw"_s);
         list.toggleActive(globalLists().carList[2]);
         QCOMPARE(globalLists().currentCar, globalLists().carList[2]);
