@@ -21,6 +21,10 @@ CardRow::CardRow(QWidget *parent) : QScrollArea(parent), m_content(new QWidget)
     viewport()->setAutoFillBackground(false);
     setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     setWidget(m_content);
+    // setWidget turns the background filling of the content on; a translucent widget that fills
+    // its background is never painted beneath, and the space between the cards would show whatever
+    // was on the screen before.
+    m_content->setAutoFillBackground(false);
 }
 
 void CardRow::setCards(int count, CardBuilder builder)

@@ -189,6 +189,9 @@ private Q_SLOTS:
         for (int i = 0; i < row->count(); ++i)
             built += row->builtCard(i) != nullptr ? 1 : 0;
         QVERIFY2(built <= 4, qPrintable(QString::number(built)));
+        // The page shows through beside the cards (an unpainted row would be black here).
+        const QPoint beside = row->mapTo(&screen, QPoint(5, row->height() / 2));
+        QVERIFY(screen.grab().toImage().pixelColor(beside) != QColor(Qt::black));
 
         auto *first = qobject_cast<CarCard *>(row->builtCard(0));
         QVERIFY(first);
