@@ -90,7 +90,7 @@ ConsumptionSpeedChart::ConsumptionSpeedChart(QWidget *parent)
     chart->setBackgroundVisible(false);
     chart->setPlotAreaBackgroundVisible(false);
     chart->legend()->hide();
-    chart->setMargins(QMargins(0, 8, 8, 0));
+    chart->setMargins(QMargins(0, 8, 14, 0)); // room for the last dot at 300 km/h
     chart->setAnimationOptions(QChart::SeriesAnimations);
     chart->setAnimationDuration(kAnimationMs);
 
@@ -101,7 +101,7 @@ ConsumptionSpeedChart::ConsumptionSpeedChart(QWidget *parent)
     line.setCapStyle(Qt::RoundCap);
     m_curve->setPen(line);
     m_curve->setPointsVisible(true);
-    m_curve->setMarkerSize(8);
+    m_curve->setMarkerSize(4); // drawn with the line's pen around it, so the dots stay small beside the measurements
     m_measurements->setMarkerShape(QScatterSeries::MarkerShapeCircle);
     m_measurements->setMarkerSize(kMeasurementDotPx);
     m_measurements->setColor(kMeasurementColour);
