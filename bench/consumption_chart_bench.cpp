@@ -4,6 +4,8 @@
 // QtCharts draws through the raster engine here (no OpenGL); the series animations are off, as a
 // frame is what is measured.
 
+#include "ratio_reporter.h"
+
 #include "screens/car/consumption_speed_chart.h"
 
 #include <QApplication>
@@ -100,20 +102,6 @@ void BM_ChartWithMeasurements(benchmark::State &state)
 BENCHMARK(BM_ChartEmpty)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartWithMeasurements)->Unit(benchmark::kMillisecond);
 
-/** Keeps the time per frame of every benchmark for the summary. */
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> msPerFrame;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                msPerFrame[r.benchmark_name()] = r.real_accumulated_time * 1000.0 / double(r.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -121,12 +109,12 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bool met = true;
-    const auto empty = reporter.msPerFrame.find("BM_ChartEmpty");
-    const auto full = reporter.msPerFrame.find("BM_ChartWithMeasurements");
-    if (empty != reporter.msPerFrame.end() && full != reporter.msPerFrame.end()) {
+    const auto empty = reporter.msPerIteration.find("BM_ChartEmpty");
+    const auto full = reporter.msPerIteration.find("BM_ChartWithMeasurements");
+    if (empty != reporter.msPerIteration.end() && full != reporter.msPerIteration.end()) {
         met = full->second < 100.0;
         std::printf("consumption chart: empty %7.3f ms, with %d measurements %7.3f ms, ratio %.2f "
                     "(goal: with the measurements under 100 ms): %s\n",

@@ -4,6 +4,8 @@
 // the whole route in view, a detail of it, and a zoom between two levels (where fitting the camera
 // leaves it); and, for information, a frame of a zoom animation.
 
+#include "ratio_reporter.h"
+
 #include "map/map_view.h"
 #include "map/tile_source.h"
 #include "platform/tile_store.h"
@@ -254,20 +256,6 @@ BENCHMARK(BM_BetweenTilesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BetweenFullFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomingFullFrame)->Unit(benchmark::kMillisecond);
 
-/** Keeps the time per frame of every benchmark for the summary. */
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> msPerFrame;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                msPerFrame[r.benchmark_name()] = r.real_accumulated_time * 1000.0 / double(r.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -279,14 +267,14 @@ int main(int argc, char **argv)
     prepareTiles(detailCamera());
     prepareTiles(betweenCamera());
 
-    SummaryReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     bool allMet = true;
     for (const char *scenario : {"Overview", "Detail", "Between"}) {
-        const auto tiles = reporter.msPerFrame.find(std::string("BM_") + scenario + "TilesOnly");
-        const auto full = reporter.msPerFrame.find(std::string("BM_") + scenario + "FullFrame");
-        if (tiles == reporter.msPerFrame.end() || full == reporter.msPerFrame.end())
+        const auto tiles = reporter.msPerIteration.find(std::string("BM_") + scenario + "TilesOnly");
+        const auto full = reporter.msPerIteration.find(std::string("BM_") + scenario + "FullFrame");
+        if (tiles == reporter.msPerIteration.end() || full == reporter.msPerIteration.end())
             continue;
         const double ratio = full->second / tiles->second;
         const bool met = ratio <= 3.0 && full->second < 16.0;
@@ -295,7 +283,7 @@ int main(int argc, char **argv)
             "%-8s tiles only %7.3f ms, whole frame %7.3f ms, ratio %.2f (goal: ratio <= 3 and frame < 16 ms): %s\n",
             scenario, tiles->second, full->second, ratio, met ? "met" : "MISSED");
     }
-    if (const auto zooming = reporter.msPerFrame.find("BM_ZoomingFullFrame"); zooming != reporter.msPerFrame.end())
+    if (const auto zooming = reporter.msPerIteration.find("BM_ZoomingFullFrame"); zooming != reporter.msPerIteration.end())
         std::printf("Zooming  whole frame of a zoom animation %7.3f ms (for information: lines drawn afresh)\n",
                     zooming->second);
     benchmark::Shutdown();

@@ -51,6 +51,22 @@ private:
     std::map<std::string, double> m_perIterationMs;
 };
 
+/** The console report, keeping the time per iteration of every benchmark in milliseconds, by name,
+ *  for a program that compares them itself. */
+class TimesReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> msPerIteration;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                msPerIteration[run.benchmark_name()] = run.real_accumulated_time * 1000.0 / double(run.iterations);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
 /** A number as text with one decimal, for the describing line. */
 inline std::string oneDecimal(double value)
 {

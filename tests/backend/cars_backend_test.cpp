@@ -55,16 +55,7 @@ class CarsBackendTest : public QObject {
 
     /** Waits until `count` REST requests have been answered since the log was cleared: the
      *  active-car switches run without anyone waiting for them. */
-    void settle(int count)
-    {
-        const auto answered = [this] {
-            int done = 0;
-            for (const auto &request : m_session->fixture.requestLog())
-                done += request.path.startsWith(u"/rest/v1/") && request.status != 0 ? 1 : 0;
-            return done;
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(answered(), count, 10000);
-    }
+    void settle(int count) { QTRY_COMPARE_WITH_TIMEOUT(m_session->answeredRequests(), count, 10000); }
 
 private Q_SLOTS:
     void initTestCase()

@@ -79,6 +79,34 @@ public:
         return lines;
     }
     void clearRequests() { fixture.clearRequestLog(); }
+    /** How many REST requests were answered since the last `clearRequests`: work started without
+     *  anyone waiting for it (the active-car switches, a notification) has ended once the count is
+     *  reached, so tests wait for it with QTRY_COMPARE. */
+    [[nodiscard]] int answeredRequests() const
+    {
+        int answered = 0;
+        for (const auto &request : fixture.requestLog())
+            answered += request.path.startsWith(u"/rest/v1/") && request.status != 0 ? 1 : 0;
+        return answered;
+    }
+
+    /** A fresh account with its user row: `userName`, the shown `name`, and the ids it trusts. */
+    UserSession newAccount(const QString &userName, const QString &name, const QStringList &trusted = {})
+    {
+        const UserSession user = fixture.newUser(userName);
+        insertRow(QStringLiteral("userData"), {{"id", user.userId.toStdString()},
+                                               {"name", name.toStdString()},
+                                               {"userName", userName.toStdString()},
+                                               {"denyAllSocialContacts", false},
+                                               {"trustedUsers", trusted.join(u';').toStdString()}});
+        return user;
+    }
+    /** Signs in as `user`, whose signed-in record gets `name` (what notifications are signed with). */
+    void signInAs(const UserSession &user, const QString &name)
+    {
+        signInAs(user);
+        globalData().currentUser->name = name;
+    }
 
 private:
     SignedInBackend m_backend; // first: `fixture` refers into it

@@ -48,24 +48,6 @@ class SharingTest : public QObject {
     Test::UserSession m_anna;
     Test::UserSession m_ben;
 
-    /** A fresh account with its user row; `trusted` lists the ids it trusts. */
-    Test::UserSession account(const QString &name, const QString &displayName, const QStringList &trusted = {})
-    {
-        const Test::UserSession user = m_session->fixture.newUser(name);
-        m_session->insertRow(u"userData"_s, {{"id", user.userId.toStdString()},
-                                             {"name", displayName.toStdString()},
-                                             {"userName", name.toStdString()},
-                                             {"denyAllSocialContacts", false},
-                                             {"trustedUsers", trusted.join(u';').toStdString()}});
-        return user;
-    }
-
-    void signInAs(const Test::UserSession &user, const QString &name)
-    {
-        m_session->signInAs(user);
-        globalData().currentUser->name = name;
-    }
-
     Json rows(const QString &query, const QStringList &parameters)
     {
         return m_session->fixture.sqlRows(query, parameters);
@@ -105,9 +87,9 @@ private Q_SLOTS:
     {
         resetGlobalData();
         setLanguageTexts(globalData().languageTexts, AppLanguages::en, nullptr);
-        m_ben = account(u"ben"_s, u"Ben Demo"_s);
-        m_anna = account(u"anna"_s, u"Anna Demo"_s, {m_ben.userId});
-        signInAs(m_anna, u"Anna Demo"_s);
+        m_ben = m_session->newAccount(u"ben"_s, u"Ben Demo"_s);
+        m_anna = m_session->newAccount(u"anna"_s, u"Anna Demo"_s, {m_ben.userId});
+        m_session->signInAs(m_anna, u"Anna Demo"_s);
         m_session->clearRequests();
     }
 
@@ -122,7 +104,7 @@ private Q_SLOTS:
                                 {.sharedDataId = u"route-7"_s, .sharedDescription = u"Zur Arbeit"_s});
         Test::await(sendNotification(sent));
 
-        signInAs(m_ben, u"Ben Demo"_s);
+        m_session->signInAs(m_ben, u"Ben Demo"_s);
         Test::await(reloadNotifications());
         const auto &list = globalLists().notificationList;
         QCOMPARE(list.size(), 1);

@@ -41,23 +41,6 @@ class CarShareTest : public QObject {
 
     std::unique_ptr<Test::TableSession> m_session;
 
-    Test::UserSession account(const QString &name, const QString &displayName, const QStringList &trusted = {})
-    {
-        const Test::UserSession user = m_session->fixture.newUser(name);
-        m_session->insertRow(u"userData"_s, {{"id", user.userId.toStdString()},
-                                             {"name", displayName.toStdString()},
-                                             {"userName", name.toStdString()},
-                                             {"denyAllSocialContacts", false},
-                                             {"trustedUsers", trusted.join(u';').toStdString()}});
-        return user;
-    }
-
-    void signInAs(const Test::UserSession &user, const QString &name)
-    {
-        m_session->signInAs(user);
-        globalData().currentUser->name = name;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -71,9 +54,9 @@ private Q_SLOTS:
     {
         resetGlobalData();
         setLanguageTexts(globalData().languageTexts, AppLanguages::en, nullptr);
-        const Test::UserSession ben = account(u"ben"_s, u"Ben Demo"_s);
-        const Test::UserSession anna = account(u"anna"_s, u"Anna Demo"_s, {ben.userId});
-        signInAs(anna, u"Anna Demo"_s);
+        const Test::UserSession ben = m_session->newAccount(u"ben"_s, u"Ben Demo"_s);
+        const Test::UserSession anna = m_session->newAccount(u"anna"_s, u"Anna Demo"_s, {ben.userId});
+        m_session->signInAs(anna, u"Anna Demo"_s);
         auto zoe = std::make_shared<CarData>(CarData::init());
         zoe->modelState = ModelState::filled;
         zoe->userId = anna.userId;
@@ -102,7 +85,7 @@ private Q_SLOTS:
                 .size();
         };
         QTRY_COMPARE_WITH_TIMEOUT(written(), std::size_t(1), 10000);
-        signInAs(ben, u"Ben Demo"_s);
+        m_session->signInAs(ben, u"Ben Demo"_s);
         Test::await(reloadNotifications());
         QCOMPARE(globalLists().notificationList.size(), 1);
         const NotificationData &offer = *globalLists().notificationList[0];
