@@ -11,6 +11,7 @@
 #include "platform/location_service.h"
 #include "platform/screen_orientation.h"
 #include "platform/tile_store.h"
+#include "screens/route/route_screen_hooks.h"
 #include "ui/application_root.h"
 #include "ui/guarded_application.h"
 #include "ui/loading_overlay.h"
@@ -59,6 +60,7 @@ int main(int argc, char *argv[])
         LocalHttpServer::setPort(quint16(redirectPort));
     screenBuilders().loginScreen = [] { return new LoginScreen(); };
     screenBuilders().homeScreen = [] { return new HomeScreen(); };
+    installRouteScreenHooks();
 
     AppServices services;
     int exitCode = 0;

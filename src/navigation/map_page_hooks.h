@@ -39,8 +39,9 @@ struct MapPageHooks {
     std::function<void()> cancelPositionShareTimer;
     /** The overview of calculated routes shown in the route summary dialog. */
     std::function<QWidget *(const RouteList &routes)> routeOverviewPanel;
-    /** The elevation chart of the calculated routes under the map. */
-    std::function<QWidget *(const RouteList &routes)> elevationProfileChart;
+    /** The elevation chart of the calculated routes under the map: given the chart shown now (null
+     *  when none), gives the chart to show, the same one with the new routes or a new one. */
+    std::function<QWidget *(QWidget *current, const RouteList &routes)> elevationProfileChart;
 };
 
 /** The hooks of the run. */

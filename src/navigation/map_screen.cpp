@@ -361,10 +361,14 @@ void MapScreen::updateElevationChart()
     }
     if (m_elevationChart && m_chartRoutes == m_calculatedRoutes)
         return;
+    m_chartRoutes = m_calculatedRoutes;
+    // The chart shown is handed back, so that new routes animate on it instead of a new chart.
+    QWidget *chart = mapPageHooks().elevationProfileChart(m_elevationChart, m_calculatedRoutes);
+    if (chart == m_elevationChart)
+        return;
     if (m_elevationChart)
         m_elevationChart->deleteLater();
-    m_chartRoutes = m_calculatedRoutes;
-    m_elevationChart = mapPageHooks().elevationProfileChart(m_calculatedRoutes);
+    m_elevationChart = chart;
     if (m_elevationChart)
         m_column->addWidget(m_elevationChart);
 }
