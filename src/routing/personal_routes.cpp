@@ -4,6 +4,10 @@
 #include "core/global_lists.h"
 #include "routing/route_utilities.h"
 
+#include "platform/async.h"
+
+#include <QHash>
+
 namespace velumo {
 
 namespace {
@@ -50,6 +54,64 @@ QCoro::Task<> saveAsLastRoute(std::shared_ptr<RouteData> route)
     if (route->routeName.isEmpty() && !route->routePoints.isEmpty())
         route->routeName = route->routePoints.last().routePointName;
     co_await databaseBackend().personalRouteSaveAndChange(*route, true);
+}
+
+namespace {
+
+/** The saves of one route id still running or waiting: each waits for the one before it. */
+struct SaveQueue {
+    int pending = 0;
+    std::shared_ptr<OneShot> lastDone;
+};
+
+QHash<QString, SaveQueue> &saveQueues()
+{
+    static QHash<QString, SaveQueue> queues;
+    return queues;
+}
+
+/** Releases the next save of the route however this one ends. */
+struct SaveTurn {
+    QString id;
+    std::shared_ptr<OneShot> done;
+    ~SaveTurn()
+    {
+        done->fire();
+        auto found = saveQueues().find(id);
+        if (found != saveQueues().end() && --found->pending == 0)
+            saveQueues().erase(found);
+    }
+};
+
+} // namespace
+
+QCoro::Task<QList<std::shared_ptr<RouteData>>> storePersonalRoute(std::shared_ptr<RouteData> route)
+{
+    if (!route)
+        co_return QList<std::shared_ptr<RouteData>>(globalLists().personalRouteList);
+    routeSetMarkers(*route);
+    routeSetIcons(*route);
+    QList<std::shared_ptr<RouteData>> &list = globalLists().personalRouteList;
+    bool replaced = false;
+    for (std::shared_ptr<RouteData> &entry : list) {
+        if (entry && entry->id == route->id) {
+            entry = route;
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        list.append(route);
+
+    RouteData snapshot = *route;
+    SaveQueue &queue = saveQueues()[route->id];
+    const std::shared_ptr<OneShot> previous = queue.lastDone;
+    const SaveTurn turn{route->id, std::make_shared<OneShot>()};
+    queue.lastDone = turn.done;
+    ++queue.pending;
+    if (previous)
+        co_await previous->wait();
+    co_await databaseBackend().personalRouteSaveAndChange(std::move(snapshot), false);
+    co_return QList<std::shared_ptr<RouteData>>(globalLists().personalRouteList);
 }
 
 } // namespace velumo

@@ -29,4 +29,12 @@ QCoro::Task<> purgeLastRoutes(bool onlySurplus = false);
  *  by the save. */
 QCoro::Task<> saveAsLastRoute(std::shared_ptr<RouteData> route);
 
+/** Puts `route` into `personalRouteList` and stores it as a personal route (not a last route): sets
+ *  its markers and list icons, replaces every entry of the list with its id (or appends it) before
+ *  the first wait, so a caller that does not wait already finds it there, then awaits
+ *  `personalRouteSaveAndChange` with the route as it was at the call. Saves of one route id run one
+ *  after the other in the order of the calls (a quick second save of the same route would otherwise
+ *  interleave its delete and inserts with the first). Gives the list. */
+QCoro::Task<QList<std::shared_ptr<RouteData>>> storePersonalRoute(std::shared_ptr<RouteData> route);
+
 } // namespace velumo
