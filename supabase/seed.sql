@@ -186,3 +186,63 @@ SELECT 'seed-m-' || c.tag || '-' || g.i,
                                 ELSE 105 + 45 * u.pick END)::numeric, 1)::double precision AS speed) AS v
  ) AS m;
 -- ------------------------------------------------------------------------------ end of the cars ---
+
+-- Stored routes of Anna and Ben, with stop-overs and charging stops at stations of the local
+-- GoingElectric and EnBW stand-ins (their made-up demo data), for the routes tab and the route editor.
+INSERT INTO public."personalRoutesHeader" ("id", "userId", "routeName", "routeDescription", "routeCardColor",
+                                           "lastRoute", "lastDriven")
+VALUES ('a11ce000-0000-4000-8000-000000000001', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'Stuttgart to Augsburg',
+        'Charging in Ulm on the way', 'FF27385C', false, '12.12.2026 08:15:00'),
+       ('a11ce000-0000-4000-8000-000000000002', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'Weekend at Lake Constance',
+        'Lunch in Ulm, charging in Memmingen', 'FF2B5462', false, '05.12.2026 09:30:00'),
+       ('a11ce000-0000-4000-8000-000000000003', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'Office',
+        'Charge at the office', 'FF4A3B6B', false, '01.01.1900 00:00:00'),
+       ('be000000-0000-4000-8000-000000000001', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'Nach Augsburg',
+        'Laden an der A8', 'FF27385C', false, '14.12.2026 17:05:00'),
+       ('be000000-0000-4000-8000-000000000002', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'Messe Nürnberg',
+        'Über Ingolstadt, Laden am Ziel', 'FF2B5462', false, '01.01.1900 00:00:00'),
+       ('be000000-0000-4000-8000-000000000003', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'Ins Allgäu',
+        'Ladestopp in Memmingen', 'FF4A3B6B', false, '30.11.2026 10:00:00');
+
+-- Point types: 0 destination, 1 charging stop, 2 start, 4 stop-over, 6 destination with charging station.
+INSERT INTO public."personalRoutesPoints" ("id", "routePointId", "routePointNumber", "routePointLat",
+                                           "routePointLng", "routePointDescription", "routePointFormattedAddress",
+                                           "routePointName", "routePointInputName", "routePointType",
+                                           "chargingStationId", "chargingStationEnbwId", "placeId", "routePointIcon")
+VALUES ('a11ce000-0000-4000-8000-000000000001', 'a11ce000-0001-4000-8000-000000000001', 0, 48.7784, 9.1800, '',
+        'Hauptstraße 1, 70173 Stuttgart', 'Home', 'Home', 2, '', '', '', 'IconData(U+0F3C5)'),
+       ('a11ce000-0000-4000-8000-000000000001', 'a11ce000-0001-4000-8000-000000000002', 1, 48.401863, 9.961554, '',
+        'Uferstraße 61, Ulm', 'EnBW Ulm', 'Ulm', 1, '40135', '190135', '', 'IconData(U+0F5E7)'),
+       ('a11ce000-0000-4000-8000-000000000001', 'a11ce000-0001-4000-8000-000000000003', 2, 48.3689, 10.8987, '',
+        'Rathausplatz 2, 86150 Augsburg', 'Augsburg Town Hall', 'Augsburg', 0, '', '', '', 'IconData(U+0F041)'),
+       ('a11ce000-0000-4000-8000-000000000002', 'a11ce000-0002-4000-8000-000000000001', 0, 48.7784, 9.1800, '',
+        'Hauptstraße 1, 70173 Stuttgart', 'Home', 'Home', 2, '', '', '', 'IconData(U+0F3C5)'),
+       ('a11ce000-0000-4000-8000-000000000002', 'a11ce000-0002-4000-8000-000000000002', 1, 48.3985, 9.9925, '',
+        'Münsterplatz 21, 89073 Ulm', 'Ulm Minster', 'Ulm Münster', 4, '', '', '', 'IconData(U+0F5A0)'),
+       ('a11ce000-0000-4000-8000-000000000002', 'a11ce000-0002-4000-8000-000000000003', 2, 47.994688, 10.199775, '',
+        'Marktplatz 3, Memmingen', 'Memmingen Market Square', 'Memmingen', 1, '40284', '', '',
+        'IconData(U+0F5E7)'),
+       ('a11ce000-0000-4000-8000-000000000002', 'a11ce000-0002-4000-8000-000000000004', 3, 47.5555, 9.6916, '',
+        'Seeparkweg 4, 88131 Lindau', 'Lindau Lakeside', 'Lindau', 0, '', '', '', 'IconData(U+0F041)'),
+       ('a11ce000-0000-4000-8000-000000000003', 'a11ce000-0003-4000-8000-000000000001', 0, 48.7784, 9.1800, '',
+        'Hauptstraße 1, 70173 Stuttgart', 'Home', 'Home', 2, '', '', '', 'IconData(U+0F3C5)'),
+       ('a11ce000-0000-4000-8000-000000000003', 'a11ce000-0003-4000-8000-000000000002', 1, 48.797561, 9.161978, '',
+        'Goethestraße 20, Stuttgart', 'Office', 'Office', 6, '40001', '', '', 'IconData(U+0F5E7)'),
+       ('be000000-0000-4000-8000-000000000001', 'be000000-0001-4000-8000-000000000001', 0, 48.1374, 11.5755, '',
+        'Marienplatz 2, 80331 München', 'Zuhause', 'Zuhause', 2, '', '', '', 'IconData(U+0F3C5)'),
+       ('be000000-0000-4000-8000-000000000001', 'be000000-0001-4000-8000-000000000002', 1, 48.355034, 11.060488, '',
+        'Rastanlage an der A8', 'IONITY A8', 'A8 Raststätte', 1, '40341', '190341', '', 'IconData(U+0F5E7)'),
+       ('be000000-0000-4000-8000-000000000001', 'be000000-0001-4000-8000-000000000003', 2, 48.3689, 10.8987, '',
+        'Rathausplatz 2, 86150 Augsburg', 'Augsburger Rathaus', 'Augsburg', 0, '', '', '', 'IconData(U+0F041)'),
+       ('be000000-0000-4000-8000-000000000002', 'be000000-0002-4000-8000-000000000001', 0, 48.1374, 11.5755, '',
+        'Marienplatz 2, 80331 München', 'Zuhause', 'Zuhause', 2, '', '', '', 'IconData(U+0F3C5)'),
+       ('be000000-0000-4000-8000-000000000002', 'be000000-0002-4000-8000-000000000002', 1, 48.7665, 11.4258, '',
+        'Rathausplatz 2, 85049 Ingolstadt', 'Ingolstadt', 'Ingolstadt', 4, '', '', '', 'IconData(U+0F5A0)'),
+       ('be000000-0000-4000-8000-000000000002', 'be000000-0002-4000-8000-000000000003', 2, 49.419165, 11.096163, '',
+        'Bahnhofstraße 101, Nürnberg', 'Messe Nürnberg', 'Nürnberg', 6, '40252', '', '', 'IconData(U+0F5E7)'),
+       ('be000000-0000-4000-8000-000000000003', 'be000000-0003-4000-8000-000000000001', 0, 48.1374, 11.5755, '',
+        'Marienplatz 2, 80331 München', 'Zuhause', 'Zuhause', 2, '', '', '', 'IconData(U+0F3C5)'),
+       ('be000000-0000-4000-8000-000000000003', 'be000000-0003-4000-8000-000000000002', 1, 47.997702, 10.183198, '',
+        'Schillerstraße 14, Memmingen', 'Laden Memmingen', 'Memmingen', 1, '40283', '', '', 'IconData(U+0F5E7)'),
+       ('be000000-0000-4000-8000-000000000003', 'be000000-0003-4000-8000-000000000003', 2, 47.7267, 10.3139, '',
+        'Residenzplatz 2, 87435 Kempten', 'Kempten', 'Kempten', 0, '', '', '', 'IconData(U+0F041)');
