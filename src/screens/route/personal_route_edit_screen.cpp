@@ -4,6 +4,7 @@
 #include "l10n/language_texts.h"
 #include "platform/async.h"
 #include "screens/route/route_point_list_view.h"
+#include "screens/route/route_screen_parts.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_field.h"
 #include "ui/app_text_styles.h"
@@ -28,17 +29,6 @@ namespace velumo {
 namespace {
 constexpr int kButtonIcon = 30;
 constexpr int kListMarginBelowWindow = 460; ///< the point list is the window's height less this
-
-QWidget *line(const QColor &color, int thickness)
-{
-    auto *widget = new QWidget();
-    widget->setFixedHeight(thickness);
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color);
-    widget->setPalette(palette);
-    return widget;
-}
 } // namespace
 
 PersonalRouteEditScreen::PersonalRouteEditScreen(std::shared_ptr<RouteData> route, std::function<void()> onClose,
@@ -88,7 +78,7 @@ PersonalRouteEditScreen::PersonalRouteEditScreen(std::shared_ptr<RouteData> rout
     remarksOptions.maxLines = 3;
     m_remarksField = new AppTextField(std::move(remarksOptions));
     column->addWidget(m_remarksField);
-    column->addWidget(line(AppColors::white, 1));
+    column->addWidget(separatorLine(AppColors::white, 1));
 
     auto *buttons = new QHBoxLayout();
     m_colorButton = new IconButton(Icon::colour, kButtonIcon);
@@ -109,7 +99,7 @@ PersonalRouteEditScreen::PersonalRouteEditScreen(std::shared_ptr<RouteData> rout
     auto *heading = new QLabel(texts.routingPoints);
     AppTextStyles::subtitle().applyTo(heading);
     column->addWidget(heading);
-    column->addWidget(line(AppColors::amber, 2));
+    column->addWidget(separatorLine(AppColors::amber, 2));
 
     m_listBox = new QScrollArea();
     auto *listScroll = static_cast<QScrollArea *>(m_listBox);

@@ -4,6 +4,7 @@
 #include "core/global_lists.h"
 #include "l10n/language_texts.h"
 #include "screens/route/route_overview.h"
+#include "screens/route/route_screen_parts.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
 #include "ui/icon_button.h"
@@ -24,17 +25,6 @@ namespace velumo {
 namespace {
 
 constexpr int kIconSize = 20;
-
-QWidget *separator(const QColor &color, int thickness)
-{
-    auto *line = new QWidget();
-    line->setFixedHeight(thickness);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, color);
-    line->setPalette(palette);
-    return line;
-}
 
 QLabel *textLabel(const QString &text, const TextStyle &style)
 {
@@ -90,9 +80,13 @@ void RouteOverviewPanel::rebuild()
     const QList<RouteAlternativeOverview> alternatives = m_controller->alternatives();
     for (qsizetype i = 0; i < alternatives.size(); ++i) {
         const RouteAlternativeOverview &alternative = alternatives[i];
-        column->addWidget(separator(alternative.routeColor, 3));
+        column->addWidget(separatorLine(alternative.routeColor, 3));
         auto *box = new QCheckBox(alternative.title);
         AppTextStyles::bodyBold().applyTo(box);
+        // A light box with an amber tick: the platform's box does not show on the dark dialog.
+        box->setStyleSheet(
+            u"QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid white; border-radius: 3px; }"
+            "QCheckBox::indicator:checked { background: #FFC107; }"_s);
         box->setChecked(i < selected.size() && selected[i]);
         const int index = int(i);
         // Queued: the tick rebuilds the panel, which deletes the box that emitted the signal.
@@ -100,11 +94,11 @@ void RouteOverviewPanel::rebuild()
                 Qt::QueuedConnection);
         m_checkBoxes.append(box);
         column->addWidget(box);
-        column->addWidget(separator(alternative.routeColor, 3));
+        column->addWidget(separatorLine(alternative.routeColor, 3));
         column->addWidget(textLabel(alternative.routeName, AppTextStyles::bodyBold()));
 
         column->addWidget(textLabel(texts.total, AppTextStyles::subtitle()));
-        column->addWidget(separator(AppColors::amber, 1));
+        column->addWidget(separatorLine(AppColors::amber, 1));
         auto *first = new QHBoxLayout();
         iconText(first, Icon::arrival, alternative.arrivalText);
         iconText(first, Icon::drivingTime, alternative.drivingTimeText);
@@ -127,7 +121,7 @@ void RouteOverviewPanel::rebuild()
         column->addLayout(third);
 
         column->addWidget(textLabel(texts.routingPoints, AppTextStyles::subtitle()));
-        column->addWidget(separator(AppColors::amber, 1));
+        column->addWidget(separatorLine(AppColors::amber, 1));
         if (alternative.noRouteCalculated)
             column->addWidget(textLabel(texts.noRouteCalculated, AppTextStyles::body()));
         if (alternative.placeholders) {

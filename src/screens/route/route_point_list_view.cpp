@@ -26,6 +26,7 @@ RoutePointListView::RoutePointListView(RoutePointListEditor *editor, RoutePointS
 {
     m_column->setContentsMargins(10, 10, 10, 10);
     m_column->setSpacing(6);
+    m_column->addStretch(1); // rows keep their height; they go in before it
     connect(editor, &RoutePointListEditor::changed, this, &RoutePointListView::rebuild, Qt::QueuedConnection);
     rebuild();
     followUiScale(this, [this] { applyScale(); });

@@ -96,9 +96,7 @@ QCoro::Task<> RoutePointSearch::searchRoutePoint(QString text, QString routePoin
 QCoro::Task<> RoutePointSearch::searchChargingStationForRoutePoint(QString routePointId)
 {
     const Alive alive(this);
-    if (!editorAlive())
-        co_return;
-    const int index = m_editor->indexOf(routePointId);
+    const int index = indexNow(routePointId);
     if (index < 0)
         co_return;
     const LatLngBounds area = boundsAroundPoint(m_editor->point(index).routePointCoordinates,
@@ -121,9 +119,7 @@ QCoro::Task<> RoutePointSearch::searchChargingStationForRoutePoint(QString route
 QCoro::Task<> RoutePointSearch::onRoutePointIconTap(QString routePointId)
 {
     const Alive alive(this);
-    if (!editorAlive())
-        co_return;
-    const int index = m_editor->indexOf(routePointId);
+    const int index = indexNow(routePointId);
     if (index < 0)
         co_return;
     if (m_editor->applyTypeButton(index))
@@ -131,6 +127,11 @@ QCoro::Task<> RoutePointSearch::onRoutePointIconTap(QString routePointId)
     if (!alive || !editorAlive())
         co_return;
     m_editor->rebuild();
+}
+
+int RoutePointSearch::indexNow(const QString &routePointId) const
+{
+    return editorAlive() ? m_editor->indexOf(routePointId) : -1;
 }
 
 void RoutePointSearch::copyStationIds(const QString &routePointId, const ChargingStation &station)

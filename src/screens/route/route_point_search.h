@@ -69,6 +69,8 @@ public:
 
 private:
     [[nodiscard]] bool editorAlive() const { return !m_editor.isNull(); }
+    /** Where the point is now; -1 when it or the editor is gone. */
+    [[nodiscard]] int indexNow(const QString &routePointId) const;
     void copyStationIds(const QString &routePointId, const ChargingStation &station);
 
     QPointer<RoutePointListEditor> m_editor;
