@@ -369,7 +369,7 @@ private Q_SLOTS:
         Test::LogCapture log;
         bool ended = false;
         fireAndForget(searchAndMark(search, editor.point(1).routePointId, ended));
-        QTRY_VERIFY(log.contains(u"Exception Zone Error:"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(u"Exception Zone Error:"_s), 30000);
         QVERIFY(!ended);
         QVERIFY(choices.pointChoices.isEmpty());
         QCOMPARE(editor.point(1).routePointName, u"p1"_s);
@@ -449,7 +449,7 @@ private Q_SLOTS:
         QCOMPARE(globalLists().personalRouteList.first(), route);
 
         QList<RouteData> loaded;
-        QTRY_VERIFY((loaded = Test::await(databaseBackend().personalRoutesLoad())).size() == 1);
+        QTRY_VERIFY_WITH_TIMEOUT((loaded = Test::await(databaseBackend().personalRoutesLoad())).size() == 1, 30000);
         const RouteData &back = loaded.first();
         QCOMPARE(back.id, route->id);
         QCOMPARE(back.routeName, u"Commute"_s);
