@@ -60,6 +60,12 @@ bool LogCapture::contains(const QString &text) const
     return std::any_of(all.cbegin(), all.cend(), [&](const QString &line) { return line.contains(text); });
 }
 
+int LogCapture::errorsStartingWith(const QString &prefix) const
+{
+    const QStringList all = errors();
+    return int(std::count_if(all.cbegin(), all.cend(), [&](const QString &error) { return error.startsWith(prefix); }));
+}
+
 void LogCapture::clear()
 {
     auto *sink = static_cast<CaptureSink *>(m_sink.get());

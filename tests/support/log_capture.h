@@ -24,6 +24,8 @@ public:
     /** The messages of records at error level or above. */
     [[nodiscard]] QStringList errors() const;
     [[nodiscard]] bool contains(const QString &text) const;
+    /** How many error messages start with `prefix` (a stack trace may follow the message). */
+    [[nodiscard]] int errorsStartingWith(const QString &prefix) const;
     void clear();
 
 private:
