@@ -90,23 +90,6 @@ std::unique_ptr<Preferences> openPreferences(const std::function<std::unique_ptr
 
 } // namespace
 
-QCoro::Task<GeoPosition> determineInitialPosition(LocationService &location)
-{
-    const LocationPermission permission = co_await location.checkPermission();
-    if (permission == LocationPermission::denied) {
-        const LocationPermission answer = co_await location.requestPermission();
-        if (answer == LocationPermission::denied)
-            throw PositionError(kNoPermissionText);
-        if (answer == LocationPermission::deniedForever)
-            throw PositionError(kPermissionForeverText);
-    } else if (permission == LocationPermission::deniedForever) {
-        throw PositionError(kPermissionForeverText);
-    }
-    if (!co_await location.isServiceEnabled())
-        throw PositionError(kServiceOffText);
-    co_return co_await location.currentPosition();
-}
-
 std::optional<GeoPosition> knownStartPosition(LocationService *location, const Preferences &preferences)
 {
     if (location != nullptr) {
@@ -135,7 +118,7 @@ void rememberPosition(Preferences &preferences, const GeoPosition &position)
 QCoro::Task<bool> takeFreshPosition(LocationService *location, std::chrono::milliseconds timeout)
 {
     try {
-        const auto position = co_await withTimeout(determineInitialPosition(*location), timeout);
+        const auto position = co_await withTimeout(determinePosition(*location, PositionCheckOrder::permissionFirst), timeout);
         if (!position) {
             appLogger()->warn("determineInitialPosition: no position within {} ms", qint64(timeout.count()));
             co_return false;

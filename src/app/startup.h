@@ -54,23 +54,15 @@ inline constexpr const char *kLastPositionKey = "lastPosition";
 /** Keeps a valid position as the last known one for the next start. */
 void rememberPosition(Preferences &preferences, const GeoPosition &position);
 
-/** Waits at most `timeout` for a fresh fix (`determineInitialPosition`); when one comes it becomes
- *  the current position, is remembered, and PositionFixes announces it. Gives whether one came;
- *  a failure is logged ("determineInitialPosition: …"). */
+/** Waits at most `timeout` for a fresh fix (`determinePosition`, the permission checked before the
+ *  service); when one comes it becomes the current position, is remembered, and PositionFixes
+ *  announces it. Gives whether one came; a failure is logged ("determineInitialPosition: …"). */
 [[nodiscard]] QCoro::Task<bool> takeFreshPosition(LocationService *location, std::chrono::milliseconds timeout);
-
-/** The current position, after checking (and at most once requesting) the location permission and
- *  the location service. Fails with a PositionError whose text is one of the three German messages. */
-[[nodiscard]] QCoro::Task<GeoPosition> determineInitialPosition(LocationService &location);
 
 /** The start-up sequence. Each step from the code-verifier file to the preferences fails soft (logs
  *  and goes on), and the root view always gets its start view. The position is the one known at
  *  once (`knownStartPosition`); the fresh fix is taken in the background (`takeFreshPosition`), so
  *  the window never waits for a position source. */
 [[nodiscard]] QCoro::Task<StartupResult> startApplication(StartupServices services, ApplicationRoot *root);
-
-inline constexpr const char *kNoPermissionText = "Keine Berechtigung für den Standort Service.";
-inline constexpr const char *kPermissionForeverText = "Standort Berechtigung sind permanent deaktiviert.";
-inline constexpr const char *kServiceOffText = "Standort Service ist nicht aktiviert.";
 
 } // namespace velumo

@@ -15,6 +15,7 @@
 
 namespace velumo {
 
+class LocationService;
 class ObdBleManager;
 
 /** The application's run-time state: the services and the values of the signed-in user's session.
@@ -40,6 +41,8 @@ public:
     /** Whether the navigation screen reads the state of charge over OBD on its refresh. */
     bool obdActive = false;
     GeoPosition currentPosition;
+    /** The run's position facility (not owned; it outlives every screen); null when there is none. */
+    LocationService *locationService = nullptr;
     LanguageTexts languageTexts;
     std::shared_ptr<spdlog::logger> logger;
     /** The notification poll. Starts out as a stopped single-shot timer, so it can always be cancelled. */

@@ -123,6 +123,42 @@ void QtLocationService::stopUpdates()
         src->stopUpdates();
 }
 
+namespace {
+
+QCoro::Task<> requirePermission(LocationService &location)
+{
+    const LocationPermission permission = co_await location.checkPermission();
+    if (permission == LocationPermission::denied) {
+        const LocationPermission answer = co_await location.requestPermission();
+        if (answer == LocationPermission::denied)
+            throw PositionError(kNoPermissionText);
+        if (answer == LocationPermission::deniedForever)
+            throw PositionError(kPermissionForeverText);
+    } else if (permission == LocationPermission::deniedForever) {
+        throw PositionError(kPermissionForeverText);
+    }
+}
+
+QCoro::Task<> requireService(LocationService &location)
+{
+    if (!co_await location.isServiceEnabled())
+        throw PositionError(kServiceOffText);
+}
+
+} // namespace
+
+QCoro::Task<GeoPosition> determinePosition(LocationService &location, PositionCheckOrder order)
+{
+    if (order == PositionCheckOrder::serviceFirst) {
+        co_await requireService(location);
+        co_await requirePermission(location);
+    } else {
+        co_await requirePermission(location);
+        co_await requireService(location);
+    }
+    co_return co_await location.currentPosition();
+}
+
 QCoro::Task<LocationPermission> FakeLocationService::checkPermission()
 {
     co_return permission;

@@ -108,6 +108,19 @@ private:
     OneShot m_release;
 };
 
+inline constexpr const char *kNoPermissionText = "Keine Berechtigung für den Standort Service.";
+inline constexpr const char *kPermissionForeverText = "Standort Berechtigung sind permanent deaktiviert.";
+inline constexpr const char *kServiceOffText = "Standort Service ist nicht aktiviert.";
+
+/** Which check `determinePosition` makes first: the start-up asks for the permission first, the
+ *  navigation screen looks at the service first. Only the failure text differs when both fail. */
+enum class PositionCheckOrder { permissionFirst, serviceFirst };
+
+/** The current position at the best accuracy, after checking (and at most once requesting) the
+ *  location permission and checking that the location service is on. Fails with a PositionError whose
+ *  text is one of the three German messages above, or the service's own error of the position request. */
+[[nodiscard]] QCoro::Task<GeoPosition> determinePosition(LocationService &location, PositionCheckOrder order);
+
 } // namespace velumo
 
 Q_DECLARE_METATYPE(velumo::PositionFix)

@@ -1,0 +1,743 @@
+#include "navigation_session/navigation_controller.h"
+
+#include "backend/car_operations.h"
+#include "backend/database_backend_supabase.h"
+#include "backend/notification_operations.h"
+#include "backend/triplogs.h"
+#include "core/global_data.h"
+#include "core/global_lists.h"
+#include "model/map_form.h"
+#include "navigation_session/consumption_measurement.h"
+#include "navigation_session/navigation_trip.h"
+#include "navigation_session/soc_at_next_stop.h"
+#include "obd/obd_ble_manager.h"
+#include "platform/async.h"
+#include "platform/location_service.h"
+#include "platform/log.h"
+#include "poi/route_charging_station_details.h"
+#include "poi/speed_camera_poi_backend.h"
+#include "routing/calculated_routes.h"
+#include "routing/energy_model.h"
+#include "routing/personal_routes.h"
+#include "routing/route_utilities.h"
+#include "routing/routing_calculations_backend_google.h"
+
+#include <cmath>
+
+namespace velumo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kRouteDataKey = u"routeData"_s;
+
+/** The longest refresh period: a QTimer counts milliseconds in an int. */
+constexpr double kLongestRefreshPeriodS = 24.0 * 3600.0;
+
+/** Fires the OneShot when it goes, on every path out of a coroutine. */
+struct FireWhenDone {
+    std::shared_ptr<OneShot> shot;
+    ~FireWhenDone() { shot->fire(); }
+};
+
+/** Runs one save or delete of the screen's trip log once the one before it (if any) is done, and fires
+ *  `done` at the end, whatever happens: two saves of one trip log that overlap insert its row twice
+ *  or mix their stations, and a delete that overtakes a save is undone by it. */
+QCoro::Task<> changeTriplogInTurn(std::shared_ptr<Triplog> triplog, TriplogChange change,
+                                  std::shared_ptr<OneShot> previous, std::shared_ptr<OneShot> done)
+{
+    const FireWhenDone fire{std::move(done)};
+    if (previous)
+        co_await previous->wait();
+    switch (change) {
+    case TriplogChange::storeTemporary:
+        co_await storeTriplog(std::move(triplog), true);
+        break;
+    case TriplogChange::saveTemporary:
+        co_await databaseBackend().tripLogSaveAndChange(true, *triplog);
+        break;
+    case TriplogChange::storeFinal:
+        co_await storeTriplog(std::move(triplog), false);
+        break;
+    case TriplogChange::deleteIfTemporary:
+        co_await databaseBackend().triplogDelete(*triplog, true);
+        break;
+    case TriplogChange::deleteAllTemporary:
+        co_await deleteTempTriplogs();
+        break;
+    }
+}
+
+/** Removes the reached point: at its index while it is still there, else wherever its id is first. */
+void removeReachedPoint(RouteData &route, int index, const QString &routePointId)
+{
+    QList<RoutePoint> &points = route.routePoints;
+    if (index >= 0 && index < points.size() && points[index].routePointId == routePointId) {
+        points.removeAt(index);
+        return;
+    }
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (points[i].routePointId == routePointId) {
+            points.removeAt(i);
+            return;
+        }
+    }
+}
+
+bool isStopOver(RoutePointType type)
+{
+    return type == RoutePointType::chargingStation || type == RoutePointType::stopover;
+}
+
+bool isDestination(RoutePointType type)
+{
+    return type == RoutePointType::destination || type == RoutePointType::destinationWithChargingStation;
+}
+
+} // namespace
+
+NavigationServices defaultNavigationServices()
+{
+    NavigationServices services;
+    services.guidance = makePlatformGuidanceService();
+    services.location = globalData().locationService;
+    services.now = [] { return QDateTime::currentDateTime(); };
+    return services;
+}
+
+NavigationHooks &navigationHooks()
+{
+    static NavigationHooks hooks;
+    return hooks;
+}
+
+std::chrono::seconds navigationRefreshPeriod(const GlobalParameter &parameters)
+{
+    const double seconds = parameters.speedCameraAndTrafficReportTimerSeconds;
+    if (!std::isfinite(seconds) || seconds < 1.0)
+        return std::chrono::seconds(1);
+    return std::chrono::seconds(qint64(std::min(seconds, kLongestRefreshPeriodS)));
+}
+
+NavigationController::NavigationController(NavigationServices services, NavigationView &view, QObject *parent)
+    : QObject(parent), m_services(std::move(services)),
+      m_guidance(m_services.guidance ? m_services.guidance : makePlatformGuidanceService()), m_view(view),
+      m_location(m_services.location)
+{
+    if (!m_services.now)
+        m_services.now = [] { return QDateTime::currentDateTime(); };
+    m_state.measurementTime = now();
+}
+
+NavigationController::~NavigationController()
+{
+    _stopNavInfoUpdates();
+    stopFollowingPosition();
+}
+
+QDateTime NavigationController::now() const
+{
+    return m_services.now();
+}
+
+void NavigationController::redraw()
+{
+    m_view.redraw();
+    Q_EMIT stateChanged();
+}
+
+QCoro::Task<> NavigationController::triplogChangesDone() const
+{
+    const std::shared_ptr<OneShot> last = m_lastTriplogChange;
+    if (last)
+        co_await last->wait();
+}
+
+// -- lifecycle -------------------------------------------------------------------------------------------------
+
+void NavigationController::_navigationInit()
+{
+    fireAndForget(stopPositionSharing());
+    GlobalLists &lists = globalLists();
+    m_state.car = lists.currentCar;
+    m_state.route = lists.currentRoute;
+    m_state.route->lastDriven = now();
+    m_state.route->batterySoc = m_state.car->actualSOC;
+    _triplogStart();
+    fireAndForget(saveAsLastRoute(std::make_shared<RouteData>(routeCopy(*m_state.route))));
+    m_state.routeConfiguration = lists.currentRouteConfiguration;
+    m_state.automaticMeasurement = lists.globalParameters.automaticMeasurement;
+    m_state.measurementSoc = m_state.car->actualSOC;
+    // TODO(#30): the speech controller for `speechLocale` with a pause of `speechCommandMuteTime` seconds.
+
+    if (const std::shared_ptr<ObdBleManager> &obd = globalData().obdBleManager)
+        m_obdConnection = connect(obd.get(), &ObdBleManager::socStream, this, &NavigationController::onObdSoc);
+    startFollowingPosition();
+}
+
+QCoro::Task<> NavigationController::_onViewCreated(std::shared_ptr<GuidanceViewController> viewController)
+{
+    const Alive alive(this);
+    const std::shared_ptr<GuidanceService> guidance = m_guidance;
+    co_await _initNavigationSession();
+    if (!alive)
+        co_return;
+    m_viewController = std::move(viewController);
+    co_await guidance->afterViewCreated();
+}
+
+QCoro::Task<> NavigationController::_initNavigationSession()
+{
+    const Alive alive(this);
+    const std::shared_ptr<GuidanceService> guidance = m_guidance;
+    try {
+        if (!co_await guidance->termsAccepted()) {
+            const LanguageTexts &texts = globalData().languageTexts;
+            co_await guidance->showTermsDialog(texts.disclaimer, texts.companyName);
+        }
+        if (!alive || m_state.sessionInitialised)
+            co_return;
+        co_await loadRouteChargingStationDetails(m_state.route->routePoints);
+        if (!alive)
+            co_return;
+        co_await guidance->initializeSession();
+        if (!alive)
+            co_return;
+        co_await guidance->setAudioGuidance(m_state.speechOutput);
+        if (!alive)
+            co_return;
+        m_state.sessionInitialised = true;
+    } catch (...) {
+        appLogger()->error("NavigationScreen - _initNavigationSession: Unknown error during navigation init: {}",
+                           errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> NavigationController::makeFirstPointCurrentLocation()
+{
+    const Alive alive(this);
+    QList<RoutePoint> &points = m_state.route->routePoints;
+    if (!points.isEmpty() && points.first().routePointType != RoutePointType::currentLocation) {
+        RoutePointShortOptions options;
+        options.modelState = ModelState::filled; // a found place: a later calculation from the map takes it
+        RoutePoint current = RoutePoint::createShort(
+            globalData().languageTexts.routePointTypeCurrentLocation, toLatLng(globalData().currentPosition),
+            QString(), RoutePointType::currentLocation, QList<RouteStep>{RouteStep{}}, Polyline{}, options);
+        points.removeFirst();
+        points.insert(0, std::move(current));
+        co_await _routeRecalculate();
+        if (!alive)
+            co_return;
+    }
+    if (!m_state.route->routePoints.isEmpty())
+        m_state.route->routePoints.first().visited = true;
+}
+
+void NavigationController::appendWaypoints()
+{
+    const QList<RoutePoint> &points = m_state.route->routePoints;
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        m_state.waypoints.append(GuidanceWaypoint{points[i].routePointName,
+                                                  toGeoPosition(points[i].routePointCoordinates),
+                                                  points[i].routePointId});
+    }
+}
+
+QCoro::Task<> NavigationController::_setDestinations()
+{
+    if (!m_state.sessionInitialised)
+        co_return;
+    const Alive alive(this);
+    const std::shared_ptr<GuidanceService> guidance = m_guidance;
+    co_await makeFirstPointCurrentLocation();
+    if (!alive)
+        co_return;
+    appendWaypoints();
+    m_state.destinations = GuidanceDestinations{m_state.waypoints, {}};
+    co_await guidance->setDestinations(m_state.destinations);
+    if (!alive)
+        co_return;
+    const GoogleApiCounter counter(now(), int(m_state.waypoints.size()), GoogleApiNames::navigation,
+                                   globalData().currentUser->id);
+    fireAndForget(databaseBackend().googleApiCounterAdd(counter));
+    co_await _startNavInfoUpdates();
+    if (!alive)
+        co_return;
+    storeRouteData();
+    storeTemporaryTriplog();
+}
+
+QCoro::Task<> NavigationController::_routeChanged()
+{
+    m_state.waypoints.clear();
+    if (!m_state.destinationsSet)
+        co_return;
+    const Alive alive(this);
+    const std::shared_ptr<GuidanceService> guidance = m_guidance;
+    co_await makeFirstPointCurrentLocation();
+    if (!alive)
+        co_return;
+    appendWaypoints();
+    co_await _routeRecalculate();
+    if (!alive)
+        co_return;
+    m_state.destinations = GuidanceDestinations{m_state.waypoints, {}};
+    co_await guidance->setDestinations(m_state.destinations);
+}
+
+QCoro::Task<> NavigationController::_routeRecalculate()
+{
+    if (!m_view.isShown())
+        co_return;
+    const Alive alive(this);
+    m_view.showOverlay();
+    redraw();
+    // Hidden on every path out, errors included, while the screen is still there to hide it on.
+    struct OverlayRelease {
+        QPointer<NavigationController> controller;
+        ~OverlayRelease()
+        {
+            if (controller && controller->m_view.isShown())
+                controller->m_view.hideOverlay();
+        }
+    } const release{this};
+
+    const std::shared_ptr<RouteData> route = m_state.route;
+    const RouteConfiguration configuration = *m_state.routeConfiguration;
+    co_await routingCalculationsBackendGoogle().routingCalculation(route, configuration);
+    co_await routingCalculationsBackendGoogle().getElevationProfilForRoute(route);
+    if (!alive)
+        co_return;
+    route->modelState = ModelState::filled;
+    routeSetMarkers(*route);
+    routeSetIcons(*route);
+    routeSetAsCurrent(*route);
+    if (globalLists().globalParameters.calculationWithElevation)
+        consumptionCalculationWithElevation(*m_state.car, *route);
+    else
+        consumptionCalculation(*m_state.car, *route);
+    if (m_view.isShown()) {
+        m_view.hideOverlay();
+        redraw();
+    }
+}
+
+QCoro::Task<> NavigationController::_guidanceStart()
+{
+    const Alive alive(this);
+    const std::shared_ptr<GuidanceService> guidance = m_guidance;
+    if (!m_state.destinationsSet) {
+        co_await _setDestinations();
+        if (!alive)
+            co_return;
+        m_state.destinationsSet = true;
+    }
+    co_await guidance->startGuidance();
+    if (!alive)
+        co_return;
+    m_state.guidanceRunning = true;
+    storeRouteData();
+    storeTemporaryTriplog();
+    redraw();
+}
+
+QCoro::Task<> NavigationController::_guidanceStop()
+{
+    const Alive alive(this);
+    const std::shared_ptr<GuidanceService> guidance = m_guidance;
+    co_await guidance->stopGuidance();
+    if (!alive)
+        co_return;
+    m_state.guidanceRunning = false;
+    redraw();
+}
+
+QCoro::Task<> NavigationController::_navigationEnd()
+{
+    const Alive alive(this);
+    if (routeCountUnvisitedPoints(*m_state.route) != 0) {
+        const LanguageTexts &texts = globalData().languageTexts;
+        const std::optional<bool> answer = co_await m_view.askYesNoClose(
+            texts.deleteRouteDataTitle, texts.deleteRouteDataQuestion, texts.deleteRouteDataYes, texts.deleteRouteDataNo);
+        if (!alive)
+            co_return;
+        if (answer == true) {
+            forgetRouteData();
+            changeTriplog(TriplogChange::deleteAllTemporary);
+            globalLists().currentTriplog = std::make_shared<Triplog>();
+            routeSetAsCurrent(RouteData{});
+            setCalculatedRoutes(QList<RouteData>{});
+            // The driver asked for the trip to be dropped: it is not finished when the screen goes.
+            m_routeDataDeleted = true;
+        }
+    } else {
+        forgetRouteData();
+        // The delete removes the row only while it is temporary: it runs after the final save of the
+        // reached destination, which makes it final, or it would delete the finished trip log.
+        changeTriplog(TriplogChange::deleteIfTemporary);
+        globalLists().currentTriplog = std::make_shared<Triplog>();
+    }
+    co_await _navigationCleanup();
+    if (!alive)
+        co_return;
+    if (m_view.isShown())
+        m_view.leave();
+}
+
+QCoro::Task<> NavigationController::_navigationCleanup()
+{
+    const Alive alive(this);
+    const std::shared_ptr<GuidanceService> guidance = m_guidance;
+    fireAndForget(guidance->endGuidance());
+    m_state.speechOutput = false;
+    m_state.destinationsSet = false;
+    m_state.guidanceRunning = false;
+    m_state.positionSharing = false;
+    m_state.chargingStationsShown = false;
+    m_state.instructionsShown = true;
+    m_state.followMyLocation = true;
+    const QList<UserData> users = m_state.shareUsers;
+    for (const UserData &user : users) {
+        co_await sharePosition(toLatLng(globalData().currentPosition), false, user);
+        if (!alive)
+            co_return;
+    }
+    fireAndForget(stopPositionSharing());
+    fireAndForget(storeCar(globalLists().currentCar));
+    m_carNeedsStore = false;
+    co_await guidance->cleanup();
+}
+
+void NavigationController::_navigationFinished()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    _stopNavInfoUpdates();
+    stopFollowingPosition();
+    disconnect(m_obdConnection);
+
+    const RouteData &route = *m_state.route;
+    const int last = int(route.routePoints.size()) - 1;
+    if (!m_routeDataDeleted && !m_tripFinished && last >= 0 && firstUnvisitedPointFromStart(route) == last)
+        finishTrip(route.routePoints[last]);
+    // The finish sets the car's mileage: the car is stored after it, so that the mileage is kept.
+    if (m_carNeedsStore) {
+        fireAndForget(storeCar(globalLists().currentCar));
+        m_carNeedsStore = false;
+    }
+    // TODO(#30): release the audio player and stop the speech controller.
+}
+
+// -- trip log --------------------------------------------------------------------------------------------------
+
+void NavigationController::_triplogStart()
+{
+    const std::shared_ptr<Triplog> triplog = globalLists().currentTriplog;
+    m_state.triplog = triplog;
+    if (triplog->triplogState != TriplogState::active) {
+        const QDateTime at = now();
+        const RouteData &route = *m_state.route;
+        const CarData &car = *m_state.car;
+        const RoutePoint first = route.routePoints.isEmpty() ? RoutePoint{} : route.routePoints.first();
+        const QString startName = first.routePointType == RoutePointType::currentLocation
+                                      ? globalData().languageTexts.routePointTypeCurrentLocation
+                                      : first.routePointName;
+        triplog->modelState = ModelState::filled;
+        triplog->triplogState = TriplogState::active;
+        triplog->startTripDateTime = at;
+        triplog->triplogStations.append(
+            triplogStationAt(*triplog, first, RoutePointType::start, startName, car.actualSOC, 0.0, at));
+        triplog->startKmMileage = car.mileage;
+        triplog->carDescription = car.description;
+        triplog->carPlateNumber = car.plateNumber;
+        triplog->carName = car.name;
+        triplog->driverUserId = globalData().currentUser->id;
+        triplog->triplogColor = route.routeCardColor;
+        if (!route.routeName.trimmed().isEmpty())
+            triplog->name = route.routeName;
+        else if (!route.routePoints.isEmpty())
+            triplog->name = route.routePoints.last().routePointName;
+    }
+    globalLists().currentTriplog = triplog;
+    changeTriplog(TriplogChange::storeTemporary);
+}
+
+QCoro::Task<> NavigationController::_askPointReached()
+{
+    const Alive alive(this);
+    const LanguageTexts &texts = globalData().languageTexts;
+    const bool reached = co_await m_view.askYesNo(texts.stopReachedTitle, texts.stopReachedQuestion,
+                                                  texts.stopReachedYes, texts.stopReachedNo);
+    if (!alive)
+        co_return;
+    if (reached) {
+        const int index = firstUnvisitedPointFromStart(*m_state.route);
+        // Started, not awaited: it marks the point visited before it first waits, so a second press
+        // picks the next point.
+        if (index >= 0)
+            fireAndForget(_markPointReached(index, m_state.route->routePoints[index]));
+    }
+    if (alive)
+        redraw();
+}
+
+QCoro::Task<> NavigationController::_markPointReached(int index, RoutePoint point)
+{
+    const Alive alive(this);
+    const std::shared_ptr<GuidanceService> guidance = m_guidance;
+    const std::shared_ptr<RouteData> route = m_state.route;
+    routeMarkPointVisited(*route, point.routePointId);
+    const RoutePointType type = point.routePointType;
+    if (isStopOver(type)) {
+        m_state.lastStopPosition = toGeoPosition(point.routePointCoordinates);
+        Triplog &triplog = *m_state.triplog;
+        triplog.triplogStations.append(triplogStationAt(triplog, point, type, point.routePointName,
+                                                        m_state.car->actualSOC,
+                                                        route->distanceTravelledInMeters / 1000.0, now()));
+        changeTriplog(TriplogChange::storeTemporary);
+        removeReachedPoint(*route, index, point.routePointId);
+        co_await _routeRecalculate();
+        if (!alive || !m_view.isShown())
+            co_return;
+        m_state.route = globalLists().currentRoute;
+        fireAndForget(guidance->continueToNextDestination());
+        storeRouteData();
+        redraw();
+    } else if (isDestination(type)) {
+        finishTrip(point);
+    }
+
+    const LanguageTexts &texts = globalData().languageTexts;
+    const bool charge = co_await m_view.askYesNo(texts.chargeAtStopTitle, texts.chargeAtStopQuestion,
+                                                 texts.chargeAtStopYes, texts.chargeAtStopNo);
+    if (!alive || !charge)
+        co_return;
+    co_await showSocAtNextStopDialog();
+}
+
+void NavigationController::finishTrip(const RoutePoint &point)
+{
+    Triplog &triplog = *m_state.triplog;
+    const QDateTime at = now();
+    const double travelledKm = m_state.route->distanceTravelledInMeters / 1000.0;
+    triplog.triplogStations.append(triplogStationAt(triplog, point, point.routePointType, point.routePointName,
+                                                    m_state.car->actualSOC, travelledKm, at));
+    triplog.consumptionSOC = triplogSocConsumption(triplog);
+    triplog.endKmMileage = triplog.startKmMileage + travelledKm;
+    triplog.endTripDateTime = at;
+    m_state.car->mileage = triplog.endKmMileage;
+    m_carNeedsStore = true;
+    m_tripFinished = true;
+    changeTriplog(TriplogChange::storeFinal);
+    globalLists().currentTriplog = std::make_shared<Triplog>();
+    fireAndForget(updateLastDriven(at, m_state.route->copyFromId));
+}
+
+void NavigationController::changeTriplog(TriplogChange change)
+{
+    auto done = std::make_shared<OneShot>();
+    fireAndForget(changeTriplogInTurn(m_state.triplog, change, m_lastTriplogChange, done));
+    m_lastTriplogChange = std::move(done);
+}
+
+void NavigationController::storeTemporaryTriplog()
+{
+    // A finished trip log stays final: saved as temporary it would be deleted with the temporary ones.
+    if (!m_tripFinished)
+        changeTriplog(TriplogChange::saveTemporary);
+}
+
+QCoro::Task<> NavigationController::showSocAtNextStopDialog()
+{
+    const Alive alive(this);
+    const std::shared_ptr<Triplog> triplog = m_state.triplog;
+    const std::shared_ptr<CarData> car = globalLists().currentCar;
+    co_await m_view.showSocAtNextStopDialog(m_state.route);
+    if (!alive)
+        co_return;
+    if (!stampSocDialogClose(*triplog, *car, now())) {
+        appLogger()->warn("NavigationScreen - showSocAtNextStopDialog: the trip log has no station to stamp");
+    } else if (m_tripFinished && triplog == m_state.triplog) {
+        // Closed after the trip was saved as final: the stamp of the destination station is saved too.
+        changeTriplog(TriplogChange::storeFinal);
+    }
+    redraw();
+}
+
+// -- navigation-info events ------------------------------------------------------------------------------------
+
+QCoro::Task<> NavigationController::_startNavInfoUpdates()
+{
+    _stopNavInfoUpdates();
+    const Alive alive(this);
+    const std::shared_ptr<GuidanceService> guidance = m_guidance;
+    const QPointer<NavigationController> self(this);
+    std::function<void(GuidanceNavInfo)> handler = [self](GuidanceNavInfo event) {
+        if (self)
+            fireAndForget(self->_onNavInfoEvent(event));
+    };
+    std::shared_ptr<GuidanceSubscription> subscription = co_await guidance->onNavInfo(std::move(handler));
+    if (!alive) {
+        if (subscription)
+            subscription->cancel();
+        co_return;
+    }
+    m_navInfoSubscription = std::move(subscription);
+    co_await guidance->afterNavInfoSubscribed();
+}
+
+void NavigationController::_stopNavInfoUpdates()
+{
+    if (const std::shared_ptr<GuidanceSubscription> subscription = std::exchange(m_navInfoSubscription, nullptr))
+        subscription->cancel();
+}
+
+QCoro::Task<> NavigationController::_onNavInfoEvent(GuidanceNavInfo)
+{
+    const Alive alive(this);
+    const std::shared_ptr<GuidanceService> guidance = m_guidance;
+    const QList<GeoPosition> travelled = co_await guidance->travelledRoute();
+    if (!alive)
+        co_return;
+    const double travelledKm = polylineLength(travelled);
+    const MeasurementPoint point{m_state.measurementDistanceKm, m_state.measurementSoc, m_state.measurementTime};
+    const QDateTime eventTime = now();
+    const std::shared_ptr<RouteData> route = m_state.route;
+    route->distanceTravelledInMeters = travelledKm * 1000.0;
+
+    // The platform's position is asked for, but the own position is the view's: a failure is logged
+    // and the event goes on.
+    try {
+        co_await _determinePosition();
+    } catch (...) {
+        appLogger()->error("_onNavInfoEvent: {}", errorText(std::current_exception()));
+    }
+    if (!alive)
+        co_return;
+    try {
+        const std::shared_ptr<GuidanceViewController> viewController = m_viewController;
+        if (!viewController)
+            throw std::runtime_error("the guidance view has not been created");
+        const std::optional<GeoPosition> forLatitude = co_await viewController->myLocation();
+        const std::optional<GeoPosition> forLongitude = co_await viewController->myLocation();
+        if (!forLatitude || !forLongitude)
+            throw std::runtime_error("the guidance view knows no own position");
+        const GeoPosition position{forLatitude->latitude, forLongitude->longitude};
+        if (!isValidPosition(position))
+            throw std::runtime_error("the guidance view gave a position out of range");
+        globalData().currentPosition = position;
+    } catch (...) {
+        appLogger()->error("_onNavInfoEvent: {}", errorText(std::current_exception()));
+    }
+    if (!alive)
+        co_return;
+
+    const GeoPosition here = globalData().currentPosition;
+    if (m_state.lastStopPosition != GeoPosition{} &&
+        isLeavingLastStop(distanceInMeters(here, m_state.lastStopPosition)))
+        stampLastStationLeave(*m_state.triplog, now());
+
+    const GlobalParameter &parameters = globalLists().globalParameters;
+    if (m_state.automaticMeasurement) {
+        if (const auto measurement = consumptionMeasurementDue(*m_state.car, point, travelledKm, eventTime,
+                                                               parameters.distanceRangeForMeasurementPoint)) {
+            fireAndForget(storeCarMeasurement(*measurement));
+            m_state.measurementDistanceKm = travelledKm;
+            m_state.measurementSoc = m_state.car->actualSOC;
+            m_state.measurementTime = eventTime;
+        }
+    }
+
+    if (speedCamerasNear(here, parameters.distanceSpeedCameraWarningInMeter))
+        m_state.speedCameraAhead = speedCamerasOnPath(route->routePositions.value_or(QList<GeoPosition>{}));
+    else
+        m_state.speedCameraAhead = false;
+
+    if (m_view.isShown())
+        redraw();
+}
+
+QCoro::Task<GeoPosition> NavigationController::_determinePosition()
+{
+    const QPointer<LocationService> location = m_location;
+    if (!location)
+        throw PositionError(kServiceOffText);
+    co_return co_await determinePosition(*location, PositionCheckOrder::serviceFirst);
+}
+
+// -- stand-ins and hooks -------------------------------------------------------------------------------------
+
+QCoro::Task<> NavigationController::_listenForCommand()
+{
+    const auto hook = navigationHooks().listenForCommand;
+    if (hook)
+        co_await hook(*this);
+}
+
+QCoro::Task<> NavigationController::toggleVoiceMessageRecording()
+{
+    const auto hook = navigationHooks().toggleVoiceMessageRecording;
+    if (hook)
+        co_await hook(*this);
+}
+
+void NavigationController::startFollowingPosition()
+{
+    if (!m_location || m_followingPosition)
+        return;
+    m_followingPosition = true;
+    connect(m_location.data(), &LocationService::positionChanged, this, &NavigationController::onPositionFix);
+    m_location->startUpdates();
+}
+
+void NavigationController::stopFollowingPosition()
+{
+    if (!m_followingPosition)
+        return;
+    m_followingPosition = false;
+    if (m_location) {
+        disconnect(m_location.data(), &LocationService::positionChanged, this, &NavigationController::onPositionFix);
+        m_location->stopUpdates();
+    }
+}
+
+void NavigationController::onPositionFix(const PositionFix &fix)
+{
+    if (!isValidPosition(fix.position))
+        return;
+    globalData().currentPosition = fix.position;
+    Q_EMIT PositionFixes::instance().arrived(fix.position);
+    redraw();
+}
+
+void NavigationController::onObdSoc(double socPercent)
+{
+    if (!globalData().obdActive || !std::isfinite(socPercent))
+        return;
+    globalLists().currentCar->actualSOC = socPercent;
+    redraw();
+}
+
+// -- the stored route ----------------------------------------------------------------------------------------
+
+void NavigationController::storeRouteData()
+{
+    Preferences *preferences = globalData().preferences();
+    if (!preferences)
+        return;
+    try {
+        preferences->setString(kRouteDataKey, QString::fromUtf8(toJsonText(m_state.route->toMap())));
+    } catch (const std::exception &error) {
+        appLogger()->error("NavigationScreen - routeData: {}", error.what());
+    }
+}
+
+void NavigationController::forgetRouteData()
+{
+    if (Preferences *preferences = globalData().preferences())
+        preferences->setString(kRouteDataKey, QString());
+}
+
+} // namespace velumo

@@ -1,0 +1,655 @@
+#include "navigation_session/navigation_controller.h"
+
+#include "backend/api_keys.h"
+#include "core/global_data.h"
+#include "core/global_lists.h"
+#include "model/map_form.h"
+#include "obd/obd_ble_manager.h"
+#include "platform/fake_guidance.h"
+#include "platform/location_service.h"
+#include "routing/route_utilities.h"
+#include "routing/routing_calculations_backend_google.h"
+#include "standin/google_standin.h"
+
+#include "backend/signed_in_backend.h"
+#include "support/await.h"
+#include "support/fake_ble.h"
+#include "support/log_capture.h"
+#include "support/test_data.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <numbers>
+
+using namespace velumo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kZoneError = u"Exception Zone Error: instance has not been set for the platform."_s;
+
+const LatLng kStart{48.13743, 11.57549};
+const LatLng kStop{48.0, 11.4};
+const LatLng kDestination{47.42, 10.98};
+
+/** Degrees of latitude for a distance along a meridian, on the sphere the route utilities use. */
+double latitudeDegreesFor(double metres)
+{
+    return metres / (6371000.0 * std::numbers::pi / 180.0);
+}
+
+GeoPosition northOf(const LatLng &from, double metres)
+{
+    return {from.latitude + latitudeDegreesFor(metres), from.longitude};
+}
+
+/** A route of found points: the first of `firstType`, stop-overs, a destination. */
+std::shared_ptr<RouteData> routeThrough(const QList<LatLng> &positions,
+                                        RoutePointType firstType = RoutePointType::start)
+{
+    auto route = std::make_shared<RouteData>();
+    route->modelState = ModelState::filled;
+    route->routeName = u"Ride to the lake"_s;
+    route->routePoints.clear();
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        RoutePoint point;
+        point.modelState = ModelState::filled;
+        point.routePointName = u"Point %1"_s.arg(i);
+        point.routePointFormattedAddress = u"Street %1"_s.arg(i);
+        point.routePointCoordinates = positions[i];
+        point.routePointType = i == 0                      ? firstType
+                               : i == positions.size() - 1 ? RoutePointType::destination
+                                                           : RoutePointType::stopover;
+        route->routePoints.append(point);
+    }
+    return route;
+}
+
+/** The navigation screen as the controller sees it: answers as scripted, records what it was asked. */
+class FakeNavigationView final : public NavigationView {
+public:
+    bool shown = true;
+    QList<bool> yesNoAnswers;                      ///< taken in order; none left: no
+    QList<std::optional<bool>> yesNoCloseAnswers;  ///< taken in order; none left: closed
+    QStringList asked;                             ///< the titles of the questions
+    std::function<void()> whileSocDialogIsOpen;    ///< what the driver does in the dialog
+    int socDialogs = 0;
+    int redraws = 0;
+    bool overlay = false;
+    int overlaysShown = 0;
+    int leaves = 0;
+
+    bool isShown() const override { return shown; }
+    void redraw() override { ++redraws; }
+    void showOverlay() override
+    {
+        overlay = true;
+        ++overlaysShown;
+    }
+    void hideOverlay() override { overlay = false; }
+    QCoro::Task<bool> askYesNo(QString title, QString, QString, QString) override
+    {
+        asked.append(title);
+        co_return yesNoAnswers.isEmpty() ? false : yesNoAnswers.takeFirst();
+    }
+    QCoro::Task<std::optional<bool>> askYesNoClose(QString title, QString, QString, QString) override
+    {
+        asked.append(title);
+        co_return yesNoCloseAnswers.isEmpty() ? std::nullopt : yesNoCloseAnswers.takeFirst();
+    }
+    QCoro::Task<> showSocAtNextStopDialog(std::shared_ptr<RouteData>) override
+    {
+        ++socDialogs;
+        if (whileSocDialogIsOpen)
+            whileSocDialogIsOpen();
+        co_return;
+    }
+    void leave() override
+    {
+        ++leaves;
+        shown = false;
+    }
+};
+
+} // namespace
+
+/** The navigation controller against a scripted guidance and screen, the backend stand-in and the
+ *  Google stand-ins: the trip log kept while driving, the reached stops with their recalculation, the
+ *  end of a navigation, the navigation-info events with the measurements, the state of charge read
+ *  over OBD, and the failures where the platform has no guidance. */
+class NavigationControllerTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<Test::SignedInBackend> m_backend;
+    Test::UserSession m_user;
+    std::unique_ptr<standin::GoogleStandin> m_google;
+    std::shared_ptr<FakeGuidanceService> m_guidance;
+    std::unique_ptr<FakeLocationService> m_location;
+    std::unique_ptr<FakeNavigationView> m_view;
+    std::unique_ptr<NavigationController> m_controller;
+    QDateTime m_now;
+
+    Test::BackendFixture &fixture() { return m_backend->fixture(); }
+
+    NavigationController &open(const std::shared_ptr<RouteData> &route,
+                               std::shared_ptr<GuidanceService> guidance = nullptr)
+    {
+        routeSetAsCurrent(*route);
+        NavigationServices services;
+        services.guidance = guidance ? std::move(guidance) : m_guidance;
+        services.location = m_location.get();
+        services.now = [this] { return m_now; };
+        m_controller = std::make_unique<NavigationController>(std::move(services), *m_view);
+        m_controller->_navigationInit();
+        return *m_controller;
+    }
+
+    /** Opens the screen with the fake guidance and starts it: session, destinations, events. */
+    NavigationController &openAndStartGuidance(const std::shared_ptr<RouteData> &route)
+    {
+        NavigationController &controller = open(route);
+        Test::await(controller._onViewCreated(m_guidance->viewController()));
+        Test::await(controller._guidanceStart());
+        return controller;
+    }
+
+    nlohmann::json triplogRows(const QString &id)
+    {
+        return fixture().sqlRows(u"SELECT * FROM public.triplogs WHERE id = $1"_s, {id});
+    }
+
+    nlohmann::json stationRows(const QString &id)
+    {
+        return fixture().sqlRows(u"SELECT * FROM public.\"triplogsStations\" WHERE id = $1 ORDER BY index"_s, {id});
+    }
+
+    nlohmann::json measurements(const QString &carId)
+    {
+        return fixture().sqlRows(u"SELECT * FROM public.\"carConsumptionMeasurement\" WHERE \"carId\" = $1"_s,
+                                 {carId});
+    }
+
+    std::optional<double> storedMileage(const QString &carId)
+    {
+        const auto rows = fixture().sqlRows(u"SELECT mileage FROM public.\"carData\" WHERE id = $1"_s, {carId});
+        if (rows.size() != 1 || rows.at(0).at("mileage").is_null())
+            return std::nullopt;
+        return rows.at(0).at("mileage").get<double>();
+    }
+
+    int googleRequests(const char *path) const
+    {
+        int count = 0;
+        for (const auto &request : m_google->server().requestLog())
+            count += request.path == QString::fromLatin1(path) ? 1 : 0;
+        return count;
+    }
+
+    QString routeData() const
+    {
+        return globalData().preferences()->getString(u"routeData"_s).value_or(u"(missing)"_s);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Test::initTestEnvironment();
+        m_backend = std::make_unique<Test::SignedInBackend>();
+        m_user = fixture().newUser(u"navigation"_s);
+        m_google = fixture().startGoogleStandin();
+        resetRoutingCalculationsBackendGoogleForTests();
+    }
+
+    void cleanupTestCase()
+    {
+        m_controller.reset();
+        resetRoutingCalculationsBackendGoogleForTests();
+        apiKeyList().clear();
+        m_google.reset();
+        m_backend.reset();
+    }
+
+    void init()
+    {
+        resetGlobalData();
+        globalData().setPreferences(std::make_unique<MemoryPreferences>());
+        setLanguageTexts(globalData().languageTexts, AppLanguages::en, nullptr);
+        m_backend->signIn(m_user);
+        globalData().currentPosition = {48.15, 11.6};
+        (void)Test::await(reloadApiKeys());
+
+        auto car = std::make_shared<CarData>();
+        car->modelState = ModelState::filled;
+        car->userId = m_user.userId;
+        car->name = u"Blue"_s;
+        car->description = u"Model B"_s;
+        car->plateNumber = u"M-EV 1"_s;
+        car->make = u"BMW"_s;
+        car->mileage = 1000.0;
+        car->batteryNettoSizekWh = 60.0;
+        car->actualSOC = 80.0;
+        car->consumptionConstants.insert(u"0"_s, QList<double>{0.0004, 0.02, 11.0, 1.0});
+        globalLists().carList = {car};
+        globalLists().currentCar = car;
+        Test::await(databaseBackend().carSaveAndChange(*car)); // its measurements need it stored
+
+        m_now = QDateTime(QDate(2024, 5, 1), QTime(9, 0));
+        m_guidance = std::make_shared<FakeGuidanceService>();
+        m_location = std::make_unique<FakeLocationService>();
+        m_view = std::make_unique<FakeNavigationView>();
+        m_google->server().clearRequestLog();
+    }
+
+    void cleanup()
+    {
+        // A save still running would land in the next test's lists.
+        if (m_controller)
+            Test::await(m_controller->triplogChangesDone());
+        m_controller.reset();
+        m_view.reset();
+        m_location.reset();
+    }
+
+    // -- the trip log at the start -------------------------------------------------------------------------------
+
+    void startSavesATemporaryTripLog_data()
+    {
+        QTest::addColumn<RoutePointType>("firstType");
+        QTest::addColumn<QString>("routeName");
+        QTest::addColumn<QString>("startName");
+        QTest::addColumn<QString>("triplogName");
+        QTest::newRow("from-a-start-point") << RoutePointType::start << u"Ride to the lake"_s << u"Point 0"_s
+                                            << u"Ride to the lake"_s;
+        QTest::newRow("from-the-current-position-unnamed") << RoutePointType::currentLocation << u"  "_s
+                                                           << u"Current position"_s << u"Point 2"_s;
+    }
+    void startSavesATemporaryTripLog()
+    {
+        QFETCH(RoutePointType, firstType);
+        QFETCH(QString, routeName);
+        QFETCH(QString, startName);
+        QFETCH(QString, triplogName);
+        auto route = routeThrough({kStart, kStop, kDestination}, firstType);
+        route->routeName = routeName;
+        NavigationController &controller = open(route);
+
+        const std::shared_ptr<Triplog> triplog = globalLists().currentTriplog;
+        QCOMPARE(controller.state().triplog, triplog);
+        QCOMPARE(controller.state().route, globalLists().currentRoute);
+        QCOMPARE(triplog->triplogState, TriplogState::active);
+        QCOMPARE(triplog->name, triplogName);
+        QCOMPARE(triplog->startKmMileage, 1000.0);
+        QCOMPARE(triplog->carName, u"Blue"_s);
+        QCOMPARE(triplog->carPlateNumber, u"M-EV 1"_s);
+        QCOMPARE(triplog->driverUserId, m_user.userId);
+        QCOMPARE(triplog->triplogStations.size(), 1);
+        const TriplogStation &start = triplog->triplogStations.first();
+        QCOMPARE(start.triplogStationType, RoutePointType::start);
+        QCOMPARE(start.name, startName);
+        QCOMPARE(start.address, u"Street 0"_s);
+        QCOMPARE(start.socReached, 80.0);
+        QCOMPARE(start.distanceToTriplogStation, 0.0);
+        QCOMPARE(controller.state().route->lastDriven, std::optional<QDateTime>(m_now));
+        QCOMPARE(controller.state().route->batterySoc, 80.0);
+
+        // Temporary: in the backend, never in the trip-log list.
+        QTRY_VERIFY_WITH_TIMEOUT(triplogRows(triplog->id).size() == 1 && stationRows(triplog->id).size() == 1, 10000);
+        QCOMPARE(triplogRows(triplog->id).at(0).at("tempTriplog").get<bool>(), true);
+        QVERIFY(globalLists().triplogList.isEmpty());
+
+        // Opening again while it is active adds no second start station.
+        m_controller.reset();
+        open(route);
+        QCOMPARE(globalLists().currentTriplog, triplog);
+        QCOMPARE(triplog->triplogStations.size(), 1);
+    }
+
+    // -- reached stops -------------------------------------------------------------------------------------------
+
+    void reachedStopOverLeavesTheRouteWhichIsRecalculated()
+    {
+        NavigationController &controller = open(routeThrough({kStart, kStop, kDestination}));
+        const std::shared_ptr<Triplog> triplog = controller.state().triplog;
+        const QString stopId = controller.state().route->routePoints[1].routePointId;
+
+        // Without a guidance session nothing marked the start visited: the first press reaches it.
+        m_view->yesNoAnswers = {true, false};
+        Test::await(controller._askPointReached());
+        QCOMPARE(m_view->asked, (QStringList{u"Stop over or destination reached?"_s, u"Chargingstation?"_s}));
+        QVERIFY(controller.state().route->routePoints[0].visited);
+        QCOMPARE(controller.state().route->routePoints.size(), 3);
+        QCOMPARE(triplog->triplogStations.size(), 1);
+
+        m_view->asked.clear();
+        m_view->yesNoAnswers = {true, false};
+        Test::await(controller._askPointReached());
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->asked.size() == 2, 20000);
+        const std::shared_ptr<RouteData> route = controller.state().route;
+        QCOMPARE(route, globalLists().currentRoute);
+        QCOMPARE(route->routePoints.size(), 2);
+        QCOMPARE(route->routePoints[1].routePointCoordinates, kDestination);
+        QVERIFY(route->routePolyline && !route->routePolyline->points.isEmpty());
+        QCOMPARE(googleRequests(standin::GoogleStandin::kRoutesPath), 1);
+        QVERIFY(googleRequests(standin::GoogleStandin::kElevationPath) >= 1);
+        QVERIFY(!m_view->overlay);
+        QCOMPARE(m_view->overlaysShown, 1);
+        QCOMPARE(m_guidance->callCount(u"continueToNextDestination"_s), 1);
+        QCOMPARE(controller.state().lastStopPosition, toGeoPosition(kStop));
+
+        QCOMPARE(triplog->triplogStations.size(), 2);
+        const TriplogStation &stop = triplog->triplogStations[1];
+        QCOMPARE(stop.triplogStationType, RoutePointType::stopover);
+        QCOMPARE(stop.name, u"Point 1"_s);
+        QCOMPARE(stop.index, 1);
+        QCOMPARE(stop.distanceToTriplogStation, 0.0);
+
+        const RouteData stored = RouteData::fromMap(parseJsonText(routeData().toUtf8(), "RouteData"));
+        QCOMPARE(stored.routePoints.size(), 2);
+        QCOMPARE(stored.id, route->id);
+        for (const RoutePoint &point : stored.routePoints)
+            QVERIFY(point.routePointId != stopId);
+
+        QTRY_VERIFY_WITH_TIMEOUT(stationRows(triplog->id).size() == 2, 10000);
+        QCOMPARE(triplogRows(triplog->id).at(0).at("tempTriplog").get<bool>(), true);
+    }
+
+    void reachedDestinationFinishesTheTripAndTheCarIsStoredAfter()
+    {
+        auto route = routeThrough({kStart, kDestination});
+        route->routePoints[0].visited = true; // as the hand-over of the destinations marks it
+        NavigationController &controller = open(route);
+        const std::shared_ptr<Triplog> triplog = controller.state().triplog;
+        const std::shared_ptr<CarData> car = controller.state().car;
+        QTRY_VERIFY_WITH_TIMEOUT(triplogRows(triplog->id).size() == 1, 10000);
+        controller.state().route->distanceTravelledInMeters = 12500.0;
+        car->actualSOC = 62.0;
+
+        // Charging at the destination: the dialog puts the state of charge up by ten.
+        m_view->yesNoAnswers = {true, true};
+        m_view->whileSocDialogIsOpen = [car] { car->actualSOC += 10.0; };
+        Test::await(controller._askPointReached());
+        QCOMPARE(m_view->asked, (QStringList{u"Stop over or destination reached?"_s, u"Chargingstation?"_s}));
+        QCOMPARE(m_view->socDialogs, 1);
+
+        QCOMPARE(triplog->triplogStations.size(), 2);
+        const TriplogStation &destination = triplog->triplogStations[1];
+        QCOMPARE(destination.triplogStationType, RoutePointType::destination);
+        QCOMPARE(destination.socReached, 62.0);
+        QCOMPARE(destination.socLeaved, 72.0);
+        QCOMPARE(destination.leaveTripStationDateTime, m_now);
+        QCOMPARE(triplog->consumptionSOC, 18.0);
+        QCOMPARE(triplog->endKmMileage, 1012.5);
+        QCOMPARE(triplog->endTripDateTime, m_now);
+        QCOMPARE(car->mileage, 1012.5);
+        QVERIFY(globalLists().currentTriplog != triplog);
+        QCOMPARE(globalLists().currentTriplog->triplogState, TriplogState::empty);
+        QTRY_COMPARE_WITH_TIMEOUT(globalLists().triplogList, (QList<std::shared_ptr<Triplog>>{triplog}), 10000);
+
+        // Every point reached: the end asks nothing, keeps the final trip log and stores the car.
+        globalData().preferences()->setString(u"routeData"_s, u"{\"stored\":true}"_s);
+        Test::await(controller._navigationEnd());
+        QVERIFY(m_view->asked.size() == 2);
+        QCOMPARE(routeData(), QString());
+        QCOMPARE(m_view->leaves, 1);
+        QCOMPARE(m_guidance->callCount(u"cleanup"_s), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(storedMileage(car->id), std::optional<double>(1012.5), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(stationRows(triplog->id).size() == 2 &&
+                                     stationRows(triplog->id).at(1).at("socLeaved").get<double>() == 72.0,
+                                 10000);
+        const auto rows = triplogRows(triplog->id);
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows.at(0).at("tempTriplog").get<bool>(), false);
+        QCOMPARE(rows.at(0).at("endKmMileage").get<double>(), 1012.5);
+        QCOMPARE(rows.at(0).at("consumptionSOC").get<double>(), 18.0);
+
+        // The screen goes: nothing is finished twice.
+        controller._navigationFinished();
+        QCOMPARE(triplog->triplogStations.size(), 2);
+    }
+
+    // -- the end of a navigation ---------------------------------------------------------------------------------
+
+    void endOfANavigationWithPointsLeft_data()
+    {
+        QTest::addColumn<std::optional<bool>>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("yes-delete-the-route-data") << std::optional<bool>(true) << false;
+        QTest::newRow("no-keep-the-route") << std::optional<bool>(false) << true;
+        QTest::newRow("closed-keeps-the-route") << std::optional<bool>() << true;
+    }
+    void endOfANavigationWithPointsLeft()
+    {
+        QFETCH(std::optional<bool>, answer);
+        QFETCH(bool, kept);
+        auto route = routeThrough({kStart, kDestination});
+        route->routePoints[0].visited = true;
+        NavigationController &controller = open(route);
+        const std::shared_ptr<Triplog> triplog = controller.state().triplog;
+        const std::shared_ptr<CarData> car = controller.state().car;
+        QTRY_VERIFY_WITH_TIMEOUT(triplogRows(triplog->id).size() == 1, 10000);
+        globalData().preferences()->setString(u"routeData"_s, u"{\"stored\":true}"_s);
+        const QString routeId = globalLists().currentRoute->id;
+
+        m_view->yesNoCloseAnswers = {answer};
+        Test::await(controller._navigationEnd());
+        QCOMPARE(m_view->asked, QStringList{u"Delete temporary route data?"_s});
+        QCOMPARE(m_view->leaves, 1);
+        QCOMPARE(routeData(), kept ? u"{\"stored\":true}"_s : QString());
+        QCOMPARE(globalLists().currentRoute->id == routeId, kept);
+        QCOMPARE(globalLists().currentTriplog == triplog, kept);
+
+        // The screen goes with only the destination left: the trip is finished unless it was deleted.
+        controller._navigationFinished();
+        QCOMPARE(triplog->triplogStations.size(), kept ? 2 : 1);
+        QTRY_COMPARE_WITH_TIMEOUT(globalLists().triplogList.size(), kept ? 1 : 0, 10000);
+        if (kept) {
+            QTRY_VERIFY_WITH_TIMEOUT(triplogRows(triplog->id).size() == 1 &&
+                                         !triplogRows(triplog->id).at(0).at("tempTriplog").get<bool>(),
+                                     10000);
+            QTRY_COMPARE_WITH_TIMEOUT(storedMileage(car->id), std::optional<double>(1000.0), 10000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(triplogRows(triplog->id).empty(), 10000);
+        }
+    }
+
+    // -- navigation-info events ----------------------------------------------------------------------------------
+
+    void handsTheDestinationsToTheGuidance_data()
+    {
+        QTest::addColumn<RoutePointType>("firstType");
+        QTest::addColumn<int>("routesRequests");
+        QTest::newRow("start-point-becomes-the-current-position") << RoutePointType::start << 1;
+        QTest::newRow("current-position-stays") << RoutePointType::currentLocation << 0;
+    }
+    void handsTheDestinationsToTheGuidance()
+    {
+        QFETCH(RoutePointType, firstType);
+        QFETCH(int, routesRequests);
+        NavigationController &controller = openAndStartGuidance(routeThrough({kStart, kStop, kDestination}, firstType));
+        const NavigationState &state = controller.state();
+        QVERIFY(state.sessionInitialised);
+        QVERIFY(state.destinationsSet);
+        QVERIFY(state.guidanceRunning);
+        QCOMPARE(googleRequests(standin::GoogleStandin::kRoutesPath), routesRequests);
+        const RoutePoint &first = state.route->routePoints.first();
+        QCOMPARE(first.routePointType, RoutePointType::currentLocation);
+        QVERIFY(first.visited);
+        if (routesRequests > 0) {
+            QCOMPARE(first.routePointName, u"Current position"_s);
+            QCOMPARE(first.routePointCoordinates, toLatLng(globalData().currentPosition));
+        }
+        QVERIFY(m_guidance->destinations.has_value());
+        QCOMPARE(m_guidance->destinations->waypoints.size(), 2);
+        QCOMPARE(m_guidance->destinations->waypoints[0].title, u"Point 1"_s);
+        QCOMPARE(m_guidance->destinations->waypoints[1].position, toGeoPosition(kDestination));
+        QCOMPARE(m_guidance->subscriberCount(), 1);
+        const QStringList calls = m_guidance->calls();
+        QVERIFY(calls.indexOf(u"afterNavInfoSubscribed"_s) == calls.indexOf(u"onNavInfo"_s) + 1);
+        QVERIFY(calls.indexOf(u"afterViewCreated"_s) > calls.indexOf(u"setAudioGuidance"_s));
+        QVERIFY(calls.indexOf(u"startGuidance"_s) > calls.indexOf(u"setDestinations"_s));
+        QCOMPARE(RouteData::fromMap(parseJsonText(routeData().toUtf8(), "RouteData")).routePoints.size(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            fixture()
+                    .sqlRows(u"SELECT count FROM public.\"googleApiCounter\" WHERE \"userId\" = $1 AND "
+                             "\"googleApiName\" = 'navigation'"_s,
+                             {m_user.userId})
+                    .size() >= 1,
+            10000);
+    }
+
+    void measuresAlongAMeridian_data()
+    {
+        QTest::addColumn<bool>("measuring");
+        QTest::addColumn<double>("travelledM");
+        QTest::addColumn<int>("elapsedS");
+        QTest::addColumn<double>("speedKmh"); ///< 0: no measurement
+        QTest::newRow("just-below-a-kilometre") << true << 999.9 << 60 << 0.0;
+        QTest::newRow("a-kilometre-in-a-minute") << true << 1000.1 << 60 << 60.006;
+        QTest::newRow("a-kilometre-in-half-a-minute") << true << 1000.1 << 30 << 120.012;
+        QTest::newRow("no-time-elapsed") << true << 1000.1 << 0 << 0.0;
+        QTest::newRow("measuring-off") << false << 1000.1 << 60 << 0.0;
+    }
+    void measuresAlongAMeridian()
+    {
+        QFETCH(bool, measuring);
+        QFETCH(double, travelledM);
+        QFETCH(int, elapsedS);
+        QFETCH(double, speedKmh);
+        globalLists().globalParameters.automaticMeasurement = measuring;
+        auto route = routeThrough({kStart, kDestination}, RoutePointType::currentLocation);
+        NavigationController &controller = openAndStartGuidance(route);
+        const QString carId = controller.state().car->id;
+        const GeoPosition reached = northOf(kStart, travelledM);
+        m_guidance->drive = {toGeoPosition(kStart), reached};
+        m_guidance->view()->location = reached;
+        controller.state().car->actualSOC = 79.0;
+
+        m_now = m_now.addSecs(elapsedS);
+        m_guidance->driveTo(2);
+        QTRY_VERIFY(qAbs(controller.state().route->distanceTravelledInMeters - travelledM) < 0.01);
+        QCOMPARE(globalData().currentPosition, reached);
+        if (speedKmh == 0.0) {
+            QCOMPARE(controller.state().measurementDistanceKm, 0.0); // the measurement point stays
+            QCOMPARE(controller.state().measurementSoc, 80.0);
+            return;
+        }
+        QVERIFY(qAbs(controller.state().measurementDistanceKm - travelledM / 1000.0) < 1e-6);
+        QCOMPARE(controller.state().measurementSoc, 79.0);
+        QCOMPARE(controller.state().measurementTime, m_now);
+        QTRY_COMPARE_WITH_TIMEOUT(measurements(carId).size(), std::size_t(1), 10000);
+        const auto row = measurements(carId).at(0);
+        QVERIFY(qAbs(row.at("speed").get<double>() - speedKmh) < 0.01);
+        QVERIFY(qAbs(row.at("distance").get<double>() - travelledM / 1000.0) < 1e-6);
+        QCOMPARE(row.at("socStart").get<double>(), 80.0);
+        QCOMPARE(row.at("socEnd").get<double>(), 79.0);
+        QCOMPARE(row.at("carConfiguration").get<std::string>(), std::string("0"));
+    }
+
+    void leaveTimeOfTheLastStopAtAKilometre_data()
+    {
+        QTest::addColumn<double>("fromStopM");
+        QTest::addColumn<bool>("stamped");
+        QTest::newRow("999.9-m") << 999.9 << false;
+        QTest::newRow("1000.1-m") << 1000.1 << true;
+        QTest::newRow("1049.9-m") << 1049.9 << true;
+        QTest::newRow("1050.1-m") << 1050.1 << false;
+    }
+    void leaveTimeOfTheLastStopAtAKilometre()
+    {
+        QFETCH(double, fromStopM);
+        QFETCH(bool, stamped);
+        NavigationController &controller =
+            openAndStartGuidance(routeThrough({kStart, kDestination}, RoutePointType::currentLocation));
+        const QDateTime leftBefore = controller.state().triplog->triplogStations.last().leaveTripStationDateTime;
+
+        // Before a stop was reached nothing is stamped, however far the car is from (0, 0).
+        m_guidance->view()->location = northOf(kStop, fromStopM);
+        m_now = m_now.addSecs(300);
+        m_guidance->emitNavInfo();
+        QCOMPARE(controller.state().triplog->triplogStations.last().leaveTripStationDateTime, leftBefore);
+
+        controller.state().lastStopPosition = toGeoPosition(kStop);
+        m_guidance->emitNavInfo();
+        QCOMPARE(controller.state().triplog->triplogStations.last().leaveTripStationDateTime,
+                 stamped ? m_now : leftBefore);
+    }
+
+    void obdStateOfChargeBecomesTheCarsWhileTheSwitchIsOn_data()
+    {
+        QTest::addColumn<bool>("obdSwitch");
+        QTest::newRow("switch-on") << true;
+        QTest::newRow("switch-off") << false;
+    }
+    void obdStateOfChargeBecomesTheCarsWhileTheSwitchIsOn()
+    {
+        QFETCH(bool, obdSwitch);
+        Test::FakeClock clock;
+        auto scanner = std::make_shared<Test::FakeBleScanner>();
+        globalData().obdBleManager = std::make_shared<ObdBleManager>(scanner, clock.delay());
+        auto adapter = std::make_shared<Test::FakeElm327>(u"OBDII"_s, u"AA:BB:CC:DD:EE:FF"_s,
+                                                          Test::FakeElm327::singleCharacteristicLayout(), &clock);
+        Test::await(globalData().obdBleManager->connect(adapter));
+        globalLists().globalParameters.automaticMeasurement = true;
+        globalData().obdActive = obdSwitch;
+        NavigationController &controller =
+            openAndStartGuidance(routeThrough({kStart, kDestination}, RoutePointType::currentLocation));
+        const int redrawsBefore = m_view->redraws;
+
+        adapter->bmwSocByte = 0x80; // 50.196…%
+        QSignalSpy published(globalData().obdBleManager.get(), &ObdBleManager::socStream);
+        Test::await(globalData().obdBleManager->requestSoc(u"BMW"_s));
+        QTRY_COMPARE(published.size(), 1);
+        const double expected = obdSwitch ? 128.0 * 100.0 / 255.0 : 80.0;
+        QCOMPARE(globalLists().currentCar->actualSOC, expected);
+        QCOMPARE(m_view->redraws > redrawsBefore, obdSwitch);
+
+        // The next measurement runs to the state of charge read over OBD.
+        const GeoPosition reached = northOf(kStart, 1500.0);
+        m_guidance->drive = {toGeoPosition(kStart), reached};
+        m_guidance->view()->location = reached;
+        m_now = m_now.addSecs(90);
+        m_guidance->driveTo(2);
+        const QString carId = controller.state().car->id;
+        QTRY_COMPARE_WITH_TIMEOUT(measurements(carId).size(), std::size_t(1), 10000);
+        QCOMPARE(measurements(carId).at(0).at("socEnd").get<double>(), expected);
+    }
+
+    // -- without guidance ----------------------------------------------------------------------------------------
+
+    void withoutGuidanceTheSessionFailsAndTheScreenStaysOpen()
+    {
+        Test::LogCapture log;
+        auto unavailable = std::make_shared<UnavailableGuidanceService>();
+        auto route = routeThrough({kStart, kStop, kDestination});
+        NavigationController &controller = open(route, unavailable);
+        const std::shared_ptr<CarData> car = controller.state().car;
+        car->actualSOC = 66.0;
+        globalData().preferences()->setString(u"routeData"_s, u"{\"stored\":true}"_s);
+
+        QVERIFY_THROWS_EXCEPTION(GuidanceUnavailableError,
+                                 Test::await(controller._onViewCreated(unavailable->viewController())));
+        QVERIFY(log.errors().contains(u"NavigationScreen - _initNavigationSession: Unknown error during navigation "
+                                      "init: instance has not been set for the platform."_s));
+        QVERIFY(!controller.state().sessionInitialised);
+        QVERIFY(controller.viewController());
+
+        QVERIFY_THROWS_EXCEPTION(GuidanceUnavailableError, Test::await(controller._guidanceStart()));
+        QVERIFY(controller.state().destinationsSet);
+        QVERIFY(!controller.state().guidanceRunning);
+        QCOMPARE(routeData(), u"{\"stored\":true}"_s);
+
+        // The end runs up to the clean-up, which fails: the car is stored, the screen stays.
+        m_view->yesNoCloseAnswers = {false};
+        QVERIFY_THROWS_EXCEPTION(GuidanceUnavailableError, Test::await(controller._navigationEnd()));
+        QCOMPARE(m_view->leaves, 0);
+        QVERIFY(!controller.state().destinationsSet);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            fixture().sqlRows(u"SELECT \"actualSOC\" FROM public.\"carData\" WHERE id = $1"_s, {car->id}).size() == 1,
+            10000);
+        QTRY_VERIFY(log.errorsStartingWith(kZoneError) >= 1);
+    }
+};
+
+QTEST_MAIN(NavigationControllerTest)
+#include "navigation_controller_test.moc"
