@@ -11,6 +11,7 @@
 #include "platform/location_service.h"
 #include "platform/screen_orientation.h"
 #include "platform/tile_store.h"
+#include "screens/navigation/navigation_screen.h"
 #include "screens/route/route_screen_hooks.h"
 #include "ui/application_root.h"
 #include "ui/guarded_application.h"
@@ -61,8 +62,10 @@ int main(int argc, char *argv[])
     screenBuilders().loginScreen = [] { return new LoginScreen(); };
     screenBuilders().homeScreen = [] { return new HomeScreen(); };
     installRouteScreenHooks();
+    installNavigationScreen();
 
     AppServices services;
+    globalData().locationService = &services.location;
     int exitCode = 0;
     {
         // The window's last size and position live beside the preferences, in a file of their own.

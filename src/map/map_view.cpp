@@ -463,6 +463,17 @@ void MapView::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
 }
 
+void MapView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    pressStarted(event->position());
+    Q_EMIT doubleTapped(viewport().toPosition(event->position()), event->position());
+    event->accept();
+}
+
 void MapView::wheelEvent(QWheelEvent *event)
 {
     double notches = event->angleDelta().y() / 120.0;

@@ -92,6 +92,9 @@ public:
 Q_SIGNALS:
     void tapped(const velumo::GeoPosition &position, const QPointF &viewPoint);
     void longPressed(const velumo::GeoPosition &position, const QPointF &viewPoint);
+    /** The second press of a double click (each of its two presses still counts as a press, so its
+     *  taps come as well). */
+    void doubleTapped(const velumo::GeoPosition &position, const QPointF &viewPoint);
     void cameraChanged(const velumo::Camera &camera);
     /** The view's size changed (also when it gets its first size). */
     void sizeChanged(const QSize &size);
@@ -103,6 +106,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     bool event(QEvent *event) override;
 

@@ -1,0 +1,333 @@
+#include "screens/navigation/navigation_screen.h"
+
+#include "backend/api_keys.h"
+#include "core/global_data.h"
+#include "core/global_lists.h"
+#include "map/map_view.h"
+#include "navigation/map_screen.h"
+#include "platform/log.h"
+#include "routing/route_utilities.h"
+#include "routing/routing_calculations_backend_google.h"
+#include "screens/navigation/guidance_placeholder_view.h"
+#include "screens/navigation/soc_at_next_stop_dialog.h"
+#include "standin/google_standin.h"
+#include "ui/app_dialog.h"
+#include "ui/application_root.h"
+#include "ui/icon_button.h"
+#include "ui/press_and_hold.h"
+#include "ui/scale_transition.h"
+#include "ui/screen_stack.h"
+#include "ui/ui_scale.h"
+
+#include "backend/signed_in_backend.h"
+#include "support/await.h"
+#include "support/log_capture.h"
+#include "support/test_data.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace velumo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kZoneError = u"Exception Zone Error: instance has not been set for the platform."_s;
+
+const LatLng kStart{48.13743, 11.57549};
+const LatLng kStop{48.0, 11.4};
+const LatLng kDestination{47.42, 10.98};
+
+std::shared_ptr<RouteData> routeThrough(const QList<LatLng> &positions)
+{
+    auto route = std::make_shared<RouteData>();
+    route->modelState = ModelState::filled;
+    route->routePoints.clear();
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        RoutePoint point;
+        point.modelState = ModelState::filled;
+        point.routePointName = u"Point %1"_s.arg(i);
+        point.routePointCoordinates = positions[i];
+        point.routePointType = i == 0                      ? RoutePointType::start
+                               : i == positions.size() - 1 ? RoutePointType::destination
+                                                           : RoutePointType::stopover;
+        route->routePoints.append(point);
+    }
+    routeSetMarkers(*route);
+    return route;
+}
+
+QStringList recordedHookCalls;
+
+QCoro::Task<> recordHook(QString name)
+{
+    recordedHookCalls.append(name);
+    co_return;
+}
+
+} // namespace
+
+/** The navigation screen on a real window offscreen, with the platform's guidance (which has none):
+ *  opened by the map page's navigate button, its failures shown as alerts, the stand-ins for the
+ *  platform's gestures, the state-of-charge dialog, the position that follows the position facility
+ *  and the scale factors. The backend and Google stand-ins answer the saves and the calculation. */
+class NavigationScreenTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<Test::SignedInBackend> m_backend;
+    Test::UserSession m_user;
+    std::unique_ptr<standin::GoogleStandin> m_google;
+    std::unique_ptr<FakeLocationService> m_location;
+    std::unique_ptr<ApplicationRoot> m_root;
+
+    void showRoot()
+    {
+        m_root = std::make_unique<ApplicationRoot>([] { return new MapScreen(nullptr); });
+        m_root->resize(410, 900);
+        m_root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_root.get()));
+    }
+
+    MapScreen *mapPage() const { return qobject_cast<MapScreen *>(m_root->screens()->widget(0)); }
+    NavigationScreen *navigationScreen() const { return qobject_cast<NavigationScreen *>(m_root->screens()->top()); }
+
+    /** Opens the screen for the current route on the root's stack; navigationScreen() gives it. */
+    void openScreen()
+    {
+        openNavigationScreen(mapPage());
+        QTRY_VERIFY_WITH_TIMEOUT(navigationScreen() != nullptr, 5000);
+        QTRY_VERIFY(!ScaleTransitionLayer::of(m_root->screens())->isRunning());
+        navigationScreen()->guidanceView()->map()->setLongPressTime(std::chrono::milliseconds(100));
+    }
+
+    AppDialog *topDialog() const
+    {
+        const auto dialogs = openDialogs(m_root.get());
+        return dialogs.isEmpty() ? nullptr : dialogs.last();
+    }
+
+    QStringList alerts() const
+    {
+        QStringList texts;
+        for (const QLabel *label : m_root->findChildren<QLabel *>(u"errorAlert"_s))
+            texts.append(label->text());
+        return texts;
+    }
+
+    void clickButton(AppDialog *dialog, const QString &name)
+    {
+        auto *button = dialog->findChild<QPushButton *>(name);
+        QVERIFY(button);
+        button->click();
+    }
+
+    void holdOn(QWidget *widget, const QPoint &at, QObject *sender, const char *signal)
+    {
+        QSignalSpy held(sender, signal);
+        QTest::mousePress(widget, Qt::LeftButton, {}, at);
+        QVERIFY(held.wait(3000));
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Test::initTestEnvironment();
+        m_backend = std::make_unique<Test::SignedInBackend>();
+        m_user = m_backend->fixture().newUser(u"navscreen"_s);
+        m_google = m_backend->fixture().startGoogleStandin();
+        resetRoutingCalculationsBackendGoogleForTests();
+    }
+
+    void cleanupTestCase()
+    {
+        m_root.reset();
+        resetRoutingCalculationsBackendGoogleForTests();
+        apiKeyList().clear();
+        m_google.reset();
+        m_backend.reset();
+    }
+
+    void init()
+    {
+        resetGlobalData();
+        globalData().setPreferences(std::make_unique<MemoryPreferences>());
+        setLanguageTexts(globalData().languageTexts, AppLanguages::en, nullptr);
+        m_backend->signIn(m_user);
+        globalData().currentPosition = {48.15, 11.6};
+        m_location = std::make_unique<FakeLocationService>();
+        globalData().locationService = m_location.get();
+        (void)Test::await(reloadApiKeys());
+        auto car = std::make_shared<CarData>();
+        car->modelState = ModelState::filled;
+        car->userId = m_user.userId;
+        car->batteryNettoSizekWh = 50.0;
+        car->actualSOC = 70.0;
+        car->consumptionConstants.insert(u"0"_s, QList<double>{0.0004, 0.02, 11.0, 1.0});
+        globalLists().carList = {car};
+        globalLists().currentCar = car;
+        recordedHookCalls.clear();
+        navigationHooks() = {};
+        updateUiScaleFactors(900, 410);
+    }
+
+    void cleanup()
+    {
+        LogAlertHub::instance().setEnabled(false);
+        m_root.reset();
+        globalData().locationService = nullptr;
+        m_location.reset();
+        mapPageHooks().openNavigationScreen = nullptr;
+    }
+
+    void navigateButtonOpensTheScreenWhoseGuidanceFailsAndItCanBeLeft()
+    {
+        Test::LogCapture log;
+        installNavigationScreen();
+        routeSetAsCurrent(*routeThrough({kStart, kDestination}));
+        showRoot();
+        LogAlertHub::instance().setEnabled(true);
+
+        mapPage()->navigationButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(navigationScreen() != nullptr, 20000);
+        NavigationScreen *screen = navigationScreen();
+        QCOMPARE(screen->guidanceView()->noticeLabel()->text(),
+                 u"Turn-by-turn guidance is not available on this platform."_s);
+        QVERIFY(!screen->guidanceView()->routeLineLayer()->lines().isEmpty());
+        QCOMPARE(screen->controller().state().route, globalLists().currentRoute);
+
+        // The session cannot start (logged by itself), and the call after it fails to the zone handler:
+        // both errors are shown as red alerts.
+        QTRY_COMPARE_WITH_TIMEOUT(alerts().size(), 2, 5000);
+        QVERIFY(alerts()[0].endsWith(u"NavigationScreen - _initNavigationSession: Unknown error during navigation "
+                                     "init: instance has not been set for the platform."_s));
+        QVERIFY(alerts()[1].endsWith(u"Exception Zone Error: instance has not been set for the platform."_s));
+        QVERIFY(!screen->controller().state().sessionInitialised);
+
+        // The back arrow asks, then fails at the guidance's clean-up: the screen stays.
+        screen->backButton()->click();
+        QTRY_VERIFY(topDialog());
+        QCOMPARE(topDialog()->titleLabel()->text(), u"Delete temporary route data?"_s);
+        clickButton(topDialog(), u"noButton"_s);
+        QTRY_VERIFY(log.errorsStartingWith(kZoneError) >= 2);
+        QCOMPARE(navigationScreen(), screen);
+
+        // The stand-in of the platform's back action leaves it.
+        const QPointer<NavigationScreen> guard(screen);
+        screen->guidanceView()->leaveButton()->click();
+        QTRY_VERIFY(guard.isNull());
+        QCOMPARE(m_root->screens()->depth(), 1);
+    }
+
+    void pressAndHoldAsksWhetherTheNextPointIsReached()
+    {
+        routeSetAsCurrent(*routeThrough({kStart, kStop, kDestination}));
+        showRoot();
+        openScreen();
+        NavigationScreen *screen = navigationScreen();
+        QVERIFY(screen);
+        MapView *map = screen->guidanceView()->map();
+        const QPoint at(map->width() / 2, map->height() / 2);
+
+        holdOn(map, at, map, SIGNAL(longPressed(velumo::GeoPosition, QPointF)));
+        QTRY_VERIFY(topDialog());
+        QCOMPARE(topDialog()->titleLabel()->text(), u"Stop over or destination reached?"_s);
+        clickButton(topDialog(), u"yesButton"_s);
+        QTRY_VERIFY(topDialog() && topDialog()->titleLabel()->text() == u"Chargingstation?"_s);
+        QVERIFY(screen->controller().state().route->routePoints[0].visited);
+        clickButton(topDialog(), u"noButton"_s);
+        QTRY_VERIFY(!topDialog());
+        QCOMPARE(screen->controller().state().route->routePoints.size(), 3);
+    }
+
+    void doubleClickAndMicrophoneReachTheirHooks()
+    {
+        navigationHooks().listenForCommand = [](NavigationController &) { return recordHook(u"listen"_s); };
+        navigationHooks().toggleVoiceMessageRecording = [](NavigationController &) { return recordHook(u"record"_s); };
+        routeSetAsCurrent(*routeThrough({kStart, kDestination}));
+        showRoot();
+        openScreen();
+        NavigationScreen *screen = navigationScreen();
+        QVERIFY(screen);
+        MapView *map = screen->guidanceView()->map();
+        QTest::mouseDClick(map, Qt::LeftButton, {}, QPoint(map->width() / 2, map->height() / 2));
+        screen->guidanceView()->microphoneButton()->click();
+        QCOMPARE(recordedHookCalls, (QStringList{u"listen"_s, u"record"_s}));
+    }
+
+    void socDialogStepsTheStateOfChargeAndStampsTheStationOnClosing()
+    {
+        globalLists().globalParameters.countDigitsSoc = 1;
+        auto route = routeThrough({kStart, kStop, kDestination});
+        route->routePoints[1].consumptionToReachInKwH = 5.0;
+        route->routePoints[1].distancePreviousPoint = 31;
+        routeSetAsCurrent(*route);
+        showRoot();
+        openScreen();
+        NavigationScreen *screen = navigationScreen();
+        QVERIFY(screen);
+        const std::shared_ptr<Triplog> triplog = screen->controller().state().triplog;
+
+        fireAndForget(screen->controller().showSocAtNextStopDialog());
+        QTRY_VERIFY(qobject_cast<SocAtNextStopDialog *>(topDialog()));
+        auto *dialog = qobject_cast<SocAtNextStopDialog *>(topDialog());
+        QCOMPARE(dialog->titleLabel()->text(), u"Charging dialog"_s);
+        QCOMPARE(dialog->socLabel()->text(), u"70 %"_s);
+        QCOMPARE(dialog->nextStopLabel()->text(), u"Point 1"_s);
+        QCOMPARE(dialog->predictedLabel()->text(), u"60.0 %"_s);
+        QCOMPARE(dialog->distanceLabel()->text(), u"->31 km"_s);
+
+        dialog->plusButton()->click();
+        QCOMPARE(globalLists().currentCar->actualSOC, 71.0);
+        QCOMPARE(dialog->predictedLabel()->text(), u"61.0 %"_s);
+        auto *hold = dialog->minusButton()->findChild<PressAndHold *>();
+        QVERIFY(hold);
+        hold->setHoldTime(std::chrono::milliseconds(50));
+        holdOn(dialog->minusButton(), dialog->minusButton()->rect().center(), hold, SIGNAL(longPressed()));
+        QCOMPARE(globalLists().currentCar->actualSOC, 61.0); // the long press only, no click after it
+        QCOMPARE(dialog->socLabel()->text(), u"61 %"_s);
+
+        dialog->findChild<IconButton *>(u"socDialogClose"_s)->click();
+        QTRY_VERIFY(!topDialog());
+        QTRY_COMPARE(triplog->triplogStations.last().socLeaved, 61.0);
+    }
+
+    void followsThePositionFacilityWhileOpen()
+    {
+        routeSetAsCurrent(*routeThrough({kStart, kDestination}));
+        showRoot();
+        openScreen();
+        NavigationScreen *screen = navigationScreen();
+        QVERIFY(screen);
+        const GeoPosition fix{48.2, 11.7};
+        m_location->emitFix(PositionFix{fix});
+        QCOMPARE(globalData().currentPosition, fix);
+        const QList<MapMarker> markers = screen->guidanceView()->markerLayer()->markers();
+        QCOMPARE(markers.last().position, fix);
+
+        const QPointer<NavigationScreen> guard(screen);
+        screen->guidanceView()->leaveButton()->click();
+        QTRY_VERIFY(guard.isNull());
+        m_location->emitFix(PositionFix{GeoPosition{47.0, 10.0}});
+        QCOMPARE(globalData().currentPosition, fix);
+    }
+
+    void relaysOutWhenTheScaleFactorsChange()
+    {
+        routeSetAsCurrent(*routeThrough({kStart, kDestination}));
+        showRoot();
+        openScreen();
+        NavigationScreen *screen = navigationScreen();
+        QVERIFY(screen);
+        const int before = screen->backButton()->glyphSize();
+        const QSizeF markerBefore = screen->guidanceView()->markerLayer()->markers().last().size;
+        m_root->resize(820, 1800); // icon factor 1.3
+        QTRY_VERIFY(screen->backButton()->glyphSize() > before);
+        QVERIFY(screen->guidanceView()->markerLayer()->markers().last().size.width() > markerBefore.width());
+    }
+};
+
+QTEST_MAIN(NavigationScreenTest)
+#include "navigation_screen_test.moc"
