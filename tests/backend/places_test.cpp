@@ -279,6 +279,86 @@ private Q_SLOTS:
         QVERIFY2(patch->query.contains("userId=eq." + globalData().currentUser->id.toLatin1()),
                  patch->query.constData());
     }
+
+    // ---- the list operations of the place screens ----
+
+    void storingPutsThePlaceInItsPositionOrAtTheEnd()
+    {
+        auto first = std::make_shared<PlaceData>(place(u"First"_s, false));
+        auto second = std::make_shared<PlaceData>(place(u"Second"_s, false));
+        Test::await(storePlace(first));
+        const auto afterAppend = Test::await(storePlace(second));
+        QCOMPARE(afterAppend, (QList<std::shared_ptr<PlaceData>>{first, second}));
+
+        // Storing a changed copy of the first puts that very object in the first position.
+        auto changed = std::make_shared<PlaceData>(first->copy());
+        changed->name = u"First, renamed"_s;
+        const auto afterReplace = Test::await(storePlace(changed));
+        QCOMPARE(afterReplace, (QList<std::shared_ptr<PlaceData>>{changed, second}));
+        QCOMPARE(globalLists().placeList, afterReplace);
+        QCOMPARE(storedPlace(u"placeData"_s, first->id)["name"].get<std::string>(), std::string("First, renamed"));
+        QCOMPARE(fixture().sqlRows(u"SELECT id FROM \"placeData\" WHERE \"userId\" = $1"_s, {m_user.userId}).size(),
+                 std::size_t(2));
+    }
+
+    void aPlaceWhoseSaveFailsStaysInTheList()
+    {
+        auto p = std::make_shared<PlaceData>(place(u"Offline"_s, false));
+        fixture().backend().server().addFault(standin::Fault::withStatus({}, u"/rest/v1/placeData"_s, 503));
+        Test::LogCapture log;
+        const auto list = Test::await(storePlace(p));
+        QCOMPARE(list, QList<std::shared_ptr<PlaceData>>{p});
+        QVERIFY(log.contains(u"DatabaseBackendSupabase - placeSaveAndChange: "_s));
+    }
+
+    void deletingRemovesEveryEntryOfTheId_data()
+    {
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QStringList>("remaining");
+        QTest::addColumn<int>("backendDeletes");
+        QTest::newRow("middle") << u"B"_s << QStringList{u"A"_s, u"C"_s} << 1;
+        QTest::newRow("unknown-id") << u"X"_s << QStringList{u"A"_s, u"B"_s, u"C"_s} << 0;
+    }
+
+    void deletingRemovesEveryEntryOfTheId()
+    {
+        QFETCH(QString, deleted);
+        QFETCH(QStringList, remaining);
+        QFETCH(int, backendDeletes);
+        QHash<QString, QString> idOfName;
+        for (const QString &name : {u"A"_s, u"B"_s, u"C"_s}) {
+            auto p = std::make_shared<PlaceData>(place(name, false));
+            Test::await(storePlace(p));
+            idOfName.insert(name, p->id);
+        }
+        fixture().clearRequestLog();
+        const auto list = Test::await(placeListDelete(idOfName.value(deleted, newUuid())));
+
+        QStringList shown;
+        for (const auto &p : list)
+            shown.append(p->name);
+        QCOMPARE(shown, remaining);
+        const auto requests = fixture().requestLog();
+        QCOMPARE(std::count_if(requests.begin(), requests.end(), [](const auto &r) { return r.method == "DELETE"; }),
+                 backendDeletes);
+        QCOMPARE(int(fixture().sqlRows(u"SELECT id FROM \"placeData\" WHERE \"userId\" = $1"_s, {m_user.userId}).size()),
+                 remaining.size());
+    }
+
+    void deletingFindsTheEntryAgainAfterTheWait()
+    {
+        auto kept = std::make_shared<PlaceData>(place(u"Kept"_s, false));
+        auto gone = std::make_shared<PlaceData>(place(u"Gone"_s, false));
+        Test::await(storePlace(kept));
+        Test::await(storePlace(gone));
+
+        // While the backend deletes, another place comes first: the entry moved to index 2.
+        auto deletion = placeListDelete(gone->id);
+        auto arrived = std::make_shared<PlaceData>(place(u"Arrived"_s, false));
+        globalLists().placeList.prepend(arrived);
+        const auto list = Test::await(std::move(deletion));
+        QCOMPARE(list, (QList<std::shared_ptr<PlaceData>>{arrived, kept}));
+    }
 };
 
 } // namespace velumo
