@@ -4,8 +4,7 @@
 #include "core/global_lists.h"
 #include "navigation/map_screen.h"
 #include "platform/async.h"
-#include "platform/log.h"
-#include "routing/energy_model.h"
+#include "routing/calculated_routes.h"
 #include "routing/route_utilities.h"
 #include "routing/routing_calculations_backend_google.h"
 #include "ui/loading_overlay.h"
@@ -16,39 +15,6 @@
 namespace velumo {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-void forgetStoredRoute()
-{
-    if (Preferences *preferences = globalData().preferences())
-        preferences->setString(u"routeData"_s, QString());
-}
-
-/** The energy of every leg of each alternative (with its height profile first when elevation is on).
- *  Gives the error text when the energy cannot be computed; the routes keep what they got so far. */
-QCoro::Task<std::optional<QString>> computeEnergy()
-{
-    const RouteList routes = globalLists().calculatedRouteList;
-    for (const std::shared_ptr<RouteData> &route : routes) {
-        if (!route)
-            continue;
-        try {
-            if (globalLists().globalParameters.calculationWithElevation) {
-                co_await routingCalculationsBackendGoogle().getElevationProfilForRoute(route);
-                consumptionCalculationWithElevation(*globalLists().currentCar, *route);
-            } else {
-                consumptionCalculation(*globalLists().currentCar, *route);
-            }
-        } catch (const std::exception &error) {
-            appLogger()->error("MapScreen - calculateRoute: {}", error.what());
-            co_return QString::fromUtf8(error.what());
-        }
-    }
-    co_return std::nullopt;
-}
-
-} // namespace
 
 void dropVisitedPoints(RouteData &route)
 {
@@ -79,7 +45,7 @@ QCoro::Task<> calculateRoute(QPointer<MapScreen> page, bool navigate)
 
     const RouteConfiguration configuration = *page->routeConfiguration();
     co_await routingCalculationsBackendGoogle().routingOverviewScreenCalculation(route, configuration);
-    const std::optional<QString> energyError = co_await computeEnergy();
+    const std::optional<QString> energyError = co_await computeCalculatedRoutesEnergy(u"MapScreen - calculateRoute"_s);
 
     std::shared_ptr<RouteData> shown = globalLists().currentRoute;
     shown->modelState = ModelState::filled;

@@ -477,8 +477,7 @@ QCoro::Task<> MapScreen::toggleChargingStations()
 
 void MapScreen::clearRoute()
 {
-    if (Preferences *preferences = globalData().preferences())
-        preferences->setString(u"routeData"_s, QString());
+    forgetStoredRoute();
     fireAndForget(deleteTempTriplogs());
     globalLists().currentTriplog = std::make_shared<Triplog>();
     routeSetAsCurrent(RouteData{});

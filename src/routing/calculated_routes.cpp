@@ -1,9 +1,17 @@
 #include "routing/calculated_routes.h"
 
+#include "core/global_data.h"
 #include "core/global_lists.h"
+#include "platform/log.h"
+#include "routing/energy_model.h"
 #include "routing/route_utilities.h"
+#include "routing/routing_calculations_backend_google.h"
+
+#include <exception>
 
 namespace velumo {
+
+using namespace Qt::StringLiterals;
 
 void setCalculatedRoutes(const QList<RouteData> &routes)
 {
@@ -23,6 +31,38 @@ void setCalculatedRoutes(const QList<std::shared_ptr<RouteData>> &routes)
             copies.append(std::make_shared<RouteData>(routeCopy(*route)));
     }
     globalLists().calculatedRouteList = std::move(copies);
+}
+
+void forgetStoredRoute()
+{
+    if (Preferences *preferences = globalData().preferences())
+        preferences->setString(u"routeData"_s, QString());
+}
+
+QCoro::Task<> computeRouteEnergy(std::shared_ptr<RouteData> route)
+{
+    if (globalLists().globalParameters.calculationWithElevation) {
+        co_await routingCalculationsBackendGoogle().getElevationProfilForRoute(route);
+        consumptionCalculationWithElevation(*globalLists().currentCar, *route);
+    } else {
+        consumptionCalculation(*globalLists().currentCar, *route);
+    }
+}
+
+QCoro::Task<std::optional<QString>> computeCalculatedRoutesEnergy(QString logPrefix)
+{
+    const QList<std::shared_ptr<RouteData>> routes = globalLists().calculatedRouteList;
+    for (const std::shared_ptr<RouteData> &route : routes) {
+        if (!route)
+            continue;
+        try {
+            co_await computeRouteEnergy(route);
+        } catch (const std::exception &error) {
+            appLogger()->error("{}: {}", logPrefix, error.what());
+            co_return QString::fromUtf8(error.what());
+        }
+    }
+    co_return std::nullopt;
 }
 
 } // namespace velumo
