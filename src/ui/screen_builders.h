@@ -15,4 +15,9 @@ struct ScreenBuilders {
 
 [[nodiscard]] ScreenBuilders &screenBuilders();
 
+/** Closes the screen of the stack that holds `context` (the home screen around a tab) and opens a
+ *  new home screen in its place with the scale transition. Nothing happens when `context` is on no
+ *  stack or no home screen builder is set. */
+void openNewHomeScreen(QWidget *context);
+
 } // namespace velumo

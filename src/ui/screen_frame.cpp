@@ -4,6 +4,7 @@
 #include "ui/icon_button.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 
@@ -86,8 +87,23 @@ void AppBar::placeTitle()
     m_title->raise();
 }
 
+namespace {
+
+/** The pictures of the backgrounds, decoded once per run: the screens that show them open again and
+ *  again. UI thread only. */
+QImage backgroundImage(const QString &resource)
+{
+    static QHash<QString, QImage> decoded;
+    auto found = decoded.find(resource);
+    if (found == decoded.end())
+        found = decoded.insert(resource, QImage(resource));
+    return *found;
+}
+
+} // namespace
+
 BackgroundPage::BackgroundPage(const QString &imageResource, const QColor &veil, QWidget *parent)
-    : QWidget(parent), m_image(imageResource), m_veil(veil)
+    : QWidget(parent), m_image(backgroundImage(imageResource)), m_veil(veil)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -97,11 +113,12 @@ void BackgroundPage::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     if (!m_image.isNull()) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        // Cover: scaled until both sides are filled, the overflow cut evenly on both ends.
+        // Cover: scaled until both sides are filled, the overflow cut evenly on both ends. Scaled once
+        // per size: the lists above it repaint it on every step of a scroll.
         const QSize covered = m_image.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
-        const QRect target(QPoint((width() - covered.width()) / 2, (height() - covered.height()) / 2), covered);
-        painter.drawImage(target, m_image);
+        if (m_scaled.size() != covered)
+            m_scaled = QPixmap::fromImage(m_image.scaled(covered, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        painter.drawPixmap(QPoint((width() - covered.width()) / 2, (height() - covered.height()) / 2), m_scaled);
     }
     painter.fillRect(rect(), m_veil);
 }

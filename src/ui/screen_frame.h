@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -60,6 +61,7 @@ protected:
 
 private:
     QImage m_image;
+    QPixmap m_scaled; ///< the picture at the size it covers now
     QColor m_veil;
 };
 
