@@ -26,6 +26,68 @@ VALUES ('standin-google', 'standin-google-key', 'google'),
        ('standin-enbw', 'standin-enbw-key', 'enbw'),
        ('standin-goingelectric', 'standin-goingelectric-key', 'goingelectric');
 
+-- A dozen places of each of the two demo accounts: home and work, preferred charging stations that
+-- are stations of the local GoingElectric and EnBW stand-ins, destinations and restaurants. Anna lives
+-- in Stuttgart and writes English, Ben in Munich and writes German. Without a picture of their own they
+-- show the placeholder.
+INSERT INTO public."placeData" ("id", "userId", "name", "description", "remarks", "street", "postcode", "city",
+                                "country", "shortAddress", "chargingStationID", "chargingStationEnbwID",
+                                "locationLat", "locationLng", "placeColor", "placeType")
+SELECT md5(owner || '-place-' || name)::uuid::text, owner, name, description, remarks, street, postcode, city,
+       'Deutschland', street || ', ' || postcode || ' ' || city, station, enbw, lat, lng, colour, kind
+  FROM (VALUES
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'Home', 'Our flat, the wallbox is in the garage', 'Gate code 1234',
+     'Hauptstraße 1', '70173', 'Stuttgart', '', '', 48.7760, 9.1770, 'FF2B5462', 0),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'Office', 'Velumo office, third floor', '',
+     'Königstraße 28', '70173', 'Stuttgart', '', '', 48.7783, 9.1794, 'FF3F4A72', 1),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'Customer in Ulm', 'Meetings every other Tuesday', '',
+     'Münsterplatz 1', '89073', 'Ulm', '', '', 48.3985, 9.9916, 'FF3F4A72', 1),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'Fast charger Schillerstraße', '50 kW, usually free in the morning',
+     'https://maps.google.com/?cid=190010', 'Schillerstraße 36', '70173', 'Stuttgart', '40010', '190010',
+     48.770656, 9.168186, 'FF1B5E20', 2),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'HPC Hauptstraße', '150 kW', '',
+     'Hauptstraße 81', '70173', 'Stuttgart', '40012', '190012', 48.796862, 9.153581, 'FF1B5E20', 2),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'Charging stop Ulm', 'On the way to Munich', '',
+     'Uferstraße 61', '89073', 'Ulm', '40135', '190135', 48.401863, 9.961554, 'FF1B5E20', 2),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'Charging stop Augsburg', '', '',
+     'Uferstraße 95', '86150', 'Augsburg', '40148', '190148', 48.386961, 10.874630, 'FF1B5E20', 2),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'Wilhelma', 'Zoo and botanical garden', 'https://www.wilhelma.de',
+     'Wilhelma 13', '70376', 'Stuttgart', '', '', 48.8045, 9.2070, 'FF8E24AA', 3),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'Fernsehturm', 'The view over the city', '',
+     'Jahnstraße 120', '70597', 'Stuttgart', '', '', 48.7557, 9.1903, 'FF8E24AA', 3),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'Ben in Munich', '', '',
+     'Marktplatz 2', '80331', 'München', '', '', 48.1372, 11.5756, 'FF8E24AA', 3),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'Trattoria am Markt', 'Best pizza in town', 'Closed on Mondays',
+     'Marktplatz 5', '70173', 'Stuttgart', '', '', 48.7754, 9.1790, 'FFB71C1C', 5),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'burger corner', 'Opens at noon', '',
+     'Lindenstraße 10', '70173', 'Stuttgart', '', '', 48.7790, 9.1700, 'FFB71C1C', 5),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'Zuhause', 'Wohnung mit Tiefgarage', 'Stellplatz 17',
+     'Marktplatz 2', '80331', 'München', '', '', 48.1372, 11.5756, 'FF2B5462', 0),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'Büro', 'Dritter Stock', '',
+     'Sonnenstraße 12', '80331', 'München', '', '', 48.1360, 11.5650, 'FF3F4A72', 1),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'Werkstatt Augsburg', 'Kunde, jeden Donnerstag', '',
+     'Maximilianstraße 1', '86150', 'Augsburg', '', '', 48.3690, 10.8980, 'FF3F4A72', 1),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'Schnelllader Am Rathaus', '150 kW von EnBW',
+     'https://maps.google.com/?cid=190188', 'Am Rathaus 73', '80331', 'München', '40188', '190188',
+     48.109683, 11.559958, 'FF1B5E20', 2),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'Ladesäule Parkstraße', '50 kW', '',
+     'Parkstraße 96', '80331', 'München', '40193', '190193', 48.140526, 11.582937, 'FF1B5E20', 2),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'Ladestopp Augsburg', 'Auf dem Weg nach Stuttgart', '',
+     'Hauptstraße 112', '86150', 'Augsburg', '40151', '190151', 48.384607, 10.935458, 'FF1B5E20', 2),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'Ladestopp Ulm', '', '',
+     'Parkstraße 91', '89073', 'Ulm', '40137', '190137', 48.377142, 9.977136, 'FF1B5E20', 2),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'Englischer Garten', 'Spaziergang am Sonntag', '',
+     'Englischer Garten', '80538', 'München', '', '', 48.1642, 11.6056, 'FF8E24AA', 3),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'Olympiapark', '', 'https://www.olympiapark.de',
+     'Spiridon-Louis-Ring 21', '80809', 'München', '', '', 48.1731, 11.5466, 'FF8E24AA', 3),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'Anna in Stuttgart', '', '',
+     'Hauptstraße 1', '70173', 'Stuttgart', '', '', 48.7760, 9.1770, 'FF8E24AA', 3),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'Wirtshaus am Eck', 'Schweinebraten am Sonntag', 'Montag Ruhetag',
+     'Tal 8', '80331', 'München', '', '', 48.1360, 11.5790, 'FFB71C1C', 5),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'eisdiele', 'Nur im Sommer', '',
+     'Viktualienmarkt 3', '80331', 'München', '', '', 48.1351, 11.5763, 'FFB71C1C', 5)
+  ) AS places (owner, name, description, remarks, street, postcode, city, station, enbw, lat, lng, colour, kind);
+
 -- A third demo account with many records, for trying how a large account loads:
 --   carla@velumo.test / carla-demo-1
 -- 10 cars, 1,000 places, 200 stored routes of 5 points each and 2,000 trip logs of 3 stations each,

@@ -227,9 +227,12 @@ private Q_SLOTS:
         // The same ports as before: mail links of the first run still lead somewhere, tiles keep their URLs.
         QCOMPARE(addresses(again), firstAddresses);
         const QString anna = again.signIn(u"anna@velumo.test"_s, u"anna-demo-1"_s);
-        const Reply places = again.call("GET", u"/rest/v1/placeData?select=name"_s, {}, anna);
-        QCOMPARE(places.body.size(), size_t(1)); // the seed was not applied twice, the place was kept
-        QCOMPARE(places.body[0]["name"].get<std::string>(), std::string("Home"));
+        // The seed was not applied twice (its dozen places once), and the place added was kept.
+        const Reply places = again.call("GET", u"/rest/v1/placeData?select=id,name"_s, {}, anna);
+        QCOMPARE(places.body.size(), size_t(13));
+        const Reply kept = again.call("GET", u"/rest/v1/placeData?select=name&id=eq.kept-place"_s, {}, anna);
+        QCOMPARE(kept.body.size(), size_t(1));
+        QCOMPARE(kept.body[0]["name"].get<std::string>(), std::string("Home"));
 
         // The Google stand-ins answer any points with the Google key a signed-in user gets.
         const Reply googleKeys = again.call("GET", u"/rest/v1/apiKeys?select=key&interfaceName=eq.google"_s, {}, anna);
