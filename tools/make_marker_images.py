@@ -112,6 +112,10 @@ IMAGES = {
     "current-location-overview.png": (40, 56, pin(NAVY, [(disc(0.5, 0.42, 0.16), AMBER, 1.0)])),
     # a trusted user's shared position, drawn 32 × 45
     "shared-location.png": (64, 90, pin(PURPLE, [(PERSON, WHITE, 1.0)])),
+    # the picture a place saved without one of its own gets: the own position as a pin on a disc
+    "ownLocation.png": (128, 128, [(disc(0.5, 0.5, 0.47), NAVY, 1.0), (ring(0.5, 0.5, 0.43, 0.47), AMBER, 1.0)] +
+                        [(lambda x, y, s=shape: s((x - 0.5) / 0.62 + 0.5, (y - 0.22) / 0.62), colour, alpha)
+                         for shape, colour, alpha in pin(BLUE, [(disc(0.5, 0.42, 0.14), WHITE, 1.0)])]),
     # the picture of a car or place that has none of its own: a plain frame with hills and a sun
     "placeholder.png": (128, 128, [(rect(0.06, 0.06, 0.94, 0.94), GREY, 1.0),
                                    (polygon([(0.14, 0.82), (0.40, 0.42), (0.58, 0.66), (0.68, 0.54), (0.86, 0.82)]),

@@ -2,6 +2,7 @@
 
 #include "navigation/map_screen.h"
 #include "screens/car/car_list_screen.h"
+#include "screens/places/places_screen.h"
 
 namespace velumo {
 
@@ -19,6 +20,8 @@ HomePageFactory defaultHomePages()
             return new MapScreen();
         if (page == HomePage::cars)
             return new CarListScreen();
+        if (page == HomePage::places)
+            return new PlacesScreen();
         return nullptr;
     };
 }
