@@ -83,7 +83,16 @@ void AppBar::placeTitle()
     for (const IconButton *action : std::as_const(m_actions))
         end = std::min(end, action->geometry().left());
     const int side = std::max(start, width() - end);
-    m_title->setGeometry(side, 0, std::max(0, width() - 2 * side), height());
+    const int centredRoom = width() - 2 * side;
+    if (centredRoom >= m_title->sizeHint().width()) {
+        m_title->setAlignment(Qt::AlignCenter);
+        m_title->setGeometry(side, 0, centredRoom, height());
+    } else {
+        // Too many buttons to centre it: the title takes the room beside them instead of vanishing.
+        const int left = start + 12;
+        m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_title->setGeometry(left, 0, std::max(0, end - left), height());
+    }
     m_title->raise();
 }
 

@@ -8,6 +8,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_text_field.h"
 #include "ui/app_text_styles.h"
+#include "ui/app_theme.h"
 #include "ui/color_picker_dialog.h"
 #include "ui/icon_button.h"
 #include "ui/picture_image.h"
@@ -121,8 +122,8 @@ PlaceEditScreen::PlaceEditScreen(const PlaceData &place, std::function<void()> o
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    m_scrollViewport = scroll->viewport();
+    m_scrollViewport->setBackgroundRole(QPalette::Window);
     cardLayout->addWidget(scroll);
     auto *content = new QWidget;
     content->setAttribute(Qt::WA_TranslucentBackground);
@@ -252,6 +253,9 @@ void PlaceEditScreen::render()
     const LanguageTexts &texts = globalData().languageTexts;
     const QColor shown = m_controller->shownColor();
     m_card->setColor(shown);
+    // The viewport paints the card's colour itself: left unpainted, it kept whatever the screen
+    // showed there before.
+    fillBackground(m_scrollViewport, shown);
     m_pictureFrame->setColor(shown);
     const QImage image = place.placeImage ? pictureImage(*place.placeImage) : QImage();
     const QSize side = m_pictureFrame->size() - QSize(3, 4);

@@ -4,6 +4,7 @@
 #include "poi/place_search.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
+#include "ui/app_theme.h"
 #include "ui/icon_button.h"
 #include "ui/link_text.h"
 #include "ui/picture_image.h"
@@ -70,8 +71,10 @@ PlaceTile::PlaceTile(std::shared_ptr<PlaceData> place, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    // The viewport paints the card's colour itself: left unpainted, it kept whatever the screen
+    // showed there before.
+    fillBackground(m_scroll->viewport(), color());
+    m_scroll->viewport()->setBackgroundRole(QPalette::Window);
     outer->addWidget(m_scroll);
 
     auto *content = new QWidget;
