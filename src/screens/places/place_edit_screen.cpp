@@ -8,7 +8,6 @@
 #include "ui/app_colors.h"
 #include "ui/app_text_field.h"
 #include "ui/app_text_styles.h"
-#include "ui/app_theme.h"
 #include "ui/color_picker_dialog.h"
 #include "ui/icon_button.h"
 #include "ui/picture_image.h"
@@ -23,7 +22,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -116,21 +114,11 @@ PlaceEditScreen::PlaceEditScreen(const PlaceData &place, std::function<void()> o
     cardMargin->addWidget(m_card);
     column->addLayout(cardMargin, 1);
 
-    auto *cardLayout = new QVBoxLayout(m_card);
-    cardLayout->setContentsMargins(8, 8, 11, 12);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollViewport = scroll->viewport();
-    m_scrollViewport->setBackgroundRole(QPalette::Window);
-    cardLayout->addWidget(scroll);
-    auto *content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
-    auto *body = new QVBoxLayout(content);
-    body->setContentsMargins(0, 0, 0, 0);
+    // The editor's few fields fit the card: they are laid straight onto it, which paints its colour
+    // under them.
+    auto *body = new QVBoxLayout(m_card);
+    body->setContentsMargins(8, 8, 11, 12);
     body->setSpacing(6);
-    scroll->setWidget(content);
 
     AppTextFieldOptions search;
     search.label = texts.search;
@@ -253,9 +241,6 @@ void PlaceEditScreen::render()
     const LanguageTexts &texts = globalData().languageTexts;
     const QColor shown = m_controller->shownColor();
     m_card->setColor(shown);
-    // The viewport paints the card's colour itself: left unpainted, it kept whatever the screen
-    // showed there before.
-    fillBackground(m_scrollViewport, shown);
     m_pictureFrame->setColor(shown);
     const QImage image = place.placeImage ? pictureImage(*place.placeImage) : QImage();
     const QSize side = m_pictureFrame->size() - QSize(3, 4);

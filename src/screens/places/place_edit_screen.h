@@ -50,7 +50,6 @@ private:
     PlaceEditController *m_controller;
     AppBar *m_appBar;
     RoundedCard *m_card;
-    QWidget *m_scrollViewport;
     AppTextField *m_search;
     RoundedCard *m_pictureFrame;
     QLabel *m_picture;

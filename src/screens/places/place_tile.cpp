@@ -4,7 +4,6 @@
 #include "poi/place_search.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
-#include "ui/app_theme.h"
 #include "ui/icon_button.h"
 #include "ui/link_text.h"
 #include "ui/picture_image.h"
@@ -16,7 +15,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -65,22 +63,10 @@ PlaceTile::PlaceTile(std::shared_ptr<PlaceData> place, QWidget *parent)
 {
     setObjectName(u"placeTile"_s);
     const LanguageTexts &texts = globalData().languageTexts;
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(8, 8, 11, 12); // the card's inner margin beside its shadow
-    m_scroll = new QScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The viewport paints the card's colour itself: left unpainted, it kept whatever the screen
-    // showed there before.
-    fillBackground(m_scroll->viewport(), color());
-    m_scroll->viewport()->setBackgroundRole(QPalette::Window);
-    outer->addWidget(m_scroll);
-
-    auto *content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    // The texts of a place are short and the tile as high as the row: they are laid straight onto the
+    // card, which paints its colour under them.
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 11, 12); // the card's inner margin beside its shadow
     column->setSpacing(4);
 
     m_picture = new QLabel;
@@ -122,17 +108,12 @@ PlaceTile::PlaceTile(std::shared_ptr<PlaceData> place, QWidget *parent)
         addSection(column, texts.placeRemarks, m_remarks);
     }
     column->addStretch();
-    m_scroll->setWidget(content);
 
     const QString id = m_place->id;
     connect(m_navigate, &IconButton::clicked, this, [this, id] { Q_EMIT navigateRequested(id); });
     connect(m_calculate, &IconButton::clicked, this, [this, id] { Q_EMIT calculateRequested(id); });
     connect(m_share, &IconButton::clicked, this, [this, id] { Q_EMIT shareRequested(id); });
     connect(m_publish, &IconButton::clicked, this, [this, id] { Q_EMIT publishRequested(id); });
-    // A click that no child takes reaches the content or the viewport: it opens the editor.
-    content->installEventFilter(this);
-    m_scroll->viewport()->installEventFilter(this);
-
     followUiScale(this, [this] { applyScale(); });
 }
 
@@ -171,7 +152,7 @@ void PlaceTile::applyScale()
 
 void PlaceTile::elideName()
 {
-    const int width = std::max(10, m_scroll->viewport()->width());
+    const int width = std::max(10, contentsRect().width() - 19);
     m_name->setText(m_name->fontMetrics().elidedText(m_place->name, Qt::ElideRight, width));
 }
 
@@ -181,16 +162,15 @@ void PlaceTile::resizeEvent(QResizeEvent *event)
     elideName();
 }
 
-bool PlaceTile::eventFilter(QObject *watched, QEvent *event)
+void PlaceTile::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton) {
-            Q_EMIT editRequested(m_place->id);
-            return true;
-        }
+    // A click that no button takes opens the editor.
+    if (event->button() == Qt::LeftButton) {
+        Q_EMIT editRequested(m_place->id);
+        event->accept();
+        return;
     }
-    return RoundedCard::eventFilter(watched, event);
+    RoundedCard::mouseReleaseEvent(event);
 }
 
 } // namespace velumo

@@ -3,10 +3,11 @@
 #include "model/place_data.h"
 #include "ui/screen_frame.h"
 
+#include <QMouseEvent>
+
 #include <memory>
 
 class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace velumo {
@@ -14,7 +15,7 @@ namespace velumo {
 class IconButton;
 class LinkText;
 
-/** One place of the places tab: a card in the place's colour whose content scrolls vertically: the
+/** One place of the places tab: a card in the place's colour holding, from the top: the
  *  picture, the name, the four action buttons (navigate, calculate a route, share with a trusted
  *  user, publish to everyone), then the type, the description, the address and the remarks (whose
  *  web addresses open in the browser). A heading without text is left out. Every text is shown as
@@ -43,7 +44,8 @@ Q_SIGNALS:
     void editRequested(const QString &placeId);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -52,7 +54,6 @@ private:
     void elideName();
 
     std::shared_ptr<PlaceData> m_place;
-    QScrollArea *m_scroll;
     QLabel *m_picture;
     QLabel *m_name;
     IconButton *m_navigate;
