@@ -89,18 +89,6 @@ class PlacesScreenTest : public QObject {
     Test::UserSession m_anna;
     Test::UserSession m_ben;
 
-    /** A fresh account with its user row; `trusted` lists the ids it trusts. */
-    Test::UserSession account(const QString &name, const QString &displayName, const QStringList &trusted = {})
-    {
-        const Test::UserSession user = m_session->fixture.newUser(name);
-        m_session->insertRow(u"userData"_s, {{"id", user.userId.toStdString()},
-                                             {"name", displayName.toStdString()},
-                                             {"userName", name.toStdString()},
-                                             {"denyAllSocialContacts", false},
-                                             {"trustedUsers", trusted.join(u';').toStdString()}});
-        return user;
-    }
-
     /** The tab inside its overlay host, as the home screen holds it, on the window's screen stack. */
     void showScreen()
     {
@@ -159,10 +147,9 @@ private Q_SLOTS:
         globalData().setPreferences(std::make_unique<MemoryPreferences>());
         globalData().preferences()->setString(u"routeData"_s, u"{\"stored\":true}"_s);
         setLanguageTexts(globalData().languageTexts, AppLanguages::en, nullptr);
-        m_ben = account(u"ben"_s, u"Ben Demo"_s);
-        m_anna = account(u"anna"_s, u"Anna Demo"_s, {m_ben.userId});
-        m_session->signInAs(m_anna);
-        globalData().currentUser->name = u"Anna Demo"_s;
+        m_ben = m_session->newAccount(u"ben"_s, u"Ben Demo"_s);
+        m_anna = m_session->newAccount(u"anna"_s, u"Anna Demo"_s, {m_ben.userId});
+        m_session->signInAs(m_anna, u"Anna Demo"_s);
         (void)Test::await(reloadApiKeys());
         globalData().currentPosition = {48.7758, 9.1829};
         *globalLists().currentCar = carWithConstants();
