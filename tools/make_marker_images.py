@@ -89,6 +89,23 @@ def pin(colour, symbol):
     outline = union(disc(0.5, 0.42, 0.41), polygon([(0.14, 0.6), (0.86, 0.6), (0.5, 1.40)]))
     return [(outline, WHITE, 1.0), (union(head, tail), colour, 1.0)] + symbol
 
+def rounded_square(x0, y0, x1, y1, r):
+    return union(rect(x0 + r, y0, x1 - r, y1), rect(x0, y0 + r, x1, y1 - r), disc(x0 + r, y0 + r, r),
+                 disc(x1 - r, y0 + r, r), disc(x0 + r, y1 - r, r), disc(x1 - r, y1 - r, r))
+
+def shifted(shape, dx, dy, k=1.0):
+    """The shape moved by (dx, dy) and scaled by k around the image's centre."""
+    return lambda x, y: shape((x - 0.5 - dx) / k + 0.5, (y - 0.5 - dy) / k + 0.5)
+
+def station_sign(colour, symbol):
+    """A charging station of the map's station layer: a rounded square sign with a white rim and a
+    soft shadow, centred on the station, its colour telling the power class."""
+    return [(rounded_square(0.11, 0.13, 0.96, 0.97, 0.16), SHADOW, 0.25),
+            (rounded_square(0.08, 0.08, 0.92, 0.92, 0.16), WHITE, 1.0),
+            (rounded_square(0.14, 0.14, 0.86, 0.86, 0.11), colour, 1.0)] + symbol
+
+ORANGE = (230, 81, 0)
+
 PERSON = union(disc(0.5, 0.32, 0.11), minus(disc(0.5, 0.66, 0.22), rect(0, 0.62, 1, 2)))
 
 # a camera body with its lens, for the speed-camera sign
@@ -104,6 +121,12 @@ IMAGES = {
     "location.png": (64, 64, badge(GREY, [(ring(0.5, 0.5, 0.08, 0.14), WHITE, 1.0)])),
     "current-location.png": (64, 64, [(disc(0.5, 0.5, 0.46), BLUE, 0.25), (disc(0.5, 0.5, 0.26), WHITE, 1.0),
                                       (disc(0.5, 0.5, 0.19), BLUE, 1.0)]),
+    # charging stations of the station layer by power class (below 50 kW, up to 100 kW, from 100 kW),
+    # drawn 30 pixels wide in a 40 × 40 marker: one bolt for AC and DC, two for HPC
+    "charging-station-location-ac.png": (96, 96, station_sign(GREEN, [(BOLT, WHITE, 1.0)])),
+    "charging-station-location-dc.png": (96, 96, station_sign(BLUE, [(BOLT, WHITE, 1.0)])),
+    "charging-station-location-hpc.png": (96, 96, station_sign(ORANGE, [(shifted(BOLT, -0.11, 0.0, 0.85), WHITE, 1.0),
+                                                                          (shifted(BOLT, 0.11, 0.0, 0.85), WHITE, 1.0)])),
     # a speed camera: a round sign with a red rim, drawn 30 × 30
     "markerSpeedCamera.png": (60, 60, [(disc(0.52, 0.54, 0.46), SHADOW, 0.25), (disc(0.5, 0.5, 0.46), RED, 1.0),
                                        (disc(0.5, 0.5, 0.36), WHITE, 1.0), (CAMERA, (33, 33, 33), 1.0),
