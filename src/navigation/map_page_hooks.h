@@ -17,9 +17,8 @@ class MapScreen;
 
 using RouteList = QList<std::shared_ptr<RouteData>>;
 
-/** What the map page calls of the areas built elsewhere: the charging stations, the
- *  route planning, the route overview and elevation chart, the navigation screen and the position
- *  sharing. Each area sets its entries once at start-up; an entry left empty makes its button do
+/** What the map page calls of the areas built elsewhere: the route planning, the route overview
+ *  and elevation chart, the navigation screen and the position sharing. Each area sets its entries once at start-up; an entry left empty makes its button do
  *  nothing more than the map page itself does (a hook that returns a task must call a member or free
  *  coroutine, never be a capturing lambda coroutine itself). */
 struct MapPageHooks {
@@ -27,12 +26,6 @@ struct MapPageHooks {
     std::function<void(MapScreen &page)> openRoutePlanning;
     /** Opens the navigation screen for the current route (after the calculation of the navigate button). */
     std::function<void(MapScreen &page)> openNavigationScreen;
-    /** The route-calculation properties dialog for the page's route configuration. */
-    std::function<void(MapScreen &page)> openRouteCalculationProperties;
-    /** Fills the page's charging-station markers for its visible bounds. */
-    std::function<QCoro::Task<>(MapScreen &page)> loadChargingStationMarkers;
-    /** Fills the page's search circles along the shown route. */
-    std::function<QCoro::Task<>(MapScreen &page)> chargingSearchCirclesAlongRoute;
     /** Starts or stops the shared-position refresh for the page as the share selection says. */
     std::function<void(MapScreen &page)> updatePositionShareTimer;
     /** Cancels the shared-position refresh when it runs. */

@@ -7,7 +7,9 @@
 #include "map/tile_layer.h"
 #include "map/tile_source.h"
 #include "model/stored_forms.h"
+#include "navigation/map_charging_layer.h"
 #include "navigation/map_route_calculation.h"
+#include "navigation/route_calculation_properties_dialog.h"
 #include "platform/async.h"
 #include "platform/log.h"
 #include "routing/calculated_routes.h"
@@ -275,7 +277,8 @@ void MapScreen::buildLayout()
 
     connect(m_planButton, &QAbstractButton::clicked, this, [this] { openRoutePlanning(); });
     connect(m_navigateButton, &QAbstractButton::clicked, this, [this] { fireAndForget(startNavigation()); });
-    connect(m_propertiesButton, &QAbstractButton::clicked, this, [this] { openRouteCalculationProperties(); });
+    connect(m_propertiesButton, &QAbstractButton::clicked, this,
+            [this] { fireAndForget(openRouteCalculationProperties()); });
     connect(m_chargingButton, &QAbstractButton::clicked, this, [this] { fireAndForget(toggleChargingStations()); });
     connect(m_clearButton, &QAbstractButton::clicked, this, [this] { clearRoute(); });
     connect(m_recenterButton, &QAbstractButton::clicked, this, [this] { recenter(); });
@@ -422,6 +425,8 @@ void MapScreen::fitCameraToRouteLater()
 
 void MapScreen::setRouteSpeedCameraMarkers(const QString &routeId, QList<MarkerSpec> markers)
 {
+    if (!showsSpeedCameras())
+        return; // a run that was under way when the option went off
     const QString prefix = u"speedCamera/"_s + routeId + u'/';
     speedCameraMarkers.removeIf([&prefix](const MapMarker &marker) { return marker.id.startsWith(prefix); });
     for (qsizetype i = 0; i < markers.size(); ++i) {
@@ -455,10 +460,21 @@ QCoro::Task<> MapScreen::startNavigation()
     co_await calculateRoute(QPointer<MapScreen>(this), true);
 }
 
-void MapScreen::openRouteCalculationProperties()
+QCoro::Task<> MapScreen::openRouteCalculationProperties()
 {
-    if (mapPageHooks().openRouteCalculationProperties)
-        mapPageHooks().openRouteCalculationProperties(*this);
+    const QPointer<MapScreen> self(this);
+    const std::shared_ptr<RouteConfiguration> configuration = m_routeConfiguration;
+    const bool camerasBefore = configuration->showSpeedCameraMarker;
+    co_await velumo::openRouteCalculationProperties(this, configuration);
+    if (!self || configuration != m_routeConfiguration || configuration->showSpeedCameraMarker == camerasBefore)
+        co_return;
+    // The driver expects the option to act now, not at the next resize of the window.
+    if (!configuration->showSpeedCameraMarker) {
+        speedCameraMarkers.clear();
+        redraw();
+    } else if (isRouteShown()) {
+        co_await m_speedCameraHook->loadSpeedCamerasAlongRoute();
+    }
 }
 
 QCoro::Task<> MapScreen::toggleChargingStations()
@@ -466,10 +482,9 @@ QCoro::Task<> MapScreen::toggleChargingStations()
     const QPointer<MapScreen> self(this);
     m_chargingStationsShown = !m_chargingStationsShown;
     if (m_chargingStationsShown) {
-        if (mapPageHooks().loadChargingStationMarkers)
-            co_await mapPageHooks().loadChargingStationMarkers(*this);
-        if (self && mapPageHooks().chargingSearchCirclesAlongRoute)
-            co_await mapPageHooks().chargingSearchCirclesAlongRoute(*this);
+        co_await loadChargingStationMarkers(self);
+        if (self && m_chargingStationsShown)
+            co_await chargingSearchCirclesAlongRoute(self);
     }
     if (self)
         redraw();

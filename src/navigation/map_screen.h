@@ -2,6 +2,7 @@
 
 #include "map/map_layers.h"
 #include "map/map_view.h"
+#include "model/charging_station.h"
 #include "model/notification_data.h"
 #include "model/route_configuration.h"
 #include "model/route_data.h"
@@ -62,6 +63,9 @@ public:
     [[nodiscard]] bool isRouteShown() const;
 
     QList<MapMarker> chargingStationMarkers;
+    /** The stations behind `chargingStationMarkers`, in the same order; each marker's tap holds its
+     *  station object, which the tap brings up to date. */
+    QList<std::shared_ptr<ChargingStation>> loadedStations;
     QList<MapMarker> speedCameraMarkers;
     QList<MapCircle> searchCircles;
     std::optional<MapMarker> sharedPositionMarker;
@@ -86,7 +90,11 @@ public:
     void fitToShownRoute();
     void openRoutePlanning();
     QCoro::Task<> startNavigation();
-    void openRouteCalculationProperties();
+    /** The route-calculation properties for the page's route configuration; a change of the speed-camera
+     *  option shows or removes the cameras along the shown route at once. */
+    QCoro::Task<> openRouteCalculationProperties();
+    /** Switches the charging-station layer; switched on, it loads the stations of the visible area and
+     *  the search circles along the shown route. */
     QCoro::Task<> toggleChargingStations();
     void clearRoute();
     void recenter();

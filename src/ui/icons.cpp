@@ -73,6 +73,7 @@ constexpr IconEntry kCatalogue[] = {
     mdi(Icon::lockQuestion, u"lockQuestion", 0xF08EF),
     mdi(Icon::login, u"login", 0xF0342),
     mdi(Icon::logout, u"logout", 0xF0343),
+    mdi(Icon::magnify, u"magnify", 0xF0349),
     mdi(Icon::mapClock, u"mapClock", 0xF0D1E),
     mdi(Icon::mapMarkerCheckOutline, u"mapMarkerCheckOutline", 0xF12FB),
     mdi(Icon::mapMarkerDistance, u"mapMarkerDistance", 0xF08F0),

@@ -59,6 +59,7 @@ enum class Icon {
     lockQuestion,
     login,
     logout,
+    magnify,
     mapClock,
     mapMarkerCheckOutline,
     mapMarkerDistance,

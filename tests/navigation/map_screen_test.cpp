@@ -1,3 +1,5 @@
+#include "map_page_fixture.h"
+
 #include "navigation/map_route_calculation.h"
 #include "navigation/map_screen.h"
 
@@ -35,60 +37,16 @@
 using namespace velumo;
 using namespace Qt::StringLiterals;
 
+using Test::carWithConstants;
+using Test::dialogText;
+using Test::dialogTitle;
+using Test::FixedToken;
+using Test::routeThrough;
+
 namespace {
 
-class FixedToken final : public AccessTokenSource {
-public:
-    explicit FixedToken(QString token) : m_token(std::move(token)) {}
-    QCoro::Task<QString> accessTokenForRequest() override { co_return QString(m_token); }
-
-private:
-    QString m_token;
-};
-
-const LatLng kStart{48.13743, 11.57549};
-const LatLng kDestination{47.42, 10.98};
-
-/** A route of found points at the given positions: start, stop-overs, destination. */
-std::shared_ptr<RouteData> routeThrough(const QList<LatLng> &positions)
-{
-    auto route = std::make_shared<RouteData>();
-    route->modelState = ModelState::filled;
-    route->routePoints.clear();
-    for (qsizetype i = 0; i < positions.size(); ++i) {
-        RoutePoint point;
-        point.modelState = ModelState::filled;
-        point.routePointName = u"Point %1"_s.arg(i);
-        point.routePointCoordinates = positions[i];
-        point.routePointType = i == 0                      ? RoutePointType::start
-                               : i == positions.size() - 1 ? RoutePointType::destination
-                                                           : RoutePointType::stopover;
-        route->routePoints.append(point);
-    }
-    return route;
-}
-
-CarData carWithConstants()
-{
-    CarData car;
-    car.modelState = ModelState::filled;
-    car.actualCarConfiguration = 0;
-    car.consumptionConstants.insert(u"0"_s, QList<double>{0.0004, 0.02, 11.0, 1.0});
-    car.completeWeight = 1900.0;
-    car.completeWeightPassengers = 100.0;
-    return car;
-}
-
-QString dialogTitle(AppDialog *dialog)
-{
-    return dialog ? dialog->titleLabel()->text() : QString();
-}
-
-QString dialogText(AppDialog *dialog)
-{
-    const auto *label = dialog ? dialog->findChild<QLabel *>(u"dialogText"_s) : nullptr;
-    return label ? label->text() : QString();
-}
+const LatLng kStart = Test::kMapStart;
+const LatLng kDestination = Test::kMapDestination;
 
 } // namespace
 
@@ -541,24 +499,6 @@ private Q_SLOTS:
         const QList<GeoPosition> &line = m_page->shownRoute()->routePolyline->points;
         const Camera fitted = cameraToFit(*boundsOf(line), QSizeF(map->size()), 50.0, map->minZoom(), map->maxZoom());
         QVERIFY(std::abs(map->camera().zoom - fitted.zoom) < 1e-9);
-    }
-
-    void togglesTheChargingStationLayer()
-    {
-        showPage();
-        MapCircle circle;
-        circle.center = globalData().currentPosition;
-        circle.radiusM = 5000.0;
-        m_page->searchCircles = {circle};
-        QVERIFY(!m_page->searchCircleLayer()->isVisible() || m_page->searchCircleLayer()->circles().isEmpty());
-        QTest::mouseClick(m_page->chargingStationsButton(), Qt::LeftButton);
-        QTRY_VERIFY(m_page->chargingStationsShown());
-        QCOMPARE(m_page->chargingStationsButton()->currentColor(), QColor::fromRgba(0xFF4CAF50));
-        QVERIFY(m_page->searchCircleLayer()->isVisible());
-        QTest::mouseClick(m_page->chargingStationsButton(), Qt::LeftButton);
-        QTRY_VERIFY(!m_page->chargingStationsShown());
-        QVERIFY(!m_page->searchCircleLayer()->isVisible());
-        QCOMPARE(m_page->chargingStationsButton()->currentColor(), QColor(Qt::white));
     }
 
     // -- a trusted user's shared position ------------------------------------------------------------------------
