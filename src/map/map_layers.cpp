@@ -144,6 +144,68 @@ void MapLayer::setVisible(bool visible)
 
 // ---------------------------------------------------------------------------------------------------------------
 
+LayerTiles::LayerTiles(int maxTiles) : m_tiles(maxTiles) {}
+
+bool LayerTiles::drawsDirectly(const MapViewport &viewport)
+{
+    const bool zoomChanging = viewport.zoom() != m_lastZoom;
+    m_lastZoom = viewport.zoom();
+    return zoomChanging && viewport.zoom() != m_zoom;
+}
+
+void LayerTiles::clear()
+{
+    m_tiles.clear();
+}
+
+void LayerTiles::paint(QPainter &painter, const MapViewport &viewport, const DrawTile &draw)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (ratio != m_ratio || viewport.zoom() != m_zoom) {
+        m_tiles.clear();
+        m_ratio = ratio;
+        m_zoom = viewport.zoom();
+    }
+    // The tiles are a grid over the world at the camera's zoom, placed on whole pixels as the map's
+    // tiles are.
+    const QPointF origin = viewport.origin();
+    const double world = viewport.scale();
+    const int firstX = std::max(0, int(std::floor(origin.x() / kTileSize)));
+    const int lastX = int(std::floor(std::min(world - 1.0, origin.x() + viewport.size().width()) / kTileSize));
+    const int firstY = std::max(0, int(std::floor(origin.y() / kTileSize)));
+    const int lastY = int(std::floor(std::min(world - 1.0, origin.y() + viewport.size().height()) / kTileSize));
+    const QPoint shift(int(std::lround(origin.x())), int(std::lround(origin.y())));
+    for (int y = firstY; y <= lastY; ++y) {
+        for (int x = firstX; x <= lastX; ++x) {
+            const TileKey key{0, x, y};
+            const QImage *image = m_tiles.object(key);
+            if (image == nullptr) {
+                QImage drawn;
+                std::optional<QPainter> tilePainter;
+                const auto begin = [&]() -> QPainter & {
+                    if (!tilePainter) {
+                        drawn = QImage(QSize(kTileSize, kTileSize) * ratio, QImage::Format_ARGB32_Premultiplied);
+                        drawn.setDevicePixelRatio(ratio);
+                        drawn.fill(Qt::transparent);
+                        tilePainter.emplace(&drawn);
+                    }
+                    return *tilePainter;
+                };
+                draw(QRectF(x * double(kTileSize), y * double(kTileSize), kTileSize, kTileSize), begin);
+                tilePainter.reset();
+                if (!drawn.isNull())
+                    ++m_rendered;
+                m_tiles.insert(key, new QImage(std::move(drawn)));
+                image = m_tiles.object(key);
+            }
+            if (image && !image->isNull())
+                painter.drawImage(QPoint(x * kTileSize, y * kTileSize) - shift, *image);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
 void PolylineLayer::setLines(QList<MapPolyline> lines)
 {
     m_lines = std::move(lines);
@@ -269,16 +331,17 @@ QList<QPolygonF> PolylineLayer::visibleRuns(int lineIndex, const MapViewport &vi
     return runsIn(lv, clip, [&](const QPointF &p) { return p * factor - origin; });
 }
 
-PolylineLayer::PolylineLayer(QObject *parent) : MapLayer(parent), m_tiles(192) {}
+PolylineLayer::PolylineLayer(QObject *parent) : MapLayer(parent) {}
 
 void PolylineLayer::paint(QPainter &painter, const MapViewport &viewport)
 {
-    const bool zoomChanging = viewport.zoom() != m_lastZoom;
-    m_lastZoom = viewport.zoom();
-    if (zoomChanging && viewport.zoom() != m_tilesZoom)
-        paintDirect(painter, viewport); // a zoom animation: its frames never repeat a zoom
-    else
-        paintTiled(painter, viewport);
+    if (m_tiles.drawsDirectly(viewport)) {
+        paintDirect(painter, viewport);
+        return;
+    }
+    m_tiles.paint(painter, viewport, [this, zoom = viewport.zoom()](const QRectF &area, const auto &tilePainter) {
+        drawTile(area, zoom, tilePainter);
+    });
 }
 
 void PolylineLayer::paintDirect(QPainter &painter, const MapViewport &viewport)
@@ -297,43 +360,11 @@ void PolylineLayer::paintDirect(QPainter &painter, const MapViewport &viewport)
     }
 }
 
-void PolylineLayer::paintTiled(QPainter &painter, const MapViewport &viewport)
+void PolylineLayer::drawTile(const QRectF &area, double zoom, const std::function<QPainter &()> &tilePainter)
 {
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    if (ratio != m_tilesRatio || viewport.zoom() != m_tilesZoom) {
-        m_tiles.clear();
-        m_tilesRatio = ratio;
-        m_tilesZoom = viewport.zoom();
-    }
-    // The tiles are a grid over the world at the camera's zoom, placed on whole pixels as the map's
-    // tiles are.
-    const QPointF origin = viewport.origin();
-    const double world = viewport.scale();
-    const int firstX = std::max(0, int(std::floor(origin.x() / kTileSize)));
-    const int lastX = int(std::floor(std::min(world - 1.0, origin.x() + viewport.size().width()) / kTileSize));
-    const int firstY = std::max(0, int(std::floor(origin.y() / kTileSize)));
-    const int lastY = int(std::floor(std::min(world - 1.0, origin.y() + viewport.size().height()) / kTileSize));
-    const QPoint shift(int(std::lround(origin.x())), int(std::lround(origin.y())));
-    for (int y = firstY; y <= lastY; ++y) {
-        for (int x = firstX; x <= lastX; ++x) {
-            const QImage *image = tile(x, y, viewport.zoom(), ratio);
-            if (image && !image->isNull())
-                painter.drawImage(QPoint(x * kTileSize, y * kTileSize) - shift, *image);
-        }
-    }
-}
-
-const QImage *PolylineLayer::tile(int x, int y, double zoom, qreal deviceRatio)
-{
-    const TileKey key{0, x, y};
-    if (const QImage *cached = m_tiles.object(key))
-        return cached;
     // Lines are reduced on the grid of the next whole zoom (at most one pixel of this zoom).
     const int gridZoom = std::clamp(int(std::ceil(zoom - 1e-9)), 0, 30);
     const double factor = std::exp2(zoom - gridZoom);
-    const QRectF area(x * double(kTileSize), y * double(kTileSize), kTileSize, kTileSize);
-    QImage image;
-    std::optional<QPainter> painter;
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const MapPolyline &line = m_lines[i];
         Prepared &prepared = m_prepared[size_t(i)];
@@ -346,22 +377,12 @@ const QImage *PolylineLayer::tile(int x, int y, double zoom, qreal deviceRatio)
                                  [&](const QPointF &p) { return p * factor - area.topLeft(); });
         if (runs.isEmpty())
             continue;
-        if (!painter) {
-            image = QImage(QSize(kTileSize, kTileSize) * deviceRatio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(deviceRatio);
-            image.fill(Qt::transparent);
-            painter.emplace(&image);
-            painter->setRenderHint(QPainter::Antialiasing, true);
-            painter->setBrush(Qt::NoBrush);
-        }
-        painter->setPen(QPen(line.color, line.width, Qt::SolidLine, line.cap, line.join));
-        painter->drawPath(joined(runs));
+        QPainter &painter = tilePainter();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(line.color, line.width, Qt::SolidLine, line.cap, line.join));
+        painter.drawPath(joined(runs));
     }
-    painter.reset();
-    if (!image.isNull())
-        ++m_tilesRendered;
-    m_tiles.insert(key, new QImage(std::move(image)));
-    return m_tiles.object(key);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -369,6 +390,11 @@ const QImage *PolylineLayer::tile(int x, int y, double zoom, qreal deviceRatio)
 void CircleLayer::setCircles(QList<MapCircle> circles)
 {
     m_circles = std::move(circles);
+    m_units.clear();
+    m_units.reserve(size_t(m_circles.size()));
+    for (const MapCircle &circle : std::as_const(m_circles))
+        m_units.push_back(projectUnit(circle.center));
+    m_tiles.clear();
     Q_EMIT changed();
 }
 
@@ -379,16 +405,34 @@ double CircleLayer::radiusInPixels(const MapCircle &circle, const MapViewport &v
 
 void CircleLayer::paint(QPainter &painter, const MapViewport &viewport)
 {
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const QRectF view(QPointF(0, 0), viewport.size());
-    for (const MapCircle &circle : std::as_const(m_circles)) {
+    const auto draw = [this, &viewport](const QRectF &area, const std::function<QPainter &()> &target) {
+        drawCircles(area, viewport, target);
+    };
+    if (!m_tiles.drawsDirectly(viewport)) {
+        m_tiles.paint(painter, viewport, draw);
+        return;
+    }
+    // The view's part of the world, on whole pixels as the tiles are: a circle looks the same drawn
+    // either way.
+    const QPointF origin(std::round(viewport.origin().x()), std::round(viewport.origin().y()));
+    draw(QRectF(origin, viewport.size()), [&painter]() -> QPainter & { return painter; });
+}
+
+void CircleLayer::drawCircles(const QRectF &area, const MapViewport &viewport,
+                              const std::function<QPainter &()> &target)
+{
+    for (qsizetype i = 0; i < m_circles.size(); ++i) {
+        const MapCircle &circle = m_circles[i];
         const double radius = radiusInPixels(circle, viewport);
         if (!std::isfinite(radius) || radius <= 0.0)
             continue;
-        const QPointF center = viewport.toView(circle.center);
+        const QPointF center = m_units[size_t(i)] * viewport.scale() - area.topLeft();
         const double reach = radius + circle.borderWidth;
-        if (!view.intersects(QRectF(center - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach))))
+        if (center.x() + reach < 0.0 || center.x() - reach > area.width() || center.y() + reach < 0.0 ||
+            center.y() - reach > area.height())
             continue;
+        QPainter &painter = target();
+        painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setBrush(circle.fill);
         if (circle.borderWidth > 0.0 && circle.border.alpha() > 0)
             painter.setPen(QPen(circle.border, circle.borderWidth));
@@ -449,6 +493,7 @@ void MarkerLayer::setMarkers(QList<MapMarker> markers)
     }
     m_markers = std::move(markers);
     m_prepared.assign(size_t(m_markers.size()), Prepared{});
+    m_tiles.clear();
 
     QSet<QString> ids;
     for (qsizetype i = 0; i < m_markers.size(); ++i) {
@@ -528,6 +573,21 @@ QRectF MarkerLayer::boxOf(int index, const MapViewport &viewport) const
 
 void MarkerLayer::paint(QPainter &painter, const MapViewport &viewport)
 {
+    const bool direct = m_tiles.drawsDirectly(viewport);
+    const auto draw = [this, &viewport](const QRectF &area, const std::function<QPainter &()> &target) {
+        drawMarkers(area, viewport, target);
+    };
+    if (m_motions.isEmpty()) {
+        if (!direct) {
+            m_tiles.paint(painter, viewport, draw);
+            return;
+        }
+        // On whole pixels of the world, as the tiles are: a marker does not shift when they take over.
+        const QPointF origin(std::round(viewport.origin().x()), std::round(viewport.origin().y()));
+        draw(QRectF(origin, viewport.size()), [&painter]() -> QPainter & { return painter; });
+        return;
+    }
+    m_tiles.clear(); // a moving marker is somewhere else in the next frame
     const QRectF view(QPointF(0, 0), viewport.size());
     for (qsizetype i = 0; i < m_markers.size(); ++i) {
         if (std::holds_alternative<std::monostate>(m_markers[i].content))
@@ -536,6 +596,24 @@ void MarkerLayer::paint(QPainter &painter, const MapViewport &viewport)
         if (!view.intersects(box))
             continue;
         paintContent(painter, int(i), box);
+    }
+}
+
+void MarkerLayer::drawMarkers(const QRectF &area, const MapViewport &viewport,
+                              const std::function<QPainter &()> &target)
+{
+    const double scale = viewport.scale();
+    for (qsizetype i = 0; i < m_markers.size(); ++i) {
+        const MapMarker &marker = m_markers[i];
+        if (std::holds_alternative<std::monostate>(marker.content))
+            continue;
+        const QPointF at = m_prepared[size_t(i)].unit * scale - area.topLeft();
+        const QRectF box(QPointF(at.x() - marker.anchor.x() * marker.size.width(),
+                                 at.y() - marker.anchor.y() * marker.size.height()),
+                         marker.size);
+        if (box.right() < 0.0 || box.left() > area.width() || box.bottom() < 0.0 || box.top() > area.height())
+            continue;
+        paintContent(target(), int(i), box);
     }
 }
 

@@ -49,6 +49,34 @@ private:
     bool m_visible = true;
 };
 
+/** The drawing of a layer kept in tiles of 256 pixels over the world while the map rests at a zoom:
+ *  each tile is drawn once, and a panning frame only copies the tiles in view. The first frame at a new
+ *  zoom is drawn directly, and so is every frame of a zoom animation, whose frames never repeat a zoom.
+ *  A layer clears the tiles whenever what it draws changes. */
+class LayerTiles {
+public:
+    /** Draws the part `area` (world pixels at the frame's zoom) of the layer into a tile. `painter()`
+     *  gives the tile's painter, its origin at the area's top left; it is made at the first call, so a
+     *  tile without content stays empty and costs nothing to show. */
+    using DrawTile = std::function<void(const QRectF &area, const std::function<QPainter &()> &painter)>;
+
+    explicit LayerTiles(int maxTiles = 192);
+    /** Whether this frame is drawn directly; also takes note of the frame's zoom. */
+    [[nodiscard]] bool drawsDirectly(const MapViewport &viewport);
+    /** Copies the tiles the viewport shows, drawing those not kept yet. */
+    void paint(QPainter &painter, const MapViewport &viewport, const DrawTile &draw);
+    void clear();
+    /** How many tiles with content were drawn so far. */
+    [[nodiscard]] int tilesRendered() const { return m_rendered; }
+
+private:
+    QCache<TileKey, QImage> m_tiles; ///< a null image marks a tile without content
+    double m_zoom = -1.0;            ///< the zoom the kept tiles are drawn for
+    qreal m_ratio = 0.0;
+    double m_lastZoom = -1.0; ///< the zoom of the frame before
+    int m_rendered = 0;
+};
+
 /** A line through positions. */
 struct MapPolyline {
     QList<GeoPosition> points;
@@ -76,7 +104,7 @@ public:
      *  to the view grown by `margin` pixels on every side. */
     [[nodiscard]] QList<QPolygonF> visibleRuns(int lineIndex, const MapViewport &viewport, double margin);
     /** How many cached tiles were drawn so far (each once while the lines stay the same). */
-    [[nodiscard]] int tilesRendered() const { return m_tilesRendered; }
+    [[nodiscard]] int tilesRendered() const { return m_tiles.tilesRendered(); }
 
 private:
     struct Level {
@@ -91,16 +119,11 @@ private:
     /** The runs of a reduced line inside `clip` (world pixels of the level), mapped by `toTarget`. */
     template <typename Map> QList<QPolygonF> runsIn(const Level &level, const QRectF &clip, Map toTarget) const;
     void paintDirect(QPainter &painter, const MapViewport &viewport);
-    void paintTiled(QPainter &painter, const MapViewport &viewport);
-    const QImage *tile(int x, int y, double zoom, qreal deviceRatio);
+    void drawTile(const QRectF &area, double zoom, const std::function<QPainter &()> &painter);
 
     QList<MapPolyline> m_lines;
     std::vector<Prepared> m_prepared;
-    QCache<TileKey, QImage> m_tiles; ///< drawn tiles (z unused); a null image marks a tile without lines
-    double m_tilesZoom = -1.0;       ///< the zoom the cached tiles are drawn for
-    qreal m_tilesRatio = 0.0;
-    double m_lastZoom = -1.0; ///< the zoom of the frame before
-    int m_tilesRendered = 0;
+    LayerTiles m_tiles;
 };
 
 /** A circle whose radius is a distance on the ground. */
@@ -112,6 +135,7 @@ struct MapCircle {
     double borderWidth = 0.0;
 };
 
+/** Circles, drawn in list order; kept in tiles while the map rests at a zoom. */
 class CircleLayer : public MapLayer {
     Q_OBJECT
 public:
@@ -123,7 +147,12 @@ public:
     [[nodiscard]] static double radiusInPixels(const MapCircle &circle, const MapViewport &viewport);
 
 private:
+    /** Draws the circles that reach into `area` (world pixels at the viewport's zoom). */
+    void drawCircles(const QRectF &area, const MapViewport &viewport, const std::function<QPainter &()> &painter);
+
     QList<MapCircle> m_circles;
+    std::vector<QPointF> m_units; ///< the projected centres
+    LayerTiles m_tiles;
 };
 
 /** A glyph of an icon font as a marker's content. */
@@ -164,7 +193,8 @@ struct MapMarker {
 };
 
 /** Markers, drawn in list order. A marker with a motion that gets a new position under its id moves
- *  there along the motion's curve instead of jumping. */
+ *  there along the motion's curve instead of jumping. While none moves and the map rests at a zoom,
+ *  the markers are kept in tiles (many markers cost a panning frame no more than a few). */
 class MarkerLayer : public MapLayer {
     Q_OBJECT
 public:
@@ -195,10 +225,13 @@ private:
         qreal imageRatio = 0.0;
     };
     void paintContent(QPainter &painter, int index, const QRectF &box);
+    /** Draws the markers whose boxes reach into `area` (world pixels at the viewport's zoom). */
+    void drawMarkers(const QRectF &area, const MapViewport &viewport, const std::function<QPainter &()> &painter);
 
     QList<MapMarker> m_markers;
     std::vector<Prepared> m_prepared;
     QHash<QString, Motion> m_motions;
+    LayerTiles m_tiles;
 };
 
 /** An asset image as a marker draws it: the pixels of ":/<assetPath>" (or of the file), at its size

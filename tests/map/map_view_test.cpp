@@ -356,6 +356,89 @@ private Q_SLOTS:
         QCOMPARE(CircleLayer::radiusInPixels(circles->circles().first(), view->viewport()), 2.0 * radius);
     }
 
+    /** Circles and markers are drawn into tiles once the zoom rests: a panning frame from the tiles
+     *  shows what a frame drawn directly there shows, and new content replaces the kept tiles. */
+    void keepsCirclesAndMarkersInTilesWhileTheZoomRests_data()
+    {
+        QTest::addColumn<bool>("circles");
+        QTest::newRow("circles") << true;
+        QTest::newRow("markers") << false;
+    }
+    void keepsCirclesAndMarkersInTilesWhileTheZoomRests()
+    {
+        QFETCH(bool, circles);
+        const auto fill = [circles](MapView &view, QColor colour) {
+            if (view.layers().empty()) {
+                if (circles)
+                    view.addLayer<CircleLayer>();
+                else
+                    view.addLayer<MarkerLayer>();
+            }
+            // Shapes across the view and over the edges of the 256-pixel tiles, overlapping.
+            QList<MapCircle> circleList;
+            QList<MapMarker> markerList;
+            for (int i = 0; i < 24; ++i) {
+                const GeoPosition at = view.viewport().toPosition({17.0 * i, 11.0 + 12.5 * i});
+                circleList.append(MapCircle{at, 150.0 + 10.0 * i, colour, QColor(0, 0, 255, 180), 2.0});
+                MapMarker marker;
+                marker.position = at;
+                marker.size = {30, 30};
+                QImage image(12, 12, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setBrush(colour);
+                painter.drawEllipse(QRectF(1, 1, 10, 10));
+                painter.end();
+                marker.content = image;
+                markerList.append(marker);
+            }
+            if (circles)
+                static_cast<CircleLayer *>(view.layers().front())->setCircles(circleList);
+            else
+                static_cast<MarkerLayer *>(view.layers().front())->setMarkers(markerList);
+        };
+        const auto differing = [](const QImage &a, const QImage &b) {
+            int count = 0;
+            for (int y = 0; y < a.height(); ++y) {
+                for (int x = 0; x < a.width(); ++x) {
+                    const QColor p = a.pixelColor(x, y);
+                    const QColor q = b.pixelColor(x, y);
+                    count += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                                         std::abs(p.blue() - q.blue()) > 6
+                                 ? 1
+                                 : 0;
+                }
+            }
+            return count;
+        };
+
+        auto view = shownView();
+        fill(*view, QColor(255, 0, 0, 100));
+        const QImage direct = rendered(*view); // the first frame at a zoom is drawn directly
+        const QImage tiled = rendered(*view);  // then from tiles
+        QCOMPARE(differing(direct, tiled), 0);
+
+        // Panned by a part of a pixel and more: the same as a map that is drawn directly there.
+        const Camera camera = view->camera();
+        const GeoPosition moved = view->viewport().toPosition({200.0 + 37.4, 150.0 + 11.7});
+        view->setCamera({moved, camera.zoom});
+        const QImage panned = rendered(*view);
+        auto other = shownView();
+        other->setCamera(camera);
+        fill(*other, QColor(255, 0, 0, 100));
+        other->setCamera({moved, camera.zoom});
+        QVERIFY2(differing(rendered(*other), panned) < 10, qPrintable(QString::number(differing(rendered(*other), panned))));
+
+        // New content: the kept tiles go.
+        view->setCamera(camera);
+        fill(*view, QColor(0, 160, 0));
+        (void)rendered(*view);
+        const QImage changed = rendered(*view);
+        QCOMPARE(differing(changed, tiled) > 100, true);
+        QCOMPARE(differing(changed, rendered(*view)), 0);
+    }
+
     void placesMarkersByTheirAnchor_data()
     {
         QTest::addColumn<QPointF>("anchor");
