@@ -3,11 +3,16 @@
 // stays within three times the tiles-only frame and below 16 ms (60 frames per second). Three places:
 // the whole route in view, a detail of it, and a zoom between two levels (where fitting the camera
 // leaves it); and, for information, a frame of a zoom animation.
+//
+// The map page with its charging-station layer and speed cameras on: the same route lines under 300
+// search circles of 5 km along the first route, 500 speed cameras and 2 000 charging stations made as
+// the page makes them, with the same goal against the tiles-only frame.
 
 #include "ratio_reporter.h"
 
 #include "map/map_view.h"
 #include "map/tile_source.h"
+#include "navigation/map_charging_layer.h"
 #include "platform/tile_store.h"
 
 #include <QApplication>
@@ -90,12 +95,59 @@ QList<GeoPosition> routeLine(int count, double meander, unsigned seed)
     return points;
 }
 
+/** The layers of the map page with a calculated route, its charging-station layer and its speed
+ *  cameras: the route lines, 300 search circles of 5 km along the first route, then the markers in the
+ *  page's order: 500 speed cameras beside the first route, the route's three points, 2 000 charging
+ *  stations of all three power classes scattered up to 0.05° around it. */
+void addStationLayers(MapView &view, const QList<MapPolyline> &routes)
+{
+    view.addLayer<PolylineLayer>()->setLines(routes);
+    const QList<GeoPosition> &first = routes.first().points;
+    QList<MapCircle> circles;
+    for (int i = 0; i < 300; ++i)
+        circles.append(chargingSearchCircle(first[i * 333], 5000.0));
+    view.addLayer<CircleLayer>()->setCircles(circles);
+
+    QList<MapMarker> list;
+    for (int i = 0; i < 500; ++i) {
+        MapMarker camera;
+        camera.position = first[i * 199 + 77];
+        camera.position.longitude += 0.0003;
+        camera.content = MarkerImage{u"assets/images/markerSpeedCamera.png"_s, std::nullopt};
+        list.append(camera);
+    }
+    for (const auto &[position, image, scale] :
+         {std::tuple{kFrom, u"start-location.png"_s, 2.0}, std::tuple{first[50000], u"stopover-location.png"_s, 1.0},
+          std::tuple{kTo, u"destination-location.png"_s, 2.0}}) {
+        MapMarker marker;
+        marker.position = position;
+        marker.size = {80, 80};
+        marker.content = MarkerImage{u"assets/images/"_s + image, scale};
+        list.append(marker);
+    }
+    const ChargingStationIcons icons = run(loadChargingStationIcons(1.0));
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> offset(-0.05, 0.05);
+    const double powers[] = {11.0, 22.0, 50.0, 75.0, 150.0, 300.0};
+    for (int i = 0; i < 2000; ++i) {
+        ChargingStation station;
+        station.stationId = QString::number(i);
+        station.position = toLatLng(first[i * 49]);
+        station.position.latitude += offset(random);
+        station.position.longitude += offset(random);
+        station.maxPowerInKw = powers[i % 6];
+        list.append(chargingStationMarker(station, icons, [] {}));
+    }
+    view.addLayer<MarkerLayer>()->setMarkers(list);
+}
+
 struct Scene {
     QTemporaryDir dir;
     std::unique_ptr<TileStore> store;
     std::unique_ptr<TileSource> tiles;
     std::unique_ptr<MapView> tilesOnly;
     std::unique_ptr<MapView> full;
+    std::unique_ptr<MapView> stations; ///< the map page with its charging layer and speed cameras
 };
 
 std::unique_ptr<Scene> g_scene; // released before the application object goes
@@ -115,7 +167,8 @@ Scene &scene()
 
     s.tilesOnly = std::make_unique<MapView>(s.tiles.get());
     s.full = std::make_unique<MapView>(s.tiles.get());
-    for (MapView *view : {s.tilesOnly.get(), s.full.get()})
+    s.stations = std::make_unique<MapView>(s.tiles.get());
+    for (MapView *view : {s.tilesOnly.get(), s.full.get(), s.stations.get()})
         view->resize(kFrame);
 
     auto *lines = s.full->addLayer<PolylineLayer>();
@@ -147,6 +200,7 @@ Scene &scene()
         list.append(marker);
     }
     markers->setMarkers(list);
+    addStationLayers(*s.stations, routes);
     return s;
 }
 
@@ -229,6 +283,15 @@ void BM_DetailFullFrame(benchmark::State &state)
     paintFrames(state, *scene().full, detailCamera());
 }
 
+void BM_OverviewStationsFrame(benchmark::State &state)
+{
+    paintFrames(state, *scene().stations, overviewCamera());
+}
+void BM_DetailStationsFrame(benchmark::State &state)
+{
+    paintFrames(state, *scene().stations, detailCamera());
+}
+
 /** Resting between two levels (where fitting the camera leaves it): tiles are scaled. */
 Camera betweenCamera()
 {
@@ -242,10 +305,18 @@ void BM_BetweenFullFrame(benchmark::State &state)
 {
     paintFrames(state, *scene().full, betweenCamera());
 }
+void BM_BetweenStationsFrame(benchmark::State &state)
+{
+    paintFrames(state, *scene().stations, betweenCamera());
+}
 /** Frames of a zoom animation: no two frames share a zoom. */
 void BM_ZoomingFullFrame(benchmark::State &state)
 {
     paintFrames(state, *scene().full, betweenCamera(), true);
+}
+void BM_ZoomingStationsFrame(benchmark::State &state)
+{
+    paintFrames(state, *scene().stations, betweenCamera(), true);
 }
 
 BENCHMARK(BM_OverviewTilesOnly)->Unit(benchmark::kMillisecond);
@@ -254,7 +325,11 @@ BENCHMARK(BM_DetailTilesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetailFullFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BetweenTilesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BetweenFullFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverviewStationsFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetailStationsFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BetweenStationsFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomingFullFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomingStationsFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -271,20 +346,25 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     bool allMet = true;
-    for (const char *scenario : {"Overview", "Detail", "Between"}) {
-        const auto tiles = reporter.msPerIteration.find(std::string("BM_") + scenario + "TilesOnly");
-        const auto full = reporter.msPerIteration.find(std::string("BM_") + scenario + "FullFrame");
-        if (tiles == reporter.msPerIteration.end() || full == reporter.msPerIteration.end())
-            continue;
-        const double ratio = full->second / tiles->second;
-        const bool met = ratio <= 3.0 && full->second < 16.0;
-        allMet = allMet && met;
-        std::printf(
-            "%-8s tiles only %7.3f ms, whole frame %7.3f ms, ratio %.2f (goal: ratio <= 3 and frame < 16 ms): %s\n",
-            scenario, tiles->second, full->second, ratio, met ? "met" : "MISSED");
+    for (const char *frame : {"FullFrame", "StationsFrame"}) {
+        for (const char *scenario : {"Overview", "Detail", "Between"}) {
+            const auto tiles = reporter.msPerIteration.find(std::string("BM_") + scenario + "TilesOnly");
+            const auto full = reporter.msPerIteration.find(std::string("BM_") + scenario + frame);
+            if (tiles == reporter.msPerIteration.end() || full == reporter.msPerIteration.end())
+                continue;
+            const double ratio = full->second / tiles->second;
+            const bool met = ratio <= 3.0 && full->second < 16.0;
+            allMet = allMet && met;
+            std::printf("%-8s %-13s tiles only %7.3f ms, whole frame %7.3f ms, ratio %.2f (goal: ratio <= 3 and "
+                        "frame < 16 ms): %s\n",
+                        scenario, frame, tiles->second, full->second, ratio, met ? "met" : "MISSED");
+        }
     }
     if (const auto zooming = reporter.msPerIteration.find("BM_ZoomingFullFrame"); zooming != reporter.msPerIteration.end())
         std::printf("Zooming  whole frame of a zoom animation %7.3f ms (for information: lines drawn afresh)\n",
+                    zooming->second);
+    if (const auto zooming = reporter.msPerIteration.find("BM_ZoomingStationsFrame"); zooming != reporter.msPerIteration.end())
+        std::printf("Zooming  stations frame of a zoom animation %7.3f ms (for information: everything drawn afresh)\n",
                     zooming->second);
     benchmark::Shutdown();
     g_scene.reset();
