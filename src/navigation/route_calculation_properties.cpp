@@ -3,13 +3,13 @@
 #include "backend/database_backend_supabase.h"
 #include "core/global_data.h"
 #include "model/enum_names.h"
+#include "model/number_text.h"
 #include "model/route_configuration.h"
 #include "poi/going_electric.h"
 #include "poi/poi_clients.h"
 
 #include <QPointer>
 
-#include <cmath>
 #include <stdexcept>
 
 namespace velumo {
@@ -100,7 +100,7 @@ bool RouteCalculationProperties::isOptionOn(RouteOption option) const
 
 QString RouteCalculationProperties::distanceText() const
 {
-    return QString::number(std::llround(m_configuration->distanceSearchChargingStationsinKm));
+    return fixedText(m_configuration->distanceSearchChargingStationsinKm, 0);
 }
 
 QCoro::Task<> RouteCalculationProperties::loadNetworkList()
@@ -199,14 +199,12 @@ void RouteCalculationProperties::setBike(bool bike)
 
 void RouteCalculationProperties::submitDistance(const QString &text)
 {
-    // The whole text, with a decimal point; QString::toDouble takes no group separators and no comma.
-    bool ok = false;
-    const double km = text.toDouble(&ok);
-    if (!ok || !std::isfinite(km))
+    const std::optional<double> km = parseTypedDecimal(text);
+    if (!km)
         throw std::invalid_argument("Invalid number: \"" + text.toStdString() + "\"");
-    if (km <= 0.0) // every point of the line would become a search point
+    if (*km <= 0.0) // every point of the route's line would become a search point
         throw std::invalid_argument("The search distance must be above 0 km: \"" + text.toStdString() + "\"");
-    m_configuration->distanceSearchChargingStationsinKm = km;
+    m_configuration->distanceSearchChargingStationsinKm = *km;
     Q_EMIT changed();
 }
 

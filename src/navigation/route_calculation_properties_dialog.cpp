@@ -7,6 +7,7 @@
 #include "ui/app_text_field.h"
 #include "ui/app_text_styles.h"
 #include "ui/icon_button.h"
+#include "ui/screen_frame.h"
 #include "ui/ui_scale.h"
 
 #include <QCheckBox>
@@ -91,11 +92,9 @@ namespace {
 constexpr int kProviderListHeight = 300;
 constexpr int kResultListHeight = 200;
 
-QFrame *card(QWidget *parent)
+RoundedCard *card(QWidget *parent)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(u"propertiesCard"_s);
-    frame->setStyleSheet(u"QFrame#propertiesCard { background: rgba(63, 74, 114, 180); border-radius: 10px; }"_s);
+    auto *frame = new RoundedCard(AppColors::cardBackground, parent);
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(4);
@@ -174,7 +173,7 @@ QWidget *RouteCalculationPropertiesDialog::buildContent()
     layout->addWidget(divider);
 
     // Card 1: the distance between the charging searches along the route, taken on Enter only.
-    QFrame *distanceCard = card(column);
+    RoundedCard *distanceCard = card(column);
     AppTextFieldOptions distanceOptions;
     distanceOptions.label = texts.chargingSearchDistance;
     distanceOptions.keyboardType = KeyboardType::number;
@@ -185,7 +184,7 @@ QWidget *RouteCalculationPropertiesDialog::buildContent()
     layout->addWidget(distanceCard);
 
     // Card 2: the providers.
-    QFrame *providerCard = card(column);
+    RoundedCard *providerCard = card(column);
     auto *providerRows = new QWidget;
     auto *providerColumn = new QVBoxLayout(providerRows);
     providerColumn->setContentsMargins(0, 0, 0, 0);
@@ -204,7 +203,7 @@ QWidget *RouteCalculationPropertiesDialog::buildContent()
     layout->addWidget(providerCard);
 
     // Card 3: the search over GoingElectric's networks, the chosen ones as chips, the results.
-    QFrame *networkCard = card(column);
+    RoundedCard *networkCard = card(column);
     AppTextFieldOptions searchOptions;
     searchOptions.label = texts.pleaseSelect;
     searchOptions.icon = Icon::magnify;
@@ -232,7 +231,7 @@ QWidget *RouteCalculationPropertiesDialog::buildContent()
     layout->addWidget(networkCard);
 
     // Card 4: the power classes of the stations shown.
-    QFrame *powerCard = card(column);
+    RoundedCard *powerCard = card(column);
     const QString powerTexts[] = {texts.powerClassAc, texts.powerClassDc, texts.powerClassHpc};
     for (int i = 0; i < 3; ++i) {
         const PowerClass powerClass = powerClassAt(i);
@@ -246,7 +245,7 @@ QWidget *RouteCalculationPropertiesDialog::buildContent()
     layout->addWidget(powerCard);
 
     // Card 5: the speed cameras and the route options, then the bike.
-    QFrame *optionCard = card(column);
+    RoundedCard *optionCard = card(column);
     const QString optionTexts[] = {texts.showSpeedCamerasInOverview,
                                    texts.showSpeedCamerasInNavigation,
                                    texts.avoidFerries,
