@@ -16,6 +16,13 @@ int qtYear(int astronomical)
     return astronomical <= 0 ? astronomical - 1 : astronomical;
 }
 
+/** The years toIsoText writes: four digits, or a sign and six digits. */
+bool hasIsoYearText(int qtYearValue)
+{
+    const int year = astronomicalYear(qtYearValue);
+    return year >= -999999 && year <= 999999;
+}
+
 QString yearText(int qtYearValue)
 {
     const int year = astronomicalYear(qtYearValue);
@@ -181,7 +188,9 @@ std::optional<QDateTime> parseIsoText(QStringView text)
         return std::nullopt;
     QDateTime utc(date, time, Qt::UTC);
     utc = utc.addSecs(-offsetSeconds);
-    if (!utc.isValid())
+    // An offset can push the last or first hours of year ±999999 into a year of seven digits, whose
+    // text could not be read back once the date is written again.
+    if (!utc.isValid() || !hasIsoYearText(utc.date().year()))
         return std::nullopt;
     return utc;
 }

@@ -35,9 +35,9 @@ inline constexpr QStringView kEmptyBackendDateText = u"01.01.1900 00:00:00";
  *  blank) and "HH:mm", "HH:mm:ss" or "HH:mm:ss.f" with 1 to 9 fraction digits (kept to the
  *  millisecond, the rest cut off), then optionally "Z"/"z" or an offset "+HH:mm", "+HHmm", "+HH".
  *  A six-digit signed year is accepted as written by `toIsoText`. Without a zone the value is local
- *  time; with "Z" or an offset it is UTC (offsets applied). Anything else, and dates or times that do
- *  not exist (2023-02-29, 24:00), give nullopt. A local time inside a daylight-saving gap moves
- *  forward by the gap. */
+ *  time; with "Z" or an offset it is UTC (offsets applied). Anything else, dates or times that do not
+ *  exist (2023-02-29, 24:00), and an offset that moves the value out of the years ±999999 give nullopt.
+ *  A local time inside a daylight-saving gap moves forward by the gap. */
 [[nodiscard]] std::optional<QDateTime> parseIsoText(QStringView text);
 
 /** The backend's text: "dd.MM.yyyy HH:mm:ss" of the local date and time (no zone, no fraction). */

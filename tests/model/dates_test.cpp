@@ -48,6 +48,13 @@ private Q_SLOTS:
             << u"2024-07-03 14:05:09.5"_s << true << false << u"2024-07-03T14:05:09.500"_s;
         QTest::newRow("date-only") << u"2024-07-03"_s << true << false << u"2024-07-03T00:00:00.000"_s;
         QTest::newRow("year-zero") << u"0000-01-01T00:00:00.000"_s << true << false << u"0000-01-01T00:00:00.000"_s;
+        QTest::newRow("largest-year")
+            << u"+999999-12-31T23:59:59.999"_s << true << false << u"+999999-12-31T23:59:59.999"_s;
+        QTest::newRow("offset-into-six-digit-year")
+            << u"9999-12-31T23:59:59.999-01:00"_s << true << true << u"+010000-01-01T00:59:59.999Z"_s;
+        // Written back, these would need a seventh year digit, which no reader takes.
+        QTest::newRow("offset-past-largest-year") << u"+999999-12-31T23:59:59.999-14:00"_s << false << false << QString();
+        QTest::newRow("offset-past-smallest-year") << u"-999999-01-01T00:00:00+14:00"_s << false << false << QString();
         QTest::newRow("empty") << QString() << false << false << QString();
         QTest::newRow("garbage") << u"x"_s << false << false << QString();
         QTest::newRow("backend-pattern") << u"01.01.1900 00:00:00"_s << false << false << QString();
