@@ -1,5 +1,9 @@
 #include "auth/auth_session.h"
 
+#include <QtNumeric>
+
+#include <limits>
+
 namespace velumo {
 
 using namespace Qt::StringLiterals;
@@ -18,6 +22,16 @@ std::optional<qint64> integerOf(const Json &object, const char *key)
     if (it == object.end() || !it->is_number_integer())
         return std::nullopt;
     return it->get<qint64>();
+}
+
+/** `nowS` + `lifetimeS`, held inside the range of qint64: a lifetime too long to count with must not
+ *  wrap round into a session that expired long ago. */
+qint64 expiryAfter(qint64 nowS, qint64 lifetimeS)
+{
+    qint64 expiresAt = 0;
+    if (qAddOverflow(nowS, lifetimeS, &expiresAt))
+        return lifetimeS > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return expiresAt;
 }
 
 Failure invalid(const QString &what)
@@ -79,7 +93,7 @@ Result<AuthSession> sessionFromJson(Json json, qint64 nowS)
     else if (const auto exp = jwtExpiry(session.accessToken))
         session.expiresAt = *exp;
     else if (integerOf(json, "expires_in"))
-        session.expiresAt = nowS + session.expiresIn;
+        session.expiresAt = expiryAfter(nowS, session.expiresIn);
     else
         return invalid(u"no expiry"_s);
     json["expires_at"] = session.expiresAt;

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 
 using namespace velumo;
 using namespace Qt::StringLiterals;
@@ -157,6 +158,9 @@ private Q_SLOTS:
         QTest::newRow("expiry-from-lifetime")
             << QByteArray(R"({"access_token":"a","expires_in":60,"refresh_token":"r",)" + user + "}") << now + 60
             << QString();
+        QTest::newRow("lifetime-too-long-to-count")
+            << QByteArray(R"({"access_token":"a","expires_in":9223372036854775807,"refresh_token":"r",)" + user + "}")
+            << std::numeric_limits<qint64>::max() << QString();
         QTest::newRow("no-access-token") << QByteArray(R"({"refresh_token":"r",)" + user + "}") << qint64(0)
                                          << u"no access token"_s;
         QTest::newRow("no-refresh-token")
