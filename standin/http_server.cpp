@@ -168,6 +168,68 @@ bool jsonNestsDeeperThan(QByteArrayView text, int limit)
     return false;
 }
 
+HttpRequestRead readHttpRequest(QByteArrayView buffer)
+{
+    HttpRequestRead read;
+    const auto refuse = [&read](int status, QByteArray message) {
+        read.outcome = HttpRequestRead::Outcome::Refused;
+        read.status = status;
+        read.message = std::move(message);
+        return read;
+    };
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0) {
+        if (buffer.size() > kMaxHeaderBytes)
+            return refuse(431, "request header too large");
+        return read;
+    }
+    if (headerEnd > kMaxHeaderBytes)
+        return refuse(431, "request header too large");
+    const QList<QByteArray> lines = buffer.left(headerEnd).toByteArray().split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1."))
+        return refuse(400, "malformed request line");
+    HttpRequest &request = read.request;
+    request.method = requestLine[0];
+    const QByteArray target = requestLine[1];
+    const qsizetype question = target.indexOf('?');
+    request.path = QString::fromUtf8(QByteArray::fromPercentEncoding(question < 0 ? target : target.left(question)));
+    request.query = question < 0 ? QByteArray() : target.mid(question + 1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        if (line.isEmpty())
+            continue;
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return refuse(400, "malformed header line");
+        request.headers.append({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
+    }
+    if (!request.header("transfer-encoding").isEmpty())
+        return refuse(501, "chunked request bodies are not supported; send a Content-Length");
+    qsizetype contentLength = 0;
+    if (request.hasHeader("content-length")) {
+        bool ok = false;
+        contentLength = request.header("content-length").toLongLong(&ok);
+        if (!ok || contentLength < 0)
+            return refuse(400, "bad Content-Length");
+    }
+    if (contentLength > kMaxBodyBytes)
+        return refuse(413, "request body too large");
+    const qsizetype bodyStart = headerEnd + 4;
+    if (buffer.size() - bodyStart < contentLength) {
+        read.expectsContinue = request.header("expect").compare("100-continue", Qt::CaseInsensitive) == 0;
+        read.request = HttpRequest();
+        return read;
+    }
+    request.body = buffer.mid(bodyStart, contentLength).toByteArray();
+    read.length = bodyStart + contentLength;
+    const QByteArray connectionHeader = request.header("connection").toLower();
+    read.closeAfter = connectionHeader.contains("close") ||
+                      (requestLine[2] == "HTTP/1.0" && !connectionHeader.contains("keep-alive"));
+    read.outcome = HttpRequestRead::Outcome::Complete;
+    return read;
+}
+
 HttpResponse HttpResponse::json(int status, QByteArray body)
 {
     HttpResponse response;
@@ -517,74 +579,24 @@ private:
         // A client that does not read its answers gets no more until it does (bytesWritten resumes).
         if (m_socket->bytesToWrite() > kMaxUnreadAnswerBytes)
             return false;
-        const qsizetype headerEnd = m_buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0) {
-            if (m_buffer.size() > kMaxHeaderBytes)
-                fail(431, "request header too large");
+        HttpRequestRead read = readHttpRequest(m_buffer);
+        if (read.outcome == HttpRequestRead::Outcome::Refused) {
+            fail(read.status, read.message);
             return false;
         }
-        if (headerEnd > kMaxHeaderBytes) {
-            fail(431, "request header too large");
-            return false;
-        }
-        const QList<QByteArray> lines = m_buffer.left(headerEnd).split('\n');
-        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
-            fail(400, "malformed request line");
-            return false;
-        }
-        HttpRequest request;
-        request.method = requestLine[0];
-        const QByteArray target = requestLine[1];
-        const qsizetype question = target.indexOf('?');
-        request.path = QString::fromUtf8(QByteArray::fromPercentEncoding(question < 0 ? target : target.left(question)));
-        request.query = question < 0 ? QByteArray() : target.mid(question + 1);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            if (line.isEmpty())
-                continue;
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0) {
-                fail(400, "malformed header line");
-                return false;
-            }
-            request.headers.append({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
-        }
-        if (!request.header("transfer-encoding").isEmpty()) {
-            fail(501, "chunked request bodies are not supported; send a Content-Length");
-            return false;
-        }
-        qsizetype contentLength = 0;
-        if (request.hasHeader("content-length")) {
-            bool ok = false;
-            contentLength = request.header("content-length").toLongLong(&ok);
-            if (!ok || contentLength < 0) {
-                fail(400, "bad Content-Length");
-                return false;
-            }
-        }
-        if (contentLength > kMaxBodyBytes) {
-            fail(413, "request body too large");
-            return false;
-        }
-        const qsizetype bodyStart = headerEnd + 4;
-        if (m_buffer.size() - bodyStart < contentLength) {
-            if (!m_sentContinue && request.header("expect").compare("100-continue", Qt::CaseInsensitive) == 0) {
+        if (read.outcome == HttpRequestRead::Outcome::Incomplete) {
+            if (read.expectsContinue && !m_sentContinue) {
                 m_sentContinue = true;
                 m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
             }
             return false;
         }
-        request.body = m_buffer.mid(bodyStart, contentLength);
-        m_buffer.remove(0, bodyStart + contentLength);
+        m_buffer.remove(0, read.length);
         m_sentContinue = false;
-
-        const QByteArray connectionHeader = request.header("connection").toLower();
-        m_closeAfter = connectionHeader.contains("close") ||
-                       (requestLine[2] == "HTTP/1.0" && !connectionHeader.contains("keep-alive"));
-        m_head = request.method == "HEAD";
+        m_closeAfter = read.closeAfter;
+        m_head = read.request.method == "HEAD";
         m_busy = true;
-        dispatch(std::move(request));
+        dispatch(std::move(read.request));
         return true;
     }
 

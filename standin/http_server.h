@@ -35,6 +35,23 @@ struct HttpRequest {
     [[nodiscard]] QString queryItem(QStringView key) const;
 };
 
+/** What the start of a connection's buffer holds: a whole request, too few bytes yet, or bytes the
+ *  server refuses (answered with `status` and `message`, after which the connection is closed). */
+struct HttpRequestRead {
+    enum class Outcome { Incomplete, Complete, Refused };
+    Outcome outcome = Outcome::Incomplete;
+    HttpRequest request;          ///< Complete: the request
+    qsizetype length = 0;         ///< Complete: the bytes of its head and body, to take from the buffer
+    bool closeAfter = false;      ///< Complete: the connection closes after the answer
+    bool expectsContinue = false; ///< Incomplete: the head is whole and asks for "100 Continue"
+    int status = 0;               ///< Refused: the status to answer with
+    QByteArray message;           ///< Refused: the reason, for the answer's body
+};
+
+/** Reads the first request of a connection's buffer: an HTTP/1.x request line, header lines and
+ *  a body of Content-Length bytes (chunked bodies are refused). */
+[[nodiscard]] HttpRequestRead readHttpRequest(QByteArrayView buffer);
+
 /** Splits a raw query at "&" and the first "=" of each item and percent-decodes both sides as UTF-8.
  *  A "+" is a space, as in every form-encoded query and as the hosted REST interface reads it; a
  *  literal plus comes as "%2B". */
