@@ -1,5 +1,6 @@
 #include "auth/auth_request.h"
 
+#include "backend/answer_fields.h"
 #include "backend/rest_answer.h"
 #include "model/map_form.h"
 #include "platform/log.h"
@@ -34,14 +35,6 @@ QByteArray redirectQuery(const QString &redirectTo)
 Json meta()
 {
     return Json{{"captcha_token", nullptr}};
-}
-
-QString jsonText(const nlohmann::json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return {};
-    return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
 }
 
 } // namespace
@@ -111,13 +104,13 @@ Failure authFailure(const HttpAnswer &answer)
     QString text = u"HTTP %1"_s.arg(answer.status);
     const auto json = nlohmann::json::parse(answer.body.begin(), answer.body.end(), nullptr, false);
     if (json.is_object()) {
-        QString code = jsonText(json, "error_code");
+        QString code = answerFieldText(json, "error_code");
         if (code.isEmpty())
-            code = jsonText(json, "error");
-        QString message = jsonText(json, "msg");
+            code = answerFieldText(json, "error");
+        QString message = answerFieldText(json, "msg");
         for (const char *key : {"message", "error_description"})
             if (message.isEmpty())
-                message = jsonText(json, key);
+                message = answerFieldText(json, key);
         if (!code.isEmpty())
             text += u' ' + code;
         if (!message.isEmpty())

@@ -1,5 +1,7 @@
 #include "backend/rest_answer.h"
 
+#include "backend/answer_fields.h"
+#include "model/json_depth.h"
 #include "platform/log.h"
 
 #include <cmath>
@@ -9,16 +11,6 @@ namespace velumo {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString jsonText(const nlohmann::json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
-}
 
 QString shortened(QString text)
 {
@@ -69,6 +61,16 @@ Result<Rows> parseRows(QByteArrayView body)
     return rows;
 }
 
+QString answerFieldText(const nlohmann::json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null() || it->is_structured())
+        return {};
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    return QString::fromStdString(it->dump());
+}
+
 FailureKind failureKindForStatus(int status)
 {
     if (status == 401 || status == 403)
@@ -83,11 +85,11 @@ Failure restFailure(const HttpAnswer &answer)
     QString text = u"HTTP %1"_s.arg(answer.status);
     const auto json = nlohmann::json::parse(answer.body.begin(), answer.body.end(), nullptr, false);
     if (json.is_object()) {
-        const QString code = jsonText(json, "code");
-        QString message = jsonText(json, "message");
+        const QString code = answerFieldText(json, "code");
+        QString message = answerFieldText(json, "message");
         if (message.isEmpty())
-            message = jsonText(json, "msg");
-        const QString details = jsonText(json, "details");
+            message = answerFieldText(json, "msg");
+        const QString details = answerFieldText(json, "details");
         if (!code.isEmpty())
             text += u' ' + code;
         if (!message.isEmpty())

@@ -117,6 +117,11 @@ private Q_SLOTS:
                                             R"({"error":"invalid_grant","error_description":"Invalid Refresh Token"})")
                                      << u"HTTP 400 invalid_grant: Invalid Refresh Token"_s;
         QTest::newRow("no-body") << 503 << QByteArray() << u"HTTP 503"_s;
+        QTest::newRow("deeply-nested-code")
+            << 400
+            << QByteArray(R"({"error_code":)" + QByteArray(100000, '[') + QByteArray(100000, ']') +
+                          R"(,"msg":"Invalid login credentials"})")
+            << u"HTTP 400: Invalid login credentials"_s;
     }
     void describesServiceErrors()
     {

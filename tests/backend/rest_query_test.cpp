@@ -296,6 +296,12 @@ private Q_SLOTS:
         QTest::newRow("plain-text") << 502 << QByteArray("Bad Gateway") << int(FailureKind::Http)
                                     << u"HTTP 502: Bad Gateway"_s;
         QTest::newRow("no-body") << 500 << QByteArray() << int(FailureKind::Http) << u"HTTP 500"_s;
+        QTest::newRow("numeric-code") << 400 << QByteArray(R"({"code":42,"message":"odd"})") << int(FailureKind::Http)
+                                      << u"HTTP 400 42: odd"_s;
+        // Written out in full, a code nested this deep overflowed the stack.
+        QTest::newRow("deeply-nested-code")
+            << 500 << QByteArray(R"({"code":)" + QByteArray(100000, '[') + QByteArray(100000, ']') + R"(,"message":"boom"})")
+            << int(FailureKind::Http) << u"HTTP 500: boom"_s;
     }
     void describesErrorAnswers()
     {
