@@ -143,31 +143,6 @@ QList<std::pair<QString, QString>> parseQuery(QByteArrayView rawQuery)
     return items;
 }
 
-bool jsonNestsDeeperThan(QByteArrayView text, int limit)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 HttpRequestRead readHttpRequest(QByteArrayView buffer)
 {
     HttpRequestRead read;
@@ -185,7 +160,7 @@ HttpRequestRead readHttpRequest(QByteArrayView buffer)
     }
     if (headerEnd > kMaxHeaderBytes)
         return refuse(431, "request header too large");
-    const QList<QByteArray> lines = buffer.left(headerEnd).toByteArray().split('\n');
+    const QList<QByteArray> lines = buffer.first(headerEnd).toByteArray().split('\n');
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1."))
         return refuse(400, "malformed request line");
@@ -221,7 +196,7 @@ HttpRequestRead readHttpRequest(QByteArrayView buffer)
         read.request = HttpRequest();
         return read;
     }
-    request.body = buffer.mid(bodyStart, contentLength).toByteArray();
+    request.body = buffer.sliced(bodyStart, contentLength).toByteArray();
     read.length = bodyStart + contentLength;
     const QByteArray connectionHeader = request.header("connection").toLower();
     read.closeAfter = connectionHeader.contains("close") ||

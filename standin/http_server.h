@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/json_depth.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHostAddress>
@@ -60,13 +62,9 @@ struct HttpRequestRead {
 /** Whether a request path fits a route or fault pattern: the exact path, or a prefix ending with "*". */
 [[nodiscard]] bool pathMatches(const QString &pattern, const QString &path);
 
-/** The deepest nesting of arrays and objects a JSON request body may have. */
-constexpr int kMaxJsonDepth = 128;
-
-/** Whether JSON text nests arrays and objects deeper than `limit` (text inside strings aside).
- *  Such bodies are refused before they are parsed: copying or writing out a parsed value recurses
- *  once per level, so a body of a few hundred kilobytes could overflow the server thread's stack. */
-[[nodiscard]] bool jsonNestsDeeperThan(QByteArrayView text, int limit = kMaxJsonDepth);
+// JSON request bodies nested deeper than kMaxJsonDepth are refused before they are parsed
+// (jsonNestsDeeperThan, model/json_depth.h): copying or writing out a parsed value recurses once per
+// level, so a body of a few hundred kilobytes could overflow the server thread's stack.
 
 struct HttpResponse {
     int status = 200;

@@ -4,6 +4,7 @@
 #include "auth/pkce.h"
 #include "auth/pkce_file_storage.h"
 #include "backend/database_backend_supabase.h"
+#include "model/json_depth.h"
 #include "platform/async.h"
 #include "platform/log.h"
 
@@ -126,7 +127,7 @@ QCoro::Task<Result<std::optional<AuthUser>>> AuthClient::signUp(QString email, Q
     if (answer.value().status >= 300)
         co_return authFailure(answer.value());
     const QByteArray &body = answer.value().body;
-    auto json = Json::parse(body.begin(), body.end(), nullptr, false);
+    auto json = parseJsonOrDiscard(body);
     if (!json.is_object())
         co_return Failure{FailureKind::Parse, 0, u"the sign-up answer is not a JSON object"_s};
     if (json.contains("access_token")) {
@@ -193,7 +194,7 @@ QCoro::Task<Result<std::optional<AuthUser>>> AuthClient::updatePassword(QString 
     if (answer.value().status >= 300)
         co_return authFailure(answer.value());
     const QByteArray &body = answer.value().body;
-    const auto json = Json::parse(body.begin(), body.end(), nullptr, false);
+    const auto json = parseJsonOrDiscard(body);
     const auto user = userFromJson(json);
     if (user && m_session && m_session->user.id == user->id) {
         m_session->user = *user;

@@ -1,5 +1,7 @@
 #include "auth/auth_session.h"
 
+#include "model/json_depth.h"
+
 #include <QtNumeric>
 
 #include <limits>
@@ -50,7 +52,7 @@ std::optional<qint64> jwtExpiry(const QString &token)
         parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
-    const auto claims = Json::parse(decoded.decoded.begin(), decoded.decoded.end(), nullptr, false);
+    const auto claims = parseJsonOrDiscard(decoded.decoded);
     if (!claims.is_object())
         return std::nullopt;
     return integerOf(claims, "exp");
@@ -103,7 +105,7 @@ Result<AuthSession> sessionFromJson(Json json, qint64 nowS)
 
 Result<AuthSession> parseSession(QByteArrayView text, qint64 nowS)
 {
-    auto json = Json::parse(text.begin(), text.end(), nullptr, false);
+    auto json = parseJsonOrDiscard(text);
     if (json.is_discarded())
         return invalid(u"not JSON"_s);
     return sessionFromJson(std::move(json), nowS);

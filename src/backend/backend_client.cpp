@@ -1,5 +1,7 @@
 #include "backend/backend_client.h"
 
+#include "model/json_depth.h"
+
 #include <QNetworkAccessManager>
 
 #include <algorithm>
@@ -75,7 +77,7 @@ QCoro::Task<Result<Json>> BackendClient::callFunction(QString function, Json arg
     const QByteArray &body = answer.value().body;
     if (body.trimmed().isEmpty())
         co_return Json();
-    Json json = Json::parse(body.begin(), body.end(), nullptr, false);
+    Json json = parseJsonOrDiscard(body);
     if (json.is_discarded())
         co_return Failure{FailureKind::Parse, 0, u"the answer is not JSON"_s};
     co_return json;

@@ -1,5 +1,6 @@
 #include "backend/database_backend_supabase.h"
 
+#include "model/json_depth.h"
 #include "platform/log.h"
 #include "platform/service_settings.h"
 
@@ -76,6 +77,11 @@ std::unique_ptr<BackendClient> DatabaseBackendSupabase::_createClient()
 std::optional<Json> DatabaseBackendSupabase::_getMap(const QString &text) const
 {
     const QByteArray utf8 = text.toUtf8();
+    if (jsonNestsDeeperThan(utf8)) {
+        logOperationError(LogPrefix::DatabaseBackendSupabase, u"_getMap",
+                          u"the JSON text nests deeper than %1 levels"_s.arg(kMaxJsonDepth));
+        return std::nullopt;
+    }
     try {
         return Json::parse(utf8.begin(), utf8.end());
     } catch (const nlohmann::json::exception &error) {

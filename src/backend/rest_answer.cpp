@@ -46,7 +46,7 @@ QString findNonFinite(const Json &value, const QString &path)
 
 Result<Rows> parseRows(QByteArrayView body)
 {
-    auto json = Json::parse(body.begin(), body.end(), nullptr, false);
+    auto json = parseJsonOrDiscard(body);
     if (json.is_discarded())
         return Failure{FailureKind::Parse, 0, u"the answer is not JSON"_s};
     if (!json.is_array())

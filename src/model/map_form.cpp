@@ -1,6 +1,7 @@
 #include "model/map_form.h"
 
 #include "model/dates.h"
+#include "model/json_depth.h"
 
 #include <cmath>
 #include <limits>
@@ -59,8 +60,18 @@ QString fromStd(const std::string &text)
     return QString::fromStdString(text);
 }
 
+Json parseJsonOrDiscard(QByteArrayView text)
+{
+    if (jsonNestsDeeperThan(text))
+        return Json(Json::value_t::discarded);
+    return Json::parse(text.begin(), text.end(), nullptr, false);
+}
+
 Json parseJsonText(QByteArrayView text, std::string_view record)
 {
+    if (jsonNestsDeeperThan(text))
+        throw MapFormError(std::string(record), {},
+                           "JSON text nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception &error) {

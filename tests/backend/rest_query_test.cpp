@@ -1,6 +1,7 @@
 #include "backend/database_backend_supabase.h"
 #include "backend/rest_answer.h"
 #include "backend/rest_query.h"
+#include "model/json_depth.h"
 #include "support/log_capture.h"
 #include "support/test_data.h"
 
@@ -258,6 +259,14 @@ private Q_SLOTS:
         QTest::newRow("not-json") << QByteArray("[{") << -1 << u"not JSON"_s;
         QTest::newRow("object") << QByteArray(R"({"id":"a"})") << -1 << u"not a list"_s;
         QTest::newRow("row-not-object") << QByteArray(R"([{"id":"a"},3])") << -1 << u"/1:"_s;
+        // Parsed, the deep column was copied once per level as the row grew, and overflowed the stack.
+        QTest::newRow("deeply-nested-column")
+            << QByteArray(R"([{"map":)" + QByteArray(100000, '[') + QByteArray(100000, ']') + R"(,"id":"a"}])") << -1
+            << u"not JSON"_s;
+        QTest::newRow("nested-as-deep-as-allowed")
+            << QByteArray(R"([{"map":)" + QByteArray(kMaxJsonDepth - 2, '[') + QByteArray(kMaxJsonDepth - 2, ']') +
+                          R"(,"id":"a"}])")
+            << 1 << QString();
     }
     void readsRows()
     {

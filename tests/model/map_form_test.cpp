@@ -1,5 +1,7 @@
 #include "model/map_form.h"
 
+#include "model/json_depth.h"
+
 #include <QtTest>
 
 #include <cmath>
@@ -234,6 +236,12 @@ private Q_SLOTS:
             QVERIFY(error.key().empty());
         }
         QVERIFY_THROWS_EXCEPTION(MapFormError, (void)parseJsonText("{\"a\":NaN}", "Sample"));
+        // Deeper text is refused before parsing: parsing it overflowed the stack.
+        const QByteArray deep = "{\"a\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + ",\"b\":1}";
+        QVERIFY_THROWS_EXCEPTION(MapFormError, (void)parseJsonText(deep, "Sample"));
+        QVERIFY(parseJsonOrDiscard(deep).is_discarded());
+        const QByteArray deepInText = "{\"a\":\"" + QByteArray(1000, '[') + "\"}";
+        QCOMPARE(parseJsonText(deepInText, "Sample")["a"].get<std::string>().size(), std::size_t(1000));
     }
 };
 
