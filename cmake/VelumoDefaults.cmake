@@ -13,6 +13,14 @@ function(velumo_target_defaults target)
         target_compile_options(${target} PRIVATE -fsanitize=${_san} -fno-omit-frame-pointer)
         target_link_options(${target} PRIVATE -fsanitize=${_san})
     endif()
+    if(VELUMO_FUZZ)
+        # Coverage for libFuzzer in every library; a finding of a sanitizer stops the run. clang 14
+        # cannot emit the function-type check of UBSan for coroutines ("Cannot represent a difference
+        # across sections") together with coverage, so that one check is left out.
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link -fno-sanitize-recover=all
+                                                 -fno-sanitize=function)
+        target_link_options(${target} PRIVATE -fno-sanitize-recover=all)
+    endif()
 endfunction()
 
 # velumo_add_test(name SOURCES a.cpp ... LIBS lib ... [LABELS x] [SERIAL] [TIMEOUT s])
