@@ -42,6 +42,10 @@ std::optional<QString> SettingsPreferences::getString(const QString &key) const
 
 void SettingsPreferences::setString(const QString &key, const QString &value)
 {
+    // A value already stored is not written again: every start sets the language it has just read,
+    // and writing the file back blocks the UI thread on the disk for nothing.
+    if (const QVariant stored = m_settings->value(key); stored.isValid() && stored.toString() == value)
+        return;
     m_settings->setValue(key, value);
     syncOrReport(*m_settings, u"write"_s, key);
 }

@@ -20,7 +20,8 @@ public:
     virtual void remove(const QString &key) = 0;
 };
 
-/** Preferences in the INI file "preferences.ini" of the application's config folder. */
+/** Preferences in the INI file "preferences.ini" of the application's config folder. Each change is
+ *  written through at once; setting the value a key already holds writes nothing. */
 class SettingsPreferences final : public Preferences {
 public:
     /** Opens the file; an empty path means the default location. */

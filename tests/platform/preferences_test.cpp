@@ -52,6 +52,21 @@ private Q_SLOTS:
         QVERIFY(capture.errors().last().contains(u"Preferences - removal of routeData"_s));
     }
 
+    void unchangedValueIsNotWrittenAgain()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"preferences.ini"_s);
+        SettingsPreferences preferences(path);
+        preferences.setString(u"lastLanguage"_s, u"de"_s);
+        QVERIFY(QFile::remove(path));
+        // The same value again leaves the disk alone; a new one (an empty text too) is written.
+        preferences.setString(u"lastLanguage"_s, u"de"_s);
+        QVERIFY(!QFile::exists(path));
+        preferences.setString(u"lastLanguage"_s, QString());
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(SettingsPreferences(path).getString(u"lastLanguage"_s), std::optional<QString>(QString()));
+    }
+
     void writableFileLogsNothing()
     {
         QTemporaryDir dir;
