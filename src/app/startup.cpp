@@ -63,7 +63,8 @@ QCoro::Task<std::unique_ptr<TileStore>> openTileStore(QString path)
         appLogger()->error("startApplication - tile cache: cannot open {}", path);
         co_return std::unique_ptr<TileStore>();
     }
-    if (!co_await store->createStore(QString::fromLatin1(TileStore::kMapCacheStore))) {
+    const bool created = co_await store->createStore(QString::fromLatin1(TileStore::kMapCacheStore));
+    if (!created) {
         appLogger()->error("startApplication - tile cache: cannot create the store");
         co_return std::unique_ptr<TileStore>();
     }

@@ -141,7 +141,8 @@ QCoro::Task<> requirePermission(LocationService &location)
 
 QCoro::Task<> requireService(LocationService &location)
 {
-    if (!co_await location.isServiceEnabled())
+    const bool serviceOn = co_await location.isServiceEnabled(); // never inside the condition: see DEVELOPING.md
+    if (!serviceOn)
         throw PositionError(kServiceOffText);
 }
 
