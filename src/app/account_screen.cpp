@@ -84,16 +84,11 @@ void AccountScreen::setFrameShown(bool shown)
 
 void AccountScreen::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), AppColors::background);
-    if (!m_frameShown || m_background.isNull())
-        return;
-    // Cover the whole window, cropping what does not fit, centred.
-    const QSize scaled = m_background.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
-    const QRect target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
-                       scaled.height());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(target, m_background);
+    QPainter(this).fillRect(rect(), AppColors::background);
+    // Covers the whole window, cropping what does not fit; until the picture of this size is decoded,
+    // the one of the former size, or the plain background.
+    if (m_frameShown)
+        paintCentred(*this, m_background, Qt::KeepAspectRatioByExpanding);
 }
 
 void AccountScreen::showEvent(QShowEvent *event)

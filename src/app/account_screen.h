@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/account_view.h"
+#include "ui/asset_image.h"
 #include "ui/icons.h"
 
-#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -54,7 +54,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QPixmap m_background;
+    AssetImage m_background; ///< decoded when the frame is first painted, at the size it is painted
     LoadingOverlayHost *m_host = nullptr;
     QWidget *m_appBar = nullptr;
     QLabel *m_title = nullptr;

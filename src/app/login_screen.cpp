@@ -5,6 +5,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_text_field.h"
 #include "ui/app_text_styles.h"
+#include "ui/asset_image.h"
 #include "ui/icon_button.h"
 #include "ui/language_selector.h"
 #include "ui/ui_scale.h"
@@ -63,16 +64,27 @@ private:
     int m_angle = 0;
 };
 
+/** The logo, decoded at the size it is shown once the view is first painted (the form usually
+ *  replaces the waiting view before that). */
+class LogoView : public QWidget {
+public:
+    LogoView() : m_logo(u":/assets/icons/logo.png"_s) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override { paintCentred(*this, m_logo, Qt::KeepAspectRatio); }
+
+private:
+    AssetImage m_logo;
+};
+
 QWidget *makeWaitingView()
 {
     auto *view = new QWidget;
     view->setObjectName(u"loginWaitingView"_s);
     auto *column = new QVBoxLayout(view);
     column->addStretch();
-    auto *logo = new QLabel;
+    auto *logo = new LogoView;
     logo->setObjectName(u"loginLogo"_s);
-    logo->setPixmap(
-        QPixmap(u":/assets/icons/logo.png"_s).scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logo->setFixedSize(100, 100);
     column->addWidget(logo, 0, Qt::AlignHCenter);
     column->addSpacing(30);
@@ -81,7 +93,7 @@ QWidget *makeWaitingView()
     return view;
 }
 
-/** The title image, scaled down to fit its box whatever the box's size. */
+/** The title image, scaled down to fit its box whatever the box's size; decoded after its first paint. */
 class TitleImage : public QWidget {
 public:
     explicit TitleImage(QWidget *parent = nullptr) : QWidget(parent), m_image(u":/assets/images/app_title.png"_s)
@@ -94,19 +106,10 @@ public:
     [[nodiscard]] QSize sizeHint() const override { return {360, int(std::lround(110 * scaleSizedBoxHeight()))}; }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (m_image.isNull())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QSize fitted = m_image.size().scaled(size(), Qt::KeepAspectRatio);
-        painter.drawPixmap(QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted),
-                           m_image);
-    }
+    void paintEvent(QPaintEvent *) override { paintCentred(*this, m_image, Qt::KeepAspectRatio); }
 
 private:
-    QPixmap m_image;
+    AssetImage m_image;
 };
 
 } // namespace
