@@ -1,6 +1,7 @@
 #include "app/home_screen.h"
 #include "app/login_screen.h"
 #include "app/startup.h"
+#include "app/startup_probe.h"
 #include "auth/local_http_server.h"
 #include "core/global_data.h"
 #include "map/tile_layer.h"
@@ -52,6 +53,7 @@ int main(int argc, char *argv[])
     readLocalTimeZoneOnce(); // before any thread starts
     QCoreApplication::setApplicationName(QStringLiteral("Velumo"));
     GuardedApplication app(argc, argv);
+    installStartupProbe();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     // The redirect server of the account links: port 3000 unless the deployment names another.
