@@ -1,9 +1,11 @@
-// Building the calculated routes of a large Routes answer, with the energy of every leg including
-// elevation, against parsing the same answer's JSON alone. Goal: building and energy together cost
-// at most twice the parse.
+// The whole work of the app for one route calculation on a large Routes answer: building the
+// alternatives, sampling each line for its heights, building the elevation requests and reading their
+// recorded answers, and the energy of every leg; against parsing all the JSON involved (the Routes
+// answer and the elevation answers) alone. Goal: the work costs at most twice the parse.
 //
-// The answer is made here: three alternatives of about 1,000 km, each with four legs of 750 steps and
-// a line of 100,000 points (about 10 m apart), encoded as the service encodes them.
+// The answers are made here: three alternatives of about 1,000 km, each with four legs of 750 steps
+// and a line of 100,000 points (about 10 m apart), encoded as the service encodes them, and the
+// elevation answers of each alternative's samples, in batches as the app asks for them.
 
 #include "core/global_data.h"
 #include "model/car_data.h"
@@ -22,9 +24,11 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <span>
 #include <string>
 
 using namespace velumo;
@@ -53,10 +57,21 @@ nlohmann::json polylineJson(const QList<GeoPosition> &points)
     return nlohmann::json{{"encodedPolyline", encodePolyline(points)}};
 }
 
+/** The elevation service's answer for `batch`, as it answers. */
+std::string elevationAnswer(std::span<const GeoPosition> batch)
+{
+    nlohmann::json results = nlohmann::json::array();
+    for (const GeoPosition &p : batch)
+        results.push_back({{"elevation", terrainHeight(p)},
+                           {"location", {{"lat", p.latitude}, {"lng", p.longitude}}},
+                           {"resolution", 9.543951988220215}});
+    return nlohmann::json{{"results", std::move(results)}, {"status", "OK"}}.dump();
+}
+
 struct Fixture {
     std::string body;
-    QList<QList<double>> profileDistances; ///< per alternative
-    QList<QList<double>> profileHeights;
+    QList<QList<std::string>> elevationAnswers; ///< per alternative, one per batch of samples
+    qint64 elevationBytes = 0;
     RouteData request;
     CarData car;
 };
@@ -126,11 +141,13 @@ Fixture makeFixture()
                           {"routeToken", "CqMBCjsKCQoBMRIECgIQARIu" + std::to_string(k)},
                           {"routeLabels", {k == 0 ? "DEFAULT_ROUTE" : "DEFAULT_ROUTE_ALTERNATE"}}});
         const ElevationSamples samples = sampleRouteLine(routeLine);
-        QList<double> heights;
-        for (const GeoPosition &p : samples.positions)
-            heights.append(terrainHeight(p));
-        fixture.profileDistances.append(samples.distancesM);
-        fixture.profileHeights.append(heights);
+        QList<std::string> answers;
+        for (qsizetype first = 0; first < samples.positions.size(); first += kElevationBatchSize) {
+            const qsizetype count = std::min(kElevationBatchSize, samples.positions.size() - first);
+            answers.append(elevationAnswer({samples.positions.constData() + first, std::size_t(count)}));
+            fixture.elevationBytes += qint64(answers.back().size());
+        }
+        fixture.elevationAnswers.append(answers);
     }
     fixture.body = nlohmann::json{{"routes", std::move(routes)}}.dump();
 
@@ -155,14 +172,53 @@ const Fixture &fixture()
     return f;
 }
 
+qint64 allBytes()
+{
+    return qint64(fixture().body.size()) + fixture().elevationBytes;
+}
+
 void parseJsonOnly(benchmark::State &state)
 {
-    const std::string &body = fixture().body;
+    const Fixture &f = fixture();
     for (auto _ : state) {
-        auto json = nlohmann::json::parse(body);
+        auto json = nlohmann::json::parse(f.body);
         benchmark::DoNotOptimize(json);
+        for (const QList<std::string> &answers : f.elevationAnswers) {
+            for (const std::string &answer : answers) {
+                auto elevation = nlohmann::json::parse(answer);
+                benchmark::DoNotOptimize(elevation);
+            }
+        }
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * allBytes());
+}
+
+/** What the app does for the heights of one alternative, with the service's recorded answers: samples
+ *  the line, builds the request of each batch and reads its answer. False when an answer does not read. */
+bool readElevationProfile(RouteData &route, const QList<std::string> &answers)
+{
+    const ElevationSamples samples = sampleRouteLine(route.routePolyline->points);
+    const QUrl service(QStringLiteral("https://maps.googleapis.com"));
+    const QString key = QStringLiteral("bench-key");
+    QList<double> heights;
+    heights.reserve(samples.positions.size());
+    qsizetype batchIndex = 0;
+    for (qsizetype first = 0; first < samples.positions.size(); first += kElevationBatchSize, ++batchIndex) {
+        const qsizetype count = std::min(kElevationBatchSize, samples.positions.size() - first);
+        const std::span<const GeoPosition> batch(samples.positions.constData() + first, std::size_t(count));
+        const HttpCall call = buildElevationCall(service, key, batch);
+        benchmark::DoNotOptimize(call);
+        if (batchIndex >= answers.size())
+            return false;
+        const std::string &answer = answers[batchIndex];
+        const auto batchHeights = parseElevationAnswer(QByteArrayView(answer.data(), qsizetype(answer.size())), count);
+        if (!batchHeights.ok())
+            return false;
+        heights.append(batchHeights.value());
+    }
+    route.elevationProfileDistances = samples.distancesM;
+    route.elevationProfileHeights = std::move(heights);
+    return true;
 }
 
 void buildRoutesWithEnergy(benchmark::State &state)
@@ -182,15 +238,17 @@ void buildRoutesWithEnergy(benchmark::State &state)
         }
         for (qsizetype k = 0; k < alternatives.value().size(); ++k) {
             RouteData &alternative = alternatives.value()[k];
-            alternative.elevationProfileDistances = f.profileDistances[k];
-            alternative.elevationProfileHeights = f.profileHeights[k];
+            if (!alternative.routePolyline || !readElevationProfile(alternative, f.elevationAnswers[k])) {
+                state.SkipWithError("the heights of an alternative do not read");
+                return;
+            }
             consumptionCalculationWithElevation(f.car, alternative, 1.0);
         }
         setCalculatedRoutes(alternatives.value());
         routeSetAsCurrent(alternatives.value().front());
         benchmark::DoNotOptimize(alternatives.value().back().routePoints.back().consumptionToReachInKwH);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.body.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * allBytes());
 }
 
 BENCHMARK(parseJsonOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -206,8 +264,10 @@ int main(int argc, char **argv)
         return 1;
     (void)fixture();
     bench::RatioReporter reporter("parseJsonOnly", "buildRoutesWithEnergy", 2.0, [](double parseMs, double buildMs) {
-        return "answer: " + bench::oneDecimal(double(fixture().body.size()) / 1e6) + " MB; parse alone " +
-               bench::oneDecimal(parseMs) + " ms; building with energy " + bench::oneDecimal(buildMs) + " ms";
+        return "answers: routes " + bench::oneDecimal(double(fixture().body.size()) / 1e6) + " MB, elevation " +
+               bench::oneDecimal(double(fixture().elevationBytes) / 1e6) + " MB; parse alone " +
+               bench::oneDecimal(parseMs) + " ms; building with heights and energy " + bench::oneDecimal(buildMs) +
+               " ms";
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
