@@ -81,6 +81,9 @@ Json parseJsonText(QByteArrayView text, std::string_view record)
 
 nlohmann::json parseAnswerText(QByteArrayView text, std::string_view record)
 {
+    if (jsonNestsDeeperThan(text))
+        throw MapFormError(std::string(record), {},
+                           "JSON text nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     try {
         return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception &error) {

@@ -240,6 +240,8 @@ private Q_SLOTS:
         const QByteArray deep = "{\"a\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + ",\"b\":1}";
         QVERIFY_THROWS_EXCEPTION(MapFormError, (void)parseJsonText(deep, "Sample"));
         QVERIFY(parseJsonOrDiscard(deep).is_discarded());
+        QVERIFY_THROWS_EXCEPTION(MapFormError, (void)parseAnswerText(deep, "Sample"));
+        QCOMPARE(parseAnswerText("{\"a\":[[1]]}", "Sample")["a"][0][0].get<int>(), 1);
         const QByteArray deepInText = "{\"a\":\"" + QByteArray(1000, '[') + "\"}";
         QCOMPARE(parseJsonText(deepInText, "Sample")["a"].get<std::string>().size(), std::size_t(1000));
     }
