@@ -3,6 +3,7 @@
 #include "navigation/map_screen.h"
 #include "screens/car/car_list_screen.h"
 #include "screens/places/places_screen.h"
+#include "screens/triplog/triplog_list_screen.h"
 
 namespace velumo {
 
@@ -20,6 +21,8 @@ HomePageFactory defaultHomePages()
             return new MapScreen();
         if (page == HomePage::cars)
             return new CarListScreen();
+        if (page == HomePage::triplog)
+            return new TriplogListScreen();
         if (page == HomePage::places)
             return new PlacesScreen();
         return nullptr;
