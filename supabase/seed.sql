@@ -308,3 +308,121 @@ VALUES ('a11ce000-0000-4000-8000-000000000001', 'a11ce000-0001-4000-8000-0000000
         'Schillerstraße 14, Memmingen', 'Laden Memmingen', 'Memmingen', 1, '40283', '', '', 'IconData(U+0F5E7)'),
        ('be000000-0000-4000-8000-000000000003', 'be000000-0003-4000-8000-000000000003', 2, 47.7267, 10.3139, '',
         'Residenzplatz 2, 87435 Kempten', 'Kempten', 'Kempten', 0, '', '', '', 'IconData(U+0F041)');
+
+-- ---------------------------------------------------------------------------------------------------
+-- Trip logs of Anna and Ben: a year of drives (2026), 300 each, one a day, on the six routes each of
+-- them drives most, some with a charging stop. Per car the odometer runs on from trip to trip and ends at the
+-- car's mileage; the state of charge falls by each leg's energy at the car's consumption (varied a
+-- little per trip) and rises at a charging stop; a trip's consumption is the share of the battery its
+-- legs used. The trip logs change as they end, so the tab's oldest-first order is the order driven.
+-- Station types: 0 destination, 1 charging stop, 2 start.
+-- ---------------------------------------------------------------------------------------------------
+CREATE TEMPORARY TABLE seed_trips ON COMMIT DROP AS
+WITH routes (owner, route, car, plate, car_name, car_description, car_mileage, battery, per100, name, reason,
+             trip_type, from_address, from_lat, from_lng, to_address, to_lat, to_lng, km, stop_name, stop_km,
+             color) AS (
+    VALUES
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 0, 'zoe', 'S-VM 2204', 'Zoe', 'Zoe R135 Z.E. 50', 38210.0, 52.0, 16.5,
+     'Office Böblingen', 'Project work at the office', 'office', 'Hauptstraße 1, 70173 Stuttgart', 48.7784, 9.1800,
+     'Konrad-Zuse-Straße 4, 71034 Böblingen', 48.6833, 9.0110, 24.0, NULL, NULL, 'FF27385C'),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 1, 'zoe', 'S-VM 2204', 'Zoe', 'Zoe R135 Z.E. 50', 38210.0, 52.0, 16.5,
+     'Shopping in Esslingen', 'Weekly shopping', 'privat', 'Hauptstraße 1, 70173 Stuttgart', 48.7784, 9.1800,
+     'Bahnhofstraße 2, 73728 Esslingen', 48.7394, 9.3047, 14.0, NULL, NULL, 'FF2B5462'),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 2, 'zoe', 'S-VM 2204', 'Zoe', 'Zoe R135 Z.E. 50', 38210.0, 52.0, 16.5,
+     'Customer in Ulm', 'Customer visit', 'office', 'Hauptstraße 1, 70173 Stuttgart', 48.7784, 9.1800,
+     'Münsterplatz 1, 89073 Ulm', 48.3985, 9.9916, 93.0, 'Charging at Aichelberg', 41.0, 'FF4A3B6B'),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 3, 'model3', 'S-VM 7500', 'Model 3', 'Model 3 Long Range', 61480.0, 75.0,
+     15.5, 'Trade fair Heilbronn', 'Trade fair', 'office', 'Hauptstraße 1, 70173 Stuttgart', 48.7784, 9.1800,
+     'Europaplatz 1, 74076 Heilbronn', 49.1427, 9.2109, 54.0, NULL, NULL, 'FF8E3B46'),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 4, 'model3', 'S-VM 7500', 'Model 3', 'Model 3 Long Range', 61480.0, 75.0,
+     15.5, 'Weekend at Lake Constance', 'Weekend trip', 'privat', 'Hauptstraße 1, 70173 Stuttgart', 48.7784, 9.1800,
+     'Hafenstraße 6, 88045 Friedrichshafen', 47.6543, 9.4790, 170.0, 'Charging at Tuningen', 98.0, 'FF2E7D9A'),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 5, 'zoe', 'S-VM 2204', 'Zoe', 'Zoe R135 Z.E. 50', 38210.0, 52.0, 16.5,
+     'Friends in Tübingen', 'Visiting friends', 'privat', 'Hauptstraße 1, 70173 Stuttgart', 48.7784, 9.1800,
+     'Am Markt 1, 72070 Tübingen', 48.5200, 9.0556, 45.0, NULL, NULL, 'FF2B5462'),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 0, 'id3', 'M-BD 358', 'ID.3', 'ID.3 Pro Performance', 24950.0, 58.0, 16.8,
+     'Büro Garching', 'Arbeit im Büro', 'office', 'Marienplatz 2, 80331 München', 48.1374, 11.5755,
+     'Lichtenbergstraße 8, 85748 Garching', 48.2649, 11.6713, 22.0, NULL, NULL, 'FF27385C'),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 1, 'id3', 'M-BD 358', 'ID.3', 'ID.3 Pro Performance', 24950.0, 58.0, 16.8,
+     'Starnberger See', 'Ausflug', 'privat', 'Marienplatz 2, 80331 München', 48.1374, 11.5755,
+     'Seepromenade 1, 82319 Starnberg', 47.9990, 11.3434, 30.0, NULL, NULL, 'FF2E7D9A'),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 2, 'id3', 'M-BD 358', 'ID.3', 'ID.3 Pro Performance', 24950.0, 58.0, 16.8,
+     'Kunde in Augsburg', 'Kundentermin', 'office', 'Marienplatz 2, 80331 München', 48.1374, 11.5755,
+     'Rathausplatz 2, 86150 Augsburg', 48.3689, 10.8987, 75.0, 'Laden in Adelzhausen', 38.0, 'FF4A3B6B'),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 3, 'ioniq5', 'M-IQ 5200', 'Ioniq 5', 'Ioniq 5 AWD 77 kWh', 9870.0, 74.0,
+     19.0, 'Familie in Rosenheim', 'Familienbesuch', 'privat', 'Marienplatz 2, 80331 München', 48.1374, 11.5755,
+     'Max-Josefs-Platz 1, 83022 Rosenheim', 47.8561, 12.1289, 65.0, NULL, NULL, 'FF8E3B46'),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 4, 'ioniq5', 'M-IQ 5200', 'Ioniq 5', 'Ioniq 5 AWD 77 kWh', 9870.0, 74.0,
+     19.0, 'Wochenende in Garmisch', 'Wandern in den Bergen', 'privat', 'Marienplatz 2, 80331 München', 48.1374,
+     11.5755, 'Richard-Strauss-Platz 1, 82467 Garmisch-Partenkirchen', 47.4921, 11.0958, 90.0, 'Laden in Murnau',
+     50.0, 'FF2E7D9A'),
+    ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 5, 'id3', 'M-BD 358', 'ID.3', 'ID.3 Pro Performance', 24950.0, 58.0, 16.8,
+     'Messe Freising', 'Messebesuch', 'office', 'Marienplatz 2, 80331 München', 48.1374, 11.5755,
+     'Marienplatz 7, 85354 Freising', 48.4029, 11.7488, 40.0, NULL, NULL, 'FF4A3B6B')
+), trips AS (
+    SELECT r.*, o.driver, o.city, o.postcode, o.street, g,
+           md5('seed-trip-' || o.tag || '-' || g)::uuid::text AS trip_id,
+           -- One drive a day, six days in seven, leaving at the route's usual time.
+           date '2026-01-02' + ((g - 1) + (g - 1) / 6) * interval '1 day'
+               + (ARRAY[interval '7 hours 45 minutes', interval '16 hours 30 minutes', interval '8 hours',
+                        interval '9 hours 15 minutes', interval '9 hours', interval '14 hours 30 minutes'])[r.route + 1]
+               + (g % 4) * interval '5 minutes' AS started,
+           (r.per100 + (g % 5 - 2) * 0.4) / r.battery AS pct_per_km,
+           (95 - (g * 13) % 30)::double precision AS soc_start
+      FROM (VALUES ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'anna', 'Anna Demo', 'Stuttgart', '70173', 'Hauptstraße 1'),
+                   ('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'ben', 'Ben Demo', 'München', '80331', 'Marktplatz 2'))
+           AS o(owner, tag, driver, city, postcode, street)
+     CROSS JOIN generate_series(1, 300) AS g
+      JOIN routes r ON r.owner = o.owner AND r.route = (g * 5 + g / 7) % 6
+)
+SELECT t.*,
+       -- The odometer before this trip: the car's mileage less what it drove from here on.
+       t.car_mileage - sum(t.km) OVER (PARTITION BY t.owner, t.car ORDER BY t.g DESC) AS km_start,
+       t.started + (t.km / CASE WHEN t.km > 60 THEN 80.0 ELSE 45.0 END) * interval '1 hour'
+           + CASE WHEN t.stop_name IS NULL THEN interval '0' ELSE interval '25 minutes' END AS ended,
+       round((t.soc_start - coalesce(t.stop_km, 0) * t.pct_per_km)::numeric, 1)::double precision AS soc_at_stop,
+       least(95.0, round((t.soc_start - coalesce(t.stop_km, 0) * t.pct_per_km)::numeric, 1)::double precision + 30.0)
+           AS soc_after_stop
+  FROM trips t;
+
+INSERT INTO public."triplogs" ("id", "carDescription", "carName", "carMilage", "carPlateNumber", "distance",
+                               "driverCity", "driverName", "driverPostcode", "driverUserId", "endKmMileage",
+                               "consumptionSOC", "endTripDateTime", "changeDateTime", "fromPlaceLatitude",
+                               "fromPlaceLongitude", "name", "reasonForTrip", "startTripDateTime",
+                               "startKmMileage", "toPlaceLatitude", "toPlaceLongitude", "fromPlaceAddress",
+                               "toPlaceAddress", "tripLogType", "userId", "triplogColor", "tempTriplog",
+                               "driverAddress")
+SELECT trip_id, car_description, car_name, km_start + km, plate, km, city, driver, postcode, owner, km_start + km,
+       round((km * pct_per_km)::numeric, 1)::double precision,
+       to_char(ended, 'DD.MM.YYYY HH24:MI:SS'), to_char(ended + interval '5 minutes', 'DD.MM.YYYY HH24:MI:SS'),
+       from_lat, from_lng, name, reason, to_char(started, 'DD.MM.YYYY HH24:MI:SS'), km_start, to_lat, to_lng,
+       from_address, to_address, trip_type, owner, color, false, street
+  FROM seed_trips;
+
+INSERT INTO public."triplogsStations" ("id", "index", "triplogStationType", "triplogStationId", "name",
+                                       "socReached", "socLeaved", "distanceToTriplogStation",
+                                       "reachedTripStationDateTime", "leaveTripStationDateTime", "address",
+                                       "positionLat", "positionLng")
+SELECT trip_id, s.index, s.type, md5(trip_id || '-station-' || s.index), s.name, s.soc_reached, s.soc_left, s.km,
+       to_char(s.reached, 'DD.MM.YYYY HH24:MI:SS'), to_char(s.left_at, 'DD.MM.YYYY HH24:MI:SS'), s.address, s.lat,
+       s.lng
+  FROM seed_trips t
+ CROSS JOIN LATERAL (
+     SELECT 0 AS index, 2 AS type, t.from_address AS name, t.soc_start AS soc_reached, t.soc_start AS soc_left,
+            0.0::double precision AS km, t.started AS reached, t.started AS left_at, t.from_address AS address,
+            t.from_lat AS lat, t.from_lng AS lng
+     UNION ALL
+     SELECT 1, 1, t.stop_name, t.soc_at_stop, t.soc_after_stop, t.stop_km,
+            t.started + (t.stop_km / 80.0) * interval '1 hour',
+            t.started + (t.stop_km / 80.0) * interval '1 hour' + interval '25 minutes', t.stop_name,
+            t.from_lat + (t.to_lat - t.from_lat) * t.stop_km / t.km, t.from_lng + (t.to_lng - t.from_lng) * t.stop_km / t.km
+      WHERE t.stop_name IS NOT NULL
+     UNION ALL
+     SELECT CASE WHEN t.stop_name IS NULL THEN 1 ELSE 2 END, 0, t.to_address,
+            round((CASE WHEN t.stop_name IS NULL THEN t.soc_start - t.km * t.pct_per_km
+                        ELSE t.soc_after_stop - (t.km - t.stop_km) * t.pct_per_km END)::numeric, 1)::double precision,
+            round((CASE WHEN t.stop_name IS NULL THEN t.soc_start - t.km * t.pct_per_km
+                        ELSE t.soc_after_stop - (t.km - t.stop_km) * t.pct_per_km END)::numeric, 1)::double precision,
+            t.km, t.ended, t.ended, t.to_address, t.to_lat, t.to_lng
+ ) AS s;
+-- --------------------------------------------------------------------------- end of the trip logs ---
