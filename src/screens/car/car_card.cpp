@@ -9,6 +9,7 @@
 #include "ui/picture_image.h"
 #include "ui/app_text_styles.h"
 #include "ui/icon_button.h"
+#include "ui/list_tab_parts.h"
 #include "ui/ui_scale.h"
 
 #include <QHBoxLayout>
@@ -80,18 +81,7 @@ void CarCard::build()
     const CarData &car = *m_car;
     const bool active = isActiveCar(car.id);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(6, 6, 9, 10);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
-    outer->addWidget(scroll);
-    auto *content = new QWidget;
-    scroll->setWidget(content);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(8, 8, 8, 8);
+    QVBoxLayout *column = addScrollingColumn(this);
     column->setSpacing(6);
 
     auto *header = new QHBoxLayout;

@@ -11,6 +11,7 @@ class AppTextField;
 class CardRow;
 class IconButton;
 class PlaceTile;
+class SearchCard;
 
 /** The "Places" tab of the home screen: its app bar with the four type buttons, "all places" and
  *  "new place", a search card whose field filters on Enter only (with a clear button), and the row of
@@ -54,7 +55,7 @@ private:
 
     PlacesScreenController *m_controller;
     AppBar *m_appBar;
-    RoundedCard *m_searchCard;
+    SearchCard *m_searchCard;
     AppTextField *m_searchField;
     IconButton *m_clear;
     QList<IconButton *> m_barButtons;

@@ -12,6 +12,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/color_picker_dialog.h"
 #include "ui/icon_button.h"
+#include "ui/list_tab_parts.h"
 #include "ui/picture_image.h"
 #include "ui/scale_transition.h"
 #include "ui/shared_dialogs.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,15 +47,6 @@ constexpr TriplogType kTypesInOrder[] = {TriplogType::privat, TriplogType::offic
 int scaled(double size, double factor)
 {
     return int(std::lround(size * factor));
-}
-
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(u"background: white; border: none;"_s);
-    return line;
 }
 
 QLabel *plainLabel(const QString &text = {})
@@ -126,20 +117,7 @@ TriplogEditScreen::TriplogEditScreen(const Triplog &triplog, std::function<void(
     column->addLayout(cardMargin, 1);
 
     // The editor is longer than a window: its column scrolls inside the card.
-    auto *outer = new QVBoxLayout(m_card);
-    outer->setContentsMargins(6, 6, 9, 10);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
-    outer->addWidget(scroll);
-    auto *content = new QWidget;
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *body = new QVBoxLayout(content);
-    body->setContentsMargins(8, 8, 8, 8);
+    QVBoxLayout *body = addScrollingColumn(m_card);
     body->setSpacing(6);
 
     const auto heading = [&](const QString &text) {
@@ -148,7 +126,7 @@ TriplogEditScreen::TriplogEditScreen(const Triplog &triplog, std::function<void(
         label->setObjectName(u"triplogEditHeading"_s);
         body->addSpacing(6);
         body->addWidget(label);
-        body->addWidget(divider());
+        body->addWidget(whiteDivider());
     };
     const auto icon = [&](Icon glyph, int size) {
         auto *view = new IconView(glyph, size);
@@ -180,7 +158,7 @@ TriplogEditScreen::TriplogEditScreen(const Triplog &triplog, std::function<void(
     m_name = field(texts.tripName, controller->nameText(), KeyboardType::text, std::nullopt, nullptr,
                    "triplogNameField");
     body->addWidget(m_name);
-    body->addWidget(divider());
+    body->addWidget(whiteDivider());
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     m_color = new IconButton(Icon::colour, kButtonIcon);
@@ -253,14 +231,14 @@ TriplogEditScreen::TriplogEditScreen(const Triplog &triplog, std::function<void(
     m_endMileage = field(texts.mileageAtEnd, controller->endMileageText(), KeyboardType::number,
                          Icon::carCruiseControl, kmSuffix(), "endMileageField");
     narrow(m_endMileage);
-    body->addWidget(divider());
+    body->addWidget(whiteDivider());
     m_startDate = field(texts.dateLabel, controller->startDateText(), KeyboardType::number, Icon::calendar, nullptr,
                         "startDateField");
     narrow(m_startDate);
     m_endDate = field(texts.dateLabel, controller->endDateText(), KeyboardType::number, Icon::calendar, nullptr,
                       "endDateField");
     narrow(m_endDate);
-    body->addWidget(divider());
+    body->addWidget(whiteDivider());
     m_startSearch = field(texts.tripStart, controller->startSearchText(), KeyboardType::text, Icon::homeSearch,
                           nullptr, "startSearchField");
     narrow(m_startSearch);

@@ -8,6 +8,7 @@
 #include "ui/app_text_field.h"
 #include "ui/card_row.h"
 #include "ui/icon_button.h"
+#include "ui/list_tab_parts.h"
 #include "ui/scale_transition.h"
 #include "ui/ui_scale.h"
 
@@ -25,7 +26,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kBarIcon = 30;
-constexpr int kSearchCardHeight = 80;
 
 int scaled(double size, double factor)
 {
@@ -51,21 +51,11 @@ TriplogListScreen::TriplogListScreen(QWidget *parent)
     connect(m_new, &IconButton::clicked, this, [this] { openEditor(Triplog::init()); });
     column->addWidget(m_appBar);
 
-    m_searchCard = new RoundedCard(AppColors::cardBackground);
+    m_searchCard = new SearchCard(&m_controller->search());
     m_searchCard->setObjectName(u"triplogSearchCard"_s);
-    auto *cardLayout = new QVBoxLayout(m_searchCard);
-    cardLayout->setContentsMargins(10, 4, 13, 8);
-    m_clear = new IconButton(Icon::closeCircleOutline, 24);
-    m_clear->setObjectName(u"clearSearchButton"_s);
-    AppTextFieldOptions options;
-    options.label = texts.search;
-    options.controller = &m_controller->search();
-    options.icon = Icon::homeSearch;
-    options.showIcon = true;
-    options.suffix = m_clear;
-    m_searchField = new AppTextField(options);
+    m_searchField = m_searchCard->field();
     m_searchField->setObjectName(u"triplogSearchField"_s);
-    cardLayout->addWidget(m_searchField);
+    m_clear = m_searchCard->clearButton();
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(10, 10, 10, 0);
     searchRow->addWidget(m_searchCard);
@@ -95,8 +85,7 @@ void TriplogListScreen::refreshTriplogList()
 void TriplogListScreen::applyScale()
 {
     m_new->setGlyphSize(scaled(kBarIcon, scaleIcon()));
-    m_clear->setGlyphSize(scaled(24, scaleIcon()));
-    m_searchCard->setFixedHeight(scaled(kSearchCardHeight, scaleSizedBoxHeight()));
+    m_searchCard->applyScale();
     // As wide as the window in design units: the whole width at the design size.
     const int windowWidth = window() != nullptr ? window()->width() : width();
     m_row->setCardWidth(std::max(1, int(std::lround(windowWidth / scaleSizedBoxWidth()))));

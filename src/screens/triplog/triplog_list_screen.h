@@ -8,6 +8,7 @@ namespace velumo {
 class AppTextField;
 class CardRow;
 class IconButton;
+class SearchCard;
 class TriplogTile;
 
 /** The "Trip log" tab of the home screen: its app bar with the "new entry" button, a search card
@@ -46,7 +47,7 @@ private:
     TriplogListController *m_controller;
     AppBar *m_appBar;
     IconButton *m_new;
-    RoundedCard *m_searchCard;
+    SearchCard *m_searchCard;
     AppTextField *m_searchField;
     IconButton *m_clear;
     CardRow *m_row;

@@ -4,12 +4,12 @@
 #include "screens/triplog/triplog_figures.h"
 #include "ui/app_text_styles.h"
 #include "ui/icon_button.h"
+#include "ui/list_tab_parts.h"
 #include "ui/ui_scale.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,15 +23,6 @@ namespace {
 
 constexpr int kIconSize = 22;
 
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(u"background: white; border: none;"_s);
-    return line;
-}
-
 } // namespace
 
 TriplogTile::TriplogTile(std::shared_ptr<Triplog> triplog, QWidget *parent)
@@ -42,21 +33,8 @@ TriplogTile::TriplogTile(std::shared_ptr<Triplog> triplog, QWidget *parent)
     const Triplog &entry = *m_triplog;
     const TriplogFigures figures = triplogFigures(entry);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(6, 6, 9, 10); // the card's inner margin beside its shadow
     // A trip with many stations is longer than the card: its column scrolls.
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
-    outer->addWidget(scroll);
-    auto *content = new QWidget;
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(8, 8, 8, 8);
+    QVBoxLayout *column = addScrollingColumn(this);
     column->setSpacing(4);
 
     m_name = addText(column, entry.name);
@@ -101,12 +79,12 @@ TriplogTile::TriplogTile(std::shared_ptr<Triplog> triplog, QWidget *parent)
     addHeading(column, texts.tripData);
     iconRow({{Icon::carCruiseControl, figures.distance}});
     addText(column, figures.mileages, Qt::AlignHCenter);
-    column->addWidget(divider());
+    column->addWidget(whiteDivider());
     iconRow({{Icon::calendar, figures.duration}});
     addText(column, figures.startDate, Qt::AlignHCenter);
     addText(column, u"  |  "_s, Qt::AlignHCenter);
     addText(column, figures.endDate, Qt::AlignHCenter);
-    column->addWidget(divider());
+    column->addWidget(whiteDivider());
 
     for (const TriplogStationFigures &station : figures.stations) {
         iconRow({{Icon::mapMarkerCheckOutline, QString()}});
@@ -144,7 +122,7 @@ void TriplogTile::addHeading(QVBoxLayout *column, const QString &heading)
     AppTextStyles::bodyBold().applyTo(title);
     title->setObjectName(u"triplogHeading"_s);
     m_headings.append(title);
-    column->addWidget(divider());
+    column->addWidget(whiteDivider());
 }
 
 QStringList TriplogTile::texts() const
