@@ -46,6 +46,20 @@ QSize storedSize(const QString &path)
 
 } // namespace
 
+QImage readAssetImage(const QString &path)
+{
+    // A reader left to detect the format asks every image-format plugin whether it can read the
+    // file, which loads all of them (and libtiff, libmng, lcms2, ...) before the built-in PNG reader
+    // gets a turn; at start-up that cost more than decoding the pictures. The assets are ours: their
+    // suffix says what they are.
+    const qsizetype dot = path.lastIndexOf(u'.');
+    const QByteArray suffix = dot < 0 ? QByteArray() : path.mid(dot + 1).toLatin1().toLower();
+    QImageReader reader(path, suffix);
+    if (suffix == "png")
+        reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 AssetImage::AssetImage(QString resource) : m_resource(std::move(resource)) {}
 
 QSize AssetImage::designSize() const
@@ -71,7 +85,7 @@ QImage AssetImage::decode(const QString &resource, QSize devicePixels)
     }
     if (chosen.isEmpty())
         return {};
-    QImage image = QImageReader(chosen).read();
+    QImage image = readAssetImage(chosen);
     if (image.isNull() || image.size() == devicePixels)
         return image;
     return image.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

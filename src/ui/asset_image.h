@@ -39,6 +39,10 @@ private:
     bool m_unreadable = false;
 };
 
+/** Reads an image of the assets whole, at its stored size. A PNG is read by the built-in reader
+ *  without loading the image-format plugins. */
+[[nodiscard]] QImage readAssetImage(const QString &path);
+
 /** Paints `image` centred in `widget`, scaled by `mode` to the widget's size (fitting inside it, or
  *  covering it and cropped); paints nothing until the image of that size is decoded. */
 void paintCentred(QWidget &widget, AssetImage &image, Qt::AspectRatioMode mode);

@@ -1,5 +1,7 @@
 #include "ui/loading_overlay.h"
 
+#include "ui/asset_image.h"
+
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
@@ -14,7 +16,7 @@ constexpr QRgb kRingColour = 0xFF27385C;
 
 const QPixmap &logoPixmap()
 {
-    static const QPixmap logo(u":/assets/icons/logo.png"_s);
+    static const QPixmap logo = QPixmap::fromImage(readAssetImage(u":/assets/icons/logo.png"_s));
     return logo;
 }
 } // namespace

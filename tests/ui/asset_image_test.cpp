@@ -49,6 +49,28 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(0, 0), colour);
     }
 
+    void readsAnAssetWholeByItsSuffix_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("png") << u"swatch.png"_s << QSize(2, 2);
+        QTest::newRow("png-at-twice") << u"swatch@2x.png"_s << QSize(4, 4);
+        QTest::newRow("jpeg-through-its-plugin") << u"photo.jpg"_s << QSize(3, 5);
+        QTest::newRow("missing") << u"nothing.png"_s << QSize();
+    }
+    void readsAnAssetWholeByItsSuffix()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QImage photo(3, 5, QImage::Format_RGB32);
+        photo.fill(Qt::green);
+        QVERIFY(photo.save(m_dir.filePath(u"photo.jpg"_s)));
+        const QImage image = readAssetImage(m_dir.filePath(name));
+        QCOMPARE(image.isNull(), !size.isValid());
+        if (size.isValid())
+            QCOMPARE(image.size(), size);
+    }
+
     void decodesAfterThePaintThatAsksAndRepaintsItsWidget()
     {
         QWidget owner;
