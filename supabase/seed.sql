@@ -426,3 +426,36 @@ SELECT trip_id, s.index, s.type, md5(trip_id || '-station-' || s.index), s.name,
             t.km, t.ended, t.ended, t.to_address, t.to_lat, t.to_lng
  ) AS s;
 -- --------------------------------------------------------------------------- end of the trip logs ---
+
+-- The routes Anna and Ben drove last, for the routes tab's second mode.
+INSERT INTO public."personalRoutesHeader" ("id", "userId", "routeName", "routeDescription", "routeCardColor",
+                                           "lastRoute", "lastDriven")
+VALUES ('a11ce000-0000-4000-8000-000000000011', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'Augsburg Town Hall', '',
+        'FF27385C', true, '15.12.2026 17:40:00'),
+       ('a11ce000-0000-4000-8000-000000000012', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'Ulm Minster', '',
+        'FF27385C', true, '10.12.2026 11:20:00'),
+       ('be000000-0000-4000-8000-000000000011', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'Augsburger Rathaus', '',
+        'FF27385C', true, '16.12.2026 07:50:00'),
+       ('be000000-0000-4000-8000-000000000012', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'Kempten', '',
+        'FF27385C', true, '08.12.2026 15:10:00');
+
+INSERT INTO public."personalRoutesPoints" ("id", "routePointId", "routePointNumber", "routePointLat",
+                                           "routePointLng", "routePointDescription", "routePointFormattedAddress",
+                                           "routePointName", "routePointInputName", "routePointType",
+                                           "chargingStationId", "chargingStationEnbwId", "placeId", "routePointIcon")
+VALUES ('a11ce000-0000-4000-8000-000000000011', 'a11ce000-0011-4000-8000-000000000001', 0, 48.7784, 9.1800, '',
+        'Hauptstraße 1, 70173 Stuttgart', 'Home', 'Home', 2, '', '', '', 'IconData(U+0F3C5)'),
+       ('a11ce000-0000-4000-8000-000000000011', 'a11ce000-0011-4000-8000-000000000002', 1, 48.3689, 10.8987, '',
+        'Rathausplatz 2, 86150 Augsburg', 'Augsburg Town Hall', 'Augsburg', 0, '', '', '', 'IconData(U+0F041)'),
+       ('a11ce000-0000-4000-8000-000000000012', 'a11ce000-0012-4000-8000-000000000001', 0, 48.7784, 9.1800, '',
+        'Hauptstraße 1, 70173 Stuttgart', 'Home', 'Home', 2, '', '', '', 'IconData(U+0F3C5)'),
+       ('a11ce000-0000-4000-8000-000000000012', 'a11ce000-0012-4000-8000-000000000002', 1, 48.3985, 9.9925, '',
+        'Münsterplatz 21, 89073 Ulm', 'Ulm Minster', 'Ulm Münster', 0, '', '', '', 'IconData(U+0F041)'),
+       ('be000000-0000-4000-8000-000000000011', 'be000000-0011-4000-8000-000000000001', 0, 48.1374, 11.5755, '',
+        'Marienplatz 2, 80331 München', 'Zuhause', 'Zuhause', 2, '', '', '', 'IconData(U+0F3C5)'),
+       ('be000000-0000-4000-8000-000000000011', 'be000000-0011-4000-8000-000000000002', 1, 48.3689, 10.8987, '',
+        'Rathausplatz 2, 86150 Augsburg', 'Augsburger Rathaus', 'Augsburg', 0, '', '', '', 'IconData(U+0F041)'),
+       ('be000000-0000-4000-8000-000000000012', 'be000000-0012-4000-8000-000000000001', 0, 48.1374, 11.5755, '',
+        'Marienplatz 2, 80331 München', 'Zuhause', 'Zuhause', 2, '', '', '', 'IconData(U+0F3C5)'),
+       ('be000000-0000-4000-8000-000000000012', 'be000000-0012-4000-8000-000000000002', 1, 47.7267, 10.3139, '',
+        'Residenzplatz 2, 87435 Kempten', 'Kempten', 'Kempten', 0, '', '', '', 'IconData(U+0F041)');

@@ -3,6 +3,7 @@
 #include "navigation/map_screen.h"
 #include "screens/car/car_list_screen.h"
 #include "screens/places/places_screen.h"
+#include "screens/route/personal_routes_screen.h"
 #include "screens/triplog/triplog_list_screen.h"
 
 namespace velumo {
@@ -19,6 +20,8 @@ HomePageFactory defaultHomePages()
     return [](HomePage page, HomeScreen &) -> QWidget * {
         if (page == HomePage::map)
             return new MapScreen();
+        if (page == HomePage::personalRoutes)
+            return new PersonalRoutesScreen();
         if (page == HomePage::cars)
             return new CarListScreen();
         if (page == HomePage::triplog)

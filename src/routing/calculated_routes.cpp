@@ -65,4 +65,26 @@ QCoro::Task<std::optional<QString>> computeCalculatedRoutesEnergy(QString logPre
     co_return std::nullopt;
 }
 
+QCoro::Task<RouteWithEnergy> calculateRouteWithEnergy(std::shared_ptr<RouteData> route,
+                                                      RouteConfiguration configuration, QString logPrefix)
+{
+    co_await routingCalculationsBackendGoogle().routingOverviewScreenCalculation(route, configuration);
+    RouteWithEnergy result;
+    result.energyError = co_await computeCalculatedRoutesEnergy(logPrefix);
+    // The current route is priced too, with the same car, unless the alternatives already failed.
+    result.current = globalLists().currentRoute;
+    if (!result.energyError) {
+        try {
+            co_await computeRouteEnergy(result.current);
+        } catch (const std::exception &error) {
+            appLogger()->error("{}: {}", logPrefix, error.what());
+            result.energyError = QString::fromUtf8(error.what());
+        }
+    }
+    routeSetMarkers(*result.current);
+    routeSetIcons(*result.current);
+    routeSetAsCurrent(*result.current);
+    co_return result;
+}
+
 } // namespace velumo

@@ -26,7 +26,8 @@ QList<std::shared_ptr<RouteData>> sharedRecords(QList<RouteData> routes)
 QCoro::Task<QList<std::shared_ptr<RouteData>>> reloadPersonalRoutes()
 {
     globalLists().personalRouteList = {};
-    QList<RouteData> routes = co_await databaseBackend().personalRoutesLoad(false);
+    // The routes of the mode the routes tab showed last, so a new home screen lists what its tab says.
+    QList<RouteData> routes = co_await databaseBackend().personalRoutesLoad(globalLists().lastRoutesShown);
     globalLists().personalRouteList = sharedRecords(std::move(routes));
     personalRoutesSetMarkers();
     co_return QList<std::shared_ptr<RouteData>>(globalLists().personalRouteList);

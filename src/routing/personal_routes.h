@@ -12,7 +12,8 @@ namespace velumo {
 
 // The stored routes of the global lists kept in step with the backend. UI thread only.
 
-/** `personalRouteList` becomes a new list of the signed-in user's personal routes (whatever
+/** `personalRouteList` becomes a new list of the signed-in user's routes of the mode the routes tab
+ *  showed last (`lastRoutesShown`: the last routes, else the personal routes; whatever
  *  `personalRoutesLoad` gave), with their markers and icons set (`personalRoutesSetMarkers`); gives
  *  the list. */
 QCoro::Task<QList<std::shared_ptr<RouteData>>> reloadPersonalRoutes();

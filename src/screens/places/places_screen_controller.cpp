@@ -149,22 +149,9 @@ QCoro::Task<> PlacesScreenController::calculatePlaceRoute(QString placeId, bool 
 
     std::optional<LoadingScope> loading;
     loading.emplace(m_view, this);
-    co_await routingCalculationsBackendGoogle().routingOverviewScreenCalculation(route, configuration);
-    std::optional<QString> energyError = co_await computeCalculatedRoutesEnergy(QString::fromLatin1(kLogPrefix));
-
-    // The current route becomes the tile's route; it gets the energy of its legs too.
-    const std::shared_ptr<RouteData> current = globalLists().currentRoute;
-    if (!energyError) {
-        try {
-            co_await computeRouteEnergy(current);
-        } catch (const std::exception &error) {
-            appLogger()->error("{}: {}", kLogPrefix, error.what());
-            energyError = QString::fromUtf8(error.what());
-        }
-    }
-    routeSetMarkers(*current);
-    routeSetIcons(*current);
-    routeSetAsCurrent(*current);
+    RouteWithEnergy result = co_await calculateRouteWithEnergy(route, configuration, QString::fromLatin1(kLogPrefix));
+    const std::shared_ptr<RouteData> current = result.current;
+    const std::optional<QString> energyError = result.energyError;
     if (!alive)
         co_return;
     m_tileRoutes[placeId].route = current;

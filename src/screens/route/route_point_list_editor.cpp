@@ -16,6 +16,31 @@ RoutePointListEditor::RoutePointListEditor(std::shared_ptr<RouteData> route, boo
         m_fields.append(new TextController(fieldsFromNames ? point.routePointName : QString(), this));
 }
 
+void RoutePointListEditor::replaceRoute(std::shared_ptr<RouteData> route)
+{
+    m_route = route ? std::move(route) : std::make_shared<RouteData>();
+    qDeleteAll(m_fields);
+    m_fields.clear();
+    for (qsizetype i = 0; i < m_route->routePoints.size(); ++i)
+        m_fields.append(new TextController(QString(), this));
+    normalizePointTypes();
+    Q_EMIT changed();
+}
+
+void RoutePointListEditor::dropVisitedPoints()
+{
+    QList<RoutePoint> &points = m_route->routePoints;
+    for (qsizetype i = points.size() - 1; i >= 1; --i) {
+        if (!points[i].visited)
+            continue;
+        points.removeAt(i);
+        // The fields stay beside their points, so the rows never read past the points.
+        if (i < m_fields.size())
+            delete m_fields.takeAt(i);
+    }
+    Q_EMIT changed();
+}
+
 int RoutePointListEditor::indexOf(const QString &routePointId) const
 {
     for (int i = 0; i < count(); ++i) {

@@ -65,6 +65,12 @@ public:
      *  "Current position", its coordinates untouched). The types are not normalised and the field is
      *  not changed. True when the point is now of a charging type. */
     bool applyTypeButton(int index);
+    /** Edits `route` from now on, with one empty field per point (the fields of the route before are
+     *  dropped); the types are given their positions' and the rows are built again. */
+    void replaceRoute(std::shared_ptr<RouteData> route);
+    /** Drops the points already reached, each with its field: every point from the second on whose
+     *  `visited` flag is set. The first point always stays; the types are left as they are. */
+    void dropVisitedPoints();
     /** Tells the rows to show the points again. */
     void rebuild() { Q_EMIT changed(); }
 

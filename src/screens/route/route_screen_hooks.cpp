@@ -3,6 +3,7 @@
 #include "navigation/map_page_hooks.h"
 #include "screens/route/elevation_profile_chart.h"
 #include "screens/route/route_overview_panel.h"
+#include "screens/route/route_planning_screen.h"
 
 namespace velumo {
 
@@ -17,6 +18,7 @@ void installRouteScreenHooks()
         }
         return new ElevationProfileChart(routes);
     };
+    installRoutePlanningHook();
 }
 
 } // namespace velumo
