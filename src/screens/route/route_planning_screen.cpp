@@ -242,6 +242,8 @@ void RoutePlanningScreen::render()
     const int side = m_carPicture->height() > 0 ? m_carPicture->height() : kCarPicture;
     m_carPicture->setPixmap(image.isNull() ? QPixmap()
                                            : QPixmap::fromImage(image.scaledToHeight(side, Qt::SmoothTransformation)));
+    // A button does not take its height from the layout inside it: the row is as high as its lines.
+    m_carRow->setMinimumHeight(m_carRow->layout()->sizeHint().height());
     m_startSoc->setLabel(m_controller->startSocLabel());
     // Without an active car there is no car to give a state of charge.
     m_startSoc->setEnabled(m_controller->hasActiveCar());
