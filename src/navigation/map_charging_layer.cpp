@@ -13,10 +13,10 @@
 #include "ui/app_dialog.h"
 #include "ui/app_text_styles.h"
 #include "ui/icon_button.h"
+#include "ui/separator_line.h"
 #include "ui/ui_scale.h"
 
 #include <QBuffer>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -46,15 +46,6 @@ QImage decodePng(const QByteArray &bytes, qreal deviceRatio)
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(deviceRatio);
     return image;
-}
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(u"background: rgba(255, 255, 255, 60); border: none;"_s);
-    return line;
 }
 
 QLabel *centredLabel(const QString &text, QWidget *parent)
@@ -267,12 +258,12 @@ AppDialog *buildChargingStationInfoDialog(const ChargingStation &station)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(divider(box)); // under the title
+    column->addWidget(dialogDivider()); // under the title
     column->addStretch(1);
     QLabel *operatorName = centredLabel(station.operatorName, box);
     operatorName->setObjectName(u"stationOperator"_s);
     column->addWidget(operatorName);
-    column->addWidget(divider(box));
+    column->addWidget(dialogDivider());
     QLabel *address = centredLabel(station.shortAddress, box);
     address->setObjectName(u"stationAddress"_s);
     column->addWidget(address);

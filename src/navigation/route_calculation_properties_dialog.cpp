@@ -8,7 +8,9 @@
 #include "ui/app_text_styles.h"
 #include "ui/icon_button.h"
 #include "ui/screen_frame.h"
+#include "ui/separator_line.h"
 #include "ui/ui_scale.h"
+#include "ui/wrapping_check_box.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -103,7 +105,7 @@ RoundedCard *card(QWidget *parent)
 
 QCheckBox *checkBox(const QString &text, QWidget *parent)
 {
-    auto *box = new QCheckBox(text, parent);
+    auto *box = new WrappingCheckBox(text, parent);
     AppTextStyles::body().applyTo(box);
     box->setCursor(Qt::PointingHandCursor);
     return box;
@@ -166,11 +168,7 @@ QWidget *RouteCalculationPropertiesDialog::buildContent()
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 8, 0);
     layout->setSpacing(10);
-    auto *divider = new QFrame(column);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(u"background: rgba(255, 255, 255, 60); border: none;"_s);
-    layout->addWidget(divider);
+    layout->addWidget(dialogDivider());
 
     // Card 1: the distance between the charging searches along the route, taken on Enter only.
     RoundedCard *distanceCard = card(column);

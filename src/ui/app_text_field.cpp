@@ -126,11 +126,11 @@ AppTextField::AppTextField(AppTextFieldOptions options, QWidget *parent)
     if (m_line != nullptr)
         m_line->setMinimumHeight(lineHeight);
 
-    auto *column = new QVBoxLayout;
+    m_column = new QVBoxLayout;
     const int side = m_options.fillColor.isValid() ? 12 : kSidePadding;
-    column->setContentsMargins(side, m_floatHeight, side, kUnderlineRoom);
-    column->setSpacing(0);
-    column->addWidget(m_inputRow);
+    m_column->setContentsMargins(side, m_floatHeight, side, kUnderlineRoom);
+    m_column->setSpacing(0);
+    m_column->addWidget(m_inputRow);
 
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -145,7 +145,7 @@ AppTextField::AppTextField(AppTextFieldOptions options, QWidget *parent)
         iconColumn->addStretch(1);
         outer->addLayout(iconColumn);
     }
-    outer->addLayout(column, 1);
+    outer->addLayout(m_column, 1);
 
     m_label->setText(m_options.label);
     m_label->setTextFormat(Qt::PlainText);
@@ -219,16 +219,30 @@ void AppTextField::placeLabel()
     const bool floating = isLabelFloating();
     const TextStyle &style = floating ? *m_options.floatingLabelStyle : *m_options.labelStyle;
     style.applyTo(m_label);
-    m_label->adjustSize();
     const QRect row = m_inputRow->geometry();
     const int x = row.x();
+    const int available = std::max(1, width() - x);
+    // The floating label wraps over as many lines as it needs above the text; room for them is kept
+    // whether it floats or not, so the field keeps its height when the focus comes and goes.
+    const QRect floatingText = QFontMetrics(m_options.floatingLabelStyle->font())
+                                   .boundingRect(QRect(0, 0, available, QWIDGETSIZE_MAX), Qt::TextWordWrap, m_options.label);
+    const int top = std::max(m_floatHeight, floatingText.height() + 2);
+    const QMargins margins = m_column->contentsMargins();
+    if (margins.top() != top)
+        m_column->setContentsMargins(margins.left(), top, margins.right(), margins.bottom());
     int y = 0;
-    if (!floating) {
+    if (floating) {
+        m_label->setWordWrap(true);
+        m_label->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_label->resize(available, std::max(m_label->heightForWidth(available), m_label->fontMetrics().height()));
+    } else {
+        m_label->setWordWrap(false);
+        m_label->adjustSize();
+        m_label->setMaximumWidth(available);
         const int firstLine = m_line != nullptr ? row.height() : QFontMetrics(m_plain->font()).lineSpacing() + 8;
         y = row.y() + (firstLine - m_label->height()) / 2;
     }
     m_label->move(x, std::max(0, y));
-    m_label->setMaximumWidth(std::max(0, width() - x));
     m_label->raise();
     update();
 }

@@ -13,6 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QVBoxLayout;
 
 namespace velumo {
 
@@ -59,7 +60,8 @@ struct AppTextFieldOptions {
  *  above the text once the field has the focus or holds text; an optional icon before it and a
  *  suffix at its end; white text on the dark background and a white underline while focused. A
  *  field with more than one line takes multi-line input and grows between its minimum and maximum
- *  number of lines. Hidden characters show as "•". */
+ *  number of lines. Hidden characters show as "•". A floating label longer than the field wraps,
+ *  and the field grows to hold it. */
 class AppTextField : public QWidget {
     Q_OBJECT
 public:
@@ -106,6 +108,7 @@ private:
     QLabel *m_label;
     IconView *m_iconView = nullptr;
     QWidget *m_inputRow;
+    QVBoxLayout *m_column = nullptr;
     int m_floatHeight = 0;
     bool m_syncing = false;
 };

@@ -14,6 +14,7 @@
 #include "ui/icon_button.h"
 #include "ui/ui_scale.h"
 
+#include "backend/signed_in_backend.h"
 #include "support/await.h"
 #include "support/backend_fixture.h"
 #include "support/log_capture.h"
@@ -47,8 +48,8 @@ QStringList networks()
 class RouteCalculationPropertiesTest : public QObject {
     Q_OBJECT
 private:
+    std::unique_ptr<Test::SignedInBackend> m_backend;
     Test::UserSession m_user;
-    std::unique_ptr<Test::FixedToken> m_token;
     std::unique_ptr<standin::GoingElectricStandin> m_goingElectric;
     std::unique_ptr<QWidget> m_window;
     std::shared_ptr<RouteConfiguration> m_configuration;
@@ -101,13 +102,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         Test::initTestEnvironment();
-        auto &fixture = Test::BackendFixture::instance();
-        m_user = fixture.newUser(u"properties"_s);
-        m_token = std::make_unique<Test::FixedToken>(m_user.accessToken);
-        resetDatabaseBackendForTests();
-        qputenv("VELUMO_BACKEND_URL", fixture.url().toString().toUtf8());
-        qputenv("VELUMO_BACKEND_ANON_KEY", fixture.anonKey().toUtf8());
-        databaseBackend().client->setAccessTokenSource(m_token.get());
+        m_backend = std::make_unique<Test::SignedInBackend>();
+        m_user = m_backend->fixture().newUser(u"properties"_s);
         m_goingElectric = std::make_unique<standin::GoingElectricStandin>(QStringList(), QList<standin::StandinStation>(),
                                                                           networks());
         m_goingElectric->start();
@@ -118,7 +114,7 @@ private Q_SLOTS:
     {
         m_window.reset();
         resetPoiClientsForTests();
-        resetDatabaseBackendForTests();
+        m_backend.reset();
     }
 
     void init()
@@ -126,7 +122,7 @@ private Q_SLOTS:
         resetGlobalData();
         resetPoiClientsForTests(); // no network list kept from an earlier test
         setLanguageTexts(globalData().languageTexts, AppLanguages::en, nullptr);
-        globalData().currentUser->id = m_user.userId;
+        m_backend->signIn(m_user);
         m_configuration = std::make_shared<RouteConfiguration>();
         m_window = std::make_unique<QWidget>();
         m_window->resize(410, 900);
@@ -367,6 +363,41 @@ private Q_SLOTS:
         QCOMPARE(dialog->distanceField()->text(), u"13"_s); // made again from the configuration
         dialog->dismiss();
         updateUiScaleFactors(900, 410);
+    }
+
+    /** Long texts in a phone-wide window: option texts wrap instead of pushing the cards past the right
+     *  edge, and the distance field's long label floats over as many lines as it needs, above the text. */
+    void longTextsStayInsideThePhoneWideWindow()
+    {
+        updateUiScaleFactors(900, 410);
+        RouteCalculationPropertiesDialog *dialog = open();
+        auto *scroll = dialog->findChild<QScrollArea *>(u"propertiesScroll"_s);
+        QVERIFY(scroll);
+        QWidget *viewport = scroll->viewport();
+        QTRY_VERIFY(scroll->widget()->width() <= viewport->width());
+
+        QCheckBox *longOption = dialog->optionBox(RouteOption::showSpeedCameras);
+        QCheckBox *shortOption = dialog->powerClassBox(PowerClass::ac);
+        const QRect longRect(longOption->mapTo(viewport, QPoint(0, 0)), longOption->size());
+        QVERIFY2(viewport->rect().contains(longRect), qPrintable(u"%1 x %2 at %3"_s.arg(longRect.width())
+                                                                      .arg(longRect.height())
+                                                                      .arg(longRect.x())));
+        QVERIFY(longOption->height() > shortOption->height()); // wrapped onto a second line
+        // The whole row is the button, the wrapped second line too.
+        QVERIFY(!longOption->isChecked());
+        QTest::mouseClick(longOption, Qt::LeftButton, {}, QPoint(longOption->width() - 5, longOption->height() - 3));
+        QVERIFY(longOption->isChecked());
+        QVERIFY(dialog->properties().isOptionOn(RouteOption::showSpeedCameras));
+
+        AppTextField *distance = dialog->distanceField();
+        QLabel *label = distance->labelWidget();
+        QVERIFY(distance->isLabelFloating()); // it shows the configured distance
+        QVERIFY(label->geometry().right() < distance->width());
+        QVERIFY(label->height() >= 2 * label->fontMetrics().height()); // wrapped
+        const QFontMetrics metrics(label->font());
+        QVERIFY(metrics.boundingRect(label->rect(), Qt::TextWordWrap, label->text()).height() <= label->height());
+        QVERIFY(label->geometry().bottom() < distance->editor()->mapTo(distance, QPoint(0, 0)).y());
+        dialog->dismiss();
     }
 };
 

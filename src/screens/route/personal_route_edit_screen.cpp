@@ -4,7 +4,6 @@
 #include "l10n/language_texts.h"
 #include "platform/async.h"
 #include "screens/route/route_point_list_view.h"
-#include "screens/route/route_screen_parts.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_field.h"
 #include "ui/app_text_styles.h"
@@ -12,6 +11,7 @@
 #include "ui/icon_button.h"
 #include "ui/scale_transition.h"
 #include "ui/screen_frame.h"
+#include "ui/separator_line.h"
 #include "ui/shared_dialogs.h"
 #include "ui/ui_scale.h"
 

@@ -4,11 +4,11 @@
 #include "core/global_lists.h"
 #include "l10n/language_texts.h"
 #include "screens/route/route_overview.h"
-#include "screens/route/route_screen_parts.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
 #include "ui/icon_button.h"
 #include "ui/picture_image.h"
+#include "ui/separator_line.h"
 #include "ui/ui_scale.h"
 
 #include <QCheckBox>

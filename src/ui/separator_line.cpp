@@ -1,4 +1,4 @@
-#include "screens/route/route_screen_parts.h"
+#include "ui/separator_line.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -31,6 +31,11 @@ QWidget *separatorLine(const QColor &color, int thickness)
     auto *line = new SeparatorLine(color);
     line->setFixedHeight(thickness);
     return line;
+}
+
+QWidget *dialogDivider()
+{
+    return separatorLine(QColor(255, 255, 255, 60), 1);
 }
 
 } // namespace velumo
