@@ -192,7 +192,8 @@ QCoro::Task<> NavigationController::_initNavigationSession()
     const Alive alive(this);
     const std::shared_ptr<GuidanceService> guidance = m_guidance;
     try {
-        if (!co_await guidance->termsAccepted()) {
+        const bool termsAccepted = co_await guidance->termsAccepted();
+        if (!termsAccepted) {
             const LanguageTexts &texts = globalData().languageTexts;
             co_await guidance->showTermsDialog(texts.disclaimer, texts.companyName);
         }
