@@ -21,6 +21,7 @@
 #include "ui/icon_button.h"
 #include "ui/loading_overlay.h"
 
+#include "backend/routing_session.h"
 #include "support/await.h"
 #include "support/backend_fixture.h"
 #include "support/log_capture.h"
@@ -71,9 +72,7 @@ bool near(const QColor &a, const QColor &b)
 class MapChargingLayerTest : public QObject {
     Q_OBJECT
 private:
-    Test::UserSession m_user;
-    std::unique_ptr<Test::FixedToken> m_token;
-    std::unique_ptr<standin::GoogleStandin> m_google;
+    std::unique_ptr<Test::RoutingSession> m_session;
     std::unique_ptr<standin::GoingElectricStandin> m_goingElectric;
     std::unique_ptr<standin::EnbwStandin> m_enbw;
     std::unique_ptr<LoadingOverlayHost> m_host;
@@ -154,38 +153,22 @@ private Q_SLOTS:
     void initTestCase()
     {
         Test::initTestEnvironment();
-        auto &fixture = Test::BackendFixture::instance();
-        m_user = fixture.newUser(u"charging"_s);
-        m_token = std::make_unique<Test::FixedToken>(m_user.accessToken);
-        m_google = fixture.startGoogleStandin();
-        resetDatabaseBackendForTests();
-        resetRoutingCalculationsBackendGoogleForTests();
-        qputenv("VELUMO_BACKEND_URL", fixture.url().toString().toUtf8());
-        qputenv("VELUMO_BACKEND_ANON_KEY", fixture.anonKey().toUtf8());
-        databaseBackend().client->setAccessTokenSource(m_token.get());
+        m_session = std::make_unique<Test::RoutingSession>(u"charging"_s);
     }
 
     void cleanupTestCase()
     {
         m_host.reset();
         resetPoiClientsForTests();
-        resetRoutingCalculationsBackendGoogleForTests();
-        resetDatabaseBackendForTests();
-        apiKeyList().clear();
-        m_google.reset();
+        m_session.reset();
     }
 
     void init()
     {
         m_host.reset();
-        resetGlobalData();
-        globalData().setPreferences(std::make_unique<MemoryPreferences>());
-        setLanguageTexts(globalData().languageTexts, AppLanguages::en, nullptr);
-        globalData().currentUser->id = m_user.userId;
-        globalData().currentPosition = {48.1, 11.5};
-        (void)Test::await(reloadApiKeys());
+        m_session->resetGlobals({48.1, 11.5});
         *globalLists().currentCar = Test::carWithConstants();
-        m_google->server().clearRequestLog();
+        m_session->google->server().clearRequestLog();
     }
 
     void cleanup()
@@ -368,7 +351,7 @@ private Q_SLOTS:
         QTest::mouseClick(openDialog()->findChild<QPushButton *>(u"cancelButton"_s), Qt::LeftButton);
         QTRY_VERIFY(!openDialog());
         QVERIFY(!m_page->isRouteShown()); // "Cancel" leaves the route alone
-        QCOMPARE(m_google->server().requestLog().size(), 0);
+        QCOMPARE(m_session->google->server().requestLog().size(), 0);
 
         // Second tap: EnBW alone, for the station it found.
         m_goingElectric->server().clearRequestLog();
@@ -425,7 +408,7 @@ private Q_SLOTS:
         showPage();
         if (routeShown)
             calculate(Test::routeThrough({Test::kMapStart, Test::kMapDestination}));
-        m_google->server().clearRequestLog();
+        m_session->google->server().clearRequestLog();
         const GeoPosition where = at(120, 150);
         serveStations({station(9001, u"E9001"_s, where, 300.0, 6)});
         switchOn();
@@ -440,7 +423,7 @@ private Q_SLOTS:
         if (!routeShown) {
             QTRY_COMPARE(Test::dialogTitle(openDialog()), u"Unfortunately an error has occurred:"_s);
             QCOMPARE(Test::dialogText(openDialog()), u"No route configured! Please create a route first."_s);
-            QCOMPARE(m_google->server().requestLog().size(), 0);
+            QCOMPARE(m_session->google->server().requestLog().size(), 0);
             closeDialogs();
             return;
         }
@@ -457,7 +440,7 @@ private Q_SLOTS:
         QCOMPARE(globalLists().currentRoute->routePoints[0].routePointCoordinates, Test::kMapStart);
         QCOMPARE(globalLists().currentRoute->routePoints[2].routePointCoordinates, Test::kMapDestination);
         int routed = 0;
-        for (const auto &request : m_google->server().requestLog()) {
+        for (const auto &request : m_session->google->server().requestLog()) {
             if (request.path != QString::fromLatin1(standin::GoogleStandin::kRoutesPath))
                 continue;
             ++routed;

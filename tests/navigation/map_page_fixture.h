@@ -1,6 +1,5 @@
 #pragma once
 
-#include "backend/backend_client.h"
 #include "model/car_data.h"
 #include "model/route_data.h"
 #include "ui/app_dialog.h"
@@ -12,16 +11,6 @@
 #include <memory>
 
 namespace velumo::Test {
-
-/** Requests of the single backend carry this access token. */
-class FixedToken final : public AccessTokenSource {
-public:
-    explicit FixedToken(QString token) : m_token(std::move(token)) {}
-    QCoro::Task<QString> accessTokenForRequest() override { co_return QString(m_token); }
-
-private:
-    QString m_token;
-};
 
 inline const LatLng kMapStart{48.13743, 11.57549};
 inline const LatLng kMapDestination{47.42, 10.98};

@@ -23,6 +23,7 @@
 #include "ui/loading_overlay.h"
 #include "ui/ui_scale.h"
 
+#include "backend/routing_session.h"
 #include "support/await.h"
 #include "support/backend_fixture.h"
 #include "support/log_capture.h"
@@ -40,7 +41,6 @@ using namespace Qt::StringLiterals;
 using Test::carWithConstants;
 using Test::dialogText;
 using Test::dialogTitle;
-using Test::FixedToken;
 using Test::routeThrough;
 
 namespace {
@@ -55,23 +55,21 @@ const LatLng kDestination = Test::kMapDestination;
 class MapScreenTest : public QObject {
     Q_OBJECT
 private:
-    Test::UserSession m_user;
-    std::unique_ptr<FixedToken> m_token;
-    std::unique_ptr<standin::GoogleStandin> m_google;
+    std::unique_ptr<Test::RoutingSession> m_session;
     std::unique_ptr<LoadingOverlayHost> m_host;
     QPointer<MapScreen> m_page;
 
     int googleRequests(const char *path) const
     {
         int count = 0;
-        for (const auto &request : m_google->server().requestLog())
+        for (const auto &request : m_session->google->server().requestLog())
             count += request.path == QString::fromLatin1(path) ? 1 : 0;
         return count;
     }
 
     nlohmann::json lastRoutesRequest() const
     {
-        const auto log = m_google->server().requestLog();
+        const auto log = m_session->google->server().requestLog();
         for (auto it = log.crbegin(); it != log.crend(); ++it) {
             if (it->path == QString::fromLatin1(standin::GoogleStandin::kRoutesPath))
                 return nlohmann::json::parse(it->body.toStdString());
@@ -119,40 +117,24 @@ private Q_SLOTS:
     void initTestCase()
     {
         Test::initTestEnvironment();
-        auto &fixture = Test::BackendFixture::instance();
-        m_user = fixture.newUser(u"map"_s);
-        m_token = std::make_unique<FixedToken>(m_user.accessToken);
-        m_google = fixture.startGoogleStandin();
-        resetDatabaseBackendForTests();
-        resetRoutingCalculationsBackendGoogleForTests();
-        qputenv("VELUMO_BACKEND_URL", fixture.url().toString().toUtf8());
-        qputenv("VELUMO_BACKEND_ANON_KEY", fixture.anonKey().toUtf8());
-        databaseBackend().client->setAccessTokenSource(m_token.get());
+        m_session = std::make_unique<Test::RoutingSession>(u"map"_s);
     }
 
     void cleanupTestCase()
     {
         m_host.reset();
-        resetRoutingCalculationsBackendGoogleForTests();
-        resetDatabaseBackendForTests();
-        apiKeyList().clear();
-        m_google.reset();
+        m_session.reset();
     }
 
     void init()
     {
         m_host.reset();
-        resetGlobalData();
-        globalData().setPreferences(std::make_unique<MemoryPreferences>());
+        m_session->resetGlobals({48.1, 11.5});
         globalData().preferences()->setString(u"routeData"_s, u"{\"stored\":true}"_s);
-        setLanguageTexts(globalData().languageTexts, AppLanguages::en, nullptr);
-        globalData().currentUser->id = m_user.userId;
-        globalData().currentPosition = {48.1, 11.5};
-        (void)Test::await(reloadApiKeys());
         *globalLists().currentCar = carWithConstants();
         globalLists().currentRouteConfiguration->moreThanOneRoute = true;
-        m_google->server().clearRequestLog();
-        m_google->server().clearFaults();
+        m_session->google->server().clearRequestLog();
+        m_session->google->server().clearFaults();
     }
 
     void cleanup() { m_host.reset(); }
@@ -177,7 +159,7 @@ private Q_SLOTS:
         if (routeShown) {
             calculate(routeThrough({kStart, kDestination}));
             QCOMPARE(m_page->shownRoute()->routePoints.size(), 2);
-            m_google->server().clearRequestLog();
+            m_session->google->server().clearRequestLog();
         }
         MapView *map = m_page->mapController();
         const QPoint at(map->width() / 3, map->height() / 3);
@@ -347,7 +329,7 @@ private Q_SLOTS:
         QCOMPARE(dialogTitle(openDialog()), u"Missing route stop"_s);
         QCOMPARE(dialogText(openDialog()), u"Not all route stops have been found. Please check whether all route stops "
                                            "have a yellow icon in front of the name."_s);
-        QCOMPARE(m_google->server().requestLog().size(), 0);
+        QCOMPARE(m_session->google->server().requestLog().size(), 0);
         QCOMPARE(globalData().preferences()->getString(u"routeData"_s), std::optional<QString>(QString()));
         QCOMPARE(globalLists().currentRoute->routePoints.size(), 3);
         QVERIFY(!m_host->isOverlayShown());
@@ -396,7 +378,7 @@ private Q_SLOTS:
         QCOMPARE(opened, 0);
 
         calculate(routeThrough({kStart, kDestination}));
-        m_google->server().clearRequestLog();
+        m_session->google->server().clearRequestLog();
         QTest::mouseClick(m_page->navigationButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(opened, 1, 20000);
         mapPageHooks().openNavigationScreen = nullptr;
@@ -522,7 +504,7 @@ private Q_SLOTS:
 
         nlohmann::json row;
         row["userId"] = ben.userId.toStdString();
-        row["sharedToUser"] = m_user.userId.toStdString();
+        row["sharedToUser"] = m_session->user.userId.toStdString();
         row["actualPositionLatitude"] = 48.2;
         row["actualPositionLongitude"] = 11.6;
         row["actualPositionDateTime"] = "01.02.2026 10:30:00";

@@ -11,7 +11,7 @@
 #include "routing/routing_calculations_backend_google.h"
 #include "standin/google_standin.h"
 
-#include "backend/signed_in_backend.h"
+#include "backend/routing_session.h"
 #include "support/await.h"
 #include "support/fake_ble.h"
 #include "support/log_capture.h"
@@ -121,16 +121,14 @@ public:
 class NavigationControllerTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<Test::SignedInBackend> m_backend;
-    Test::UserSession m_user;
-    std::unique_ptr<standin::GoogleStandin> m_google;
+    std::unique_ptr<Test::RoutingSession> m_session;
     std::shared_ptr<FakeGuidanceService> m_guidance;
     std::unique_ptr<FakeLocationService> m_location;
     std::unique_ptr<FakeNavigationView> m_view;
     std::unique_ptr<NavigationController> m_controller;
     QDateTime m_now;
 
-    Test::BackendFixture &fixture() { return m_backend->fixture(); }
+    Test::BackendFixture &fixture() { return m_session->fixture(); }
 
     NavigationController &open(const std::shared_ptr<RouteData> &route,
                                std::shared_ptr<GuidanceService> guidance = nullptr)
@@ -181,7 +179,7 @@ private:
     int googleRequests(const char *path) const
     {
         int count = 0;
-        for (const auto &request : m_google->server().requestLog())
+        for (const auto &request : m_session->google->server().requestLog())
             count += request.path == QString::fromLatin1(path) ? 1 : 0;
         return count;
     }
@@ -195,33 +193,22 @@ private Q_SLOTS:
     void initTestCase()
     {
         Test::initTestEnvironment();
-        m_backend = std::make_unique<Test::SignedInBackend>();
-        m_user = fixture().newUser(u"navigation"_s);
-        m_google = fixture().startGoogleStandin();
-        resetRoutingCalculationsBackendGoogleForTests();
+        m_session = std::make_unique<Test::RoutingSession>(u"navigation"_s);
     }
 
     void cleanupTestCase()
     {
         m_controller.reset();
-        resetRoutingCalculationsBackendGoogleForTests();
-        apiKeyList().clear();
-        m_google.reset();
-        m_backend.reset();
+        m_session.reset();
     }
 
     void init()
     {
-        resetGlobalData();
-        globalData().setPreferences(std::make_unique<MemoryPreferences>());
-        setLanguageTexts(globalData().languageTexts, AppLanguages::en, nullptr);
-        m_backend->signIn(m_user);
-        globalData().currentPosition = {48.15, 11.6};
-        (void)Test::await(reloadApiKeys());
+        m_session->resetGlobals({48.15, 11.6});
 
         auto car = std::make_shared<CarData>();
         car->modelState = ModelState::filled;
-        car->userId = m_user.userId;
+        car->userId = m_session->user.userId;
         car->name = u"Blue"_s;
         car->description = u"Model B"_s;
         car->plateNumber = u"M-EV 1"_s;
@@ -238,7 +225,7 @@ private Q_SLOTS:
         m_guidance = std::make_shared<FakeGuidanceService>();
         m_location = std::make_unique<FakeLocationService>();
         m_view = std::make_unique<FakeNavigationView>();
-        m_google->server().clearRequestLog();
+        m_session->google->server().clearRequestLog();
     }
 
     void cleanup()
@@ -282,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(triplog->startKmMileage, 1000.0);
         QCOMPARE(triplog->carName, u"Blue"_s);
         QCOMPARE(triplog->carPlateNumber, u"M-EV 1"_s);
-        QCOMPARE(triplog->driverUserId, m_user.userId);
+        QCOMPARE(triplog->driverUserId, m_session->user.userId);
         QCOMPARE(triplog->triplogStations.size(), 1);
         const TriplogStation &start = triplog->triplogStations.first();
         QCOMPARE(start.triplogStationType, RoutePointType::start);
@@ -493,7 +480,7 @@ private Q_SLOTS:
             fixture()
                     .sqlRows(u"SELECT count FROM public.\"googleApiCounter\" WHERE \"userId\" = $1 AND "
                              "\"googleApiName\" = 'navigation'"_s,
-                             {m_user.userId})
+                             {m_session->user.userId})
                     .size() >= 1,
             10000);
     }

@@ -19,7 +19,7 @@
 #include "ui/screen_stack.h"
 #include "ui/ui_scale.h"
 
-#include "backend/signed_in_backend.h"
+#include "backend/routing_session.h"
 #include "support/await.h"
 #include "support/log_capture.h"
 #include "support/test_data.h"
@@ -76,9 +76,7 @@ QCoro::Task<> recordHook(QString name)
 class NavigationScreenTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<Test::SignedInBackend> m_backend;
-    Test::UserSession m_user;
-    std::unique_ptr<standin::GoogleStandin> m_google;
+    std::unique_ptr<Test::RoutingSession> m_session;
     std::unique_ptr<FakeLocationService> m_location;
     std::unique_ptr<ApplicationRoot> m_root;
 
@@ -135,34 +133,23 @@ private Q_SLOTS:
     void initTestCase()
     {
         Test::initTestEnvironment();
-        m_backend = std::make_unique<Test::SignedInBackend>();
-        m_user = m_backend->fixture().newUser(u"navscreen"_s);
-        m_google = m_backend->fixture().startGoogleStandin();
-        resetRoutingCalculationsBackendGoogleForTests();
+        m_session = std::make_unique<Test::RoutingSession>(u"navscreen"_s);
     }
 
     void cleanupTestCase()
     {
         m_root.reset();
-        resetRoutingCalculationsBackendGoogleForTests();
-        apiKeyList().clear();
-        m_google.reset();
-        m_backend.reset();
+        m_session.reset();
     }
 
     void init()
     {
-        resetGlobalData();
-        globalData().setPreferences(std::make_unique<MemoryPreferences>());
-        setLanguageTexts(globalData().languageTexts, AppLanguages::en, nullptr);
-        m_backend->signIn(m_user);
-        globalData().currentPosition = {48.15, 11.6};
+        m_session->resetGlobals({48.15, 11.6});
         m_location = std::make_unique<FakeLocationService>();
         globalData().locationService = m_location.get();
-        (void)Test::await(reloadApiKeys());
         auto car = std::make_shared<CarData>();
         car->modelState = ModelState::filled;
-        car->userId = m_user.userId;
+        car->userId = m_session->user.userId;
         car->batteryNettoSizekWh = 50.0;
         car->actualSOC = 70.0;
         car->consumptionConstants.insert(u"0"_s, QList<double>{0.0004, 0.02, 11.0, 1.0});
