@@ -109,6 +109,18 @@ INSERT INTO public."routeConfiguration" ("id", "userId", "moreThanOneRoute", "ch
                                          "routeCalculationForVehicle", "distanceSearchChargingStationsinKm")
 VALUES ('c3a1a000-0000-4000-8000-000000000001', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e03', true, 'EnBW;Ionity', 0, 50.0);
 
+-- Anna and Ben search for charging stations every 20 km along a route, so a route of the demo area
+-- shows its search circles on the map page, and they see the speed cameras there.
+INSERT INTO public."routeConfiguration" ("id", "userId", "avoidCountryBorders", "avoidFerries", "avoidHighways",
+                                         "avoidTolls", "avoidUnpaved", "moreThanOneRoute", "showTrafficMarker",
+                                         "showSpeedCameraMarker", "showSpeedCameraMarkerNavigation",
+                                         "distanceSearchChargingStationsinKm", "routeCalculationForVehicle",
+                                         "chargingProvider", "showChargingAC", "showChargingDC", "showChargingHPC")
+VALUES ('c3a1a000-0000-4000-8000-0000000000a1', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', false, false, false,
+        false, false, true, false, true, false, 20.0, 0, 'all', true, true, true),
+       ('c3a1a000-0000-4000-8000-0000000000b1', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', false, false, false,
+        false, false, true, false, true, false, 20.0, 0, 'all', true, true, true);
+
 INSERT INTO public."carData" ("id", "userId", "make", "plateNumber", "mileage", "name", "description",
                               "batteryNettoSizekWh", "actualSOC", "maximumSpeedKmh", "consumptionConstants",
                               "carColor", "carConsumptionTyreType", "carConsumptionRoofType",
