@@ -4,6 +4,8 @@
 #include "screens/car/car_list_screen.h"
 #include "screens/places/places_screen.h"
 #include "screens/route/personal_routes_screen.h"
+#include "screens/settings/settings_screen.h"
+#include "screens/social/online_functions_screen.h"
 #include "screens/triplog/triplog_list_screen.h"
 
 namespace velumo {
@@ -28,6 +30,10 @@ HomePageFactory defaultHomePages()
             return new TriplogListScreen();
         if (page == HomePage::places)
             return new PlacesScreen();
+        if (page == HomePage::onlineFunctions)
+            return new OnlineFunctionsScreen();
+        if (page == HomePage::settings)
+            return new SettingsScreen();
         return nullptr;
     };
 }

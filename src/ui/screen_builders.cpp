@@ -12,10 +12,13 @@ ScreenBuilders &screenBuilders()
     return builders;
 }
 
-void openNewHomeScreen(QWidget *context)
+namespace {
+
+/** Replaces the screen of the stack that holds `context` by the one `builder` makes. */
+void replaceHoldingScreen(QWidget *context, const std::function<QWidget *()> &builder)
 {
     ScreenStack *stack = context != nullptr ? ScreenStack::of(context) : nullptr;
-    if (stack == nullptr || !screenBuilders().homeScreen)
+    if (stack == nullptr || !builder)
         return;
     // The screen of the stack is the ancestor of `context` that the stack holds directly.
     QWidget *screen = context;
@@ -23,11 +26,23 @@ void openNewHomeScreen(QWidget *context)
         screen = screen->parentWidget();
     if (screen == nullptr)
         return;
-    QWidget *next = screenBuilders().homeScreen();
+    QWidget *next = builder();
     if (next == nullptr)
         return;
     stack->close(screen);
     fireAndForget(navigateWithScaleTransition(stack, next));
+}
+
+} // namespace
+
+void openNewHomeScreen(QWidget *context)
+{
+    replaceHoldingScreen(context, screenBuilders().homeScreen);
+}
+
+void openLoginScreen(QWidget *context)
+{
+    replaceHoldingScreen(context, screenBuilders().loginScreen);
 }
 
 } // namespace velumo
