@@ -10,6 +10,7 @@
 #include "ui/parameter_input_field.h"
 #include "ui/separator_line.h"
 #include "ui/shared_dialogs.h"
+#include "ui/transparent_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,14 +99,7 @@ void ParametersPanel::rebuild()
     }
     rowColumn->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"parametersScroll"_s);
-    scroll->setWidget(rows);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
-    rows->setAutoFillBackground(false); // setWidget turned it on
+    QScrollArea *scroll = transparentScrollArea(rows, u"parametersScroll"_s);
     column->addWidget(scroll, 1);
     m_layout->addWidget(m_content);
 }

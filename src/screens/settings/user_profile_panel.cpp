@@ -12,6 +12,7 @@
 #include "ui/picture_image.h"
 #include "ui/screen_builders.h"
 #include "ui/separator_line.h"
+#include "ui/transparent_scroll_area.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -153,14 +154,7 @@ void UserProfilePanel::rebuild()
     }
     rowColumn->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"userProfileScroll"_s);
-    scroll->setWidget(rows);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
-    rows->setAutoFillBackground(false); // setWidget turned it on
+    QScrollArea *scroll = transparentScrollArea(rows, u"userProfileScroll"_s);
     column->addWidget(scroll, 1);
     m_layout->addWidget(m_content);
 }

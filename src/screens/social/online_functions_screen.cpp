@@ -10,6 +10,7 @@
 #include "ui/on_off_switch.h"
 #include "ui/separator_line.h"
 #include "ui/shared_dialogs.h"
+#include "ui/transparent_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -130,14 +131,7 @@ void OnlineFunctionsScreen::build()
     m_rows->setContentsMargins(8, 8, 8, 8);
     m_rows->setSpacing(6);
     m_rows->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"trustedUsersList"_s);
-    scroll->setWidget(rows);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
-    rows->setAutoFillBackground(false); // setWidget turned it on
+    QScrollArea *scroll = transparentScrollArea(rows, u"trustedUsersList"_s);
     panelColumn->addWidget(scroll, 1);
     cardColumn->addWidget(panel, 1);
 
