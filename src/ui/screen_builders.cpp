@@ -12,13 +12,10 @@ ScreenBuilders &screenBuilders()
     return builders;
 }
 
-namespace {
-
-/** Replaces the screen of the stack that holds `context` by the one `builder` makes. */
-void replaceHoldingScreen(QWidget *context, const std::function<QWidget *()> &builder)
+void openNewHomeScreen(QWidget *context)
 {
     ScreenStack *stack = context != nullptr ? ScreenStack::of(context) : nullptr;
-    if (stack == nullptr || !builder)
+    if (stack == nullptr || !screenBuilders().homeScreen)
         return;
     // The screen of the stack is the ancestor of `context` that the stack holds directly.
     QWidget *screen = context;
@@ -26,23 +23,11 @@ void replaceHoldingScreen(QWidget *context, const std::function<QWidget *()> &bu
         screen = screen->parentWidget();
     if (screen == nullptr)
         return;
-    QWidget *next = builder();
+    QWidget *next = screenBuilders().homeScreen();
     if (next == nullptr)
         return;
     stack->close(screen);
     fireAndForget(navigateWithScaleTransition(stack, next));
-}
-
-} // namespace
-
-void openNewHomeScreen(QWidget *context)
-{
-    replaceHoldingScreen(context, screenBuilders().homeScreen);
-}
-
-void openLoginScreen(QWidget *context)
-{
-    replaceHoldingScreen(context, screenBuilders().loginScreen);
 }
 
 } // namespace velumo

@@ -20,8 +20,4 @@ struct ScreenBuilders {
  *  stack or no home screen builder is set. */
 void openNewHomeScreen(QWidget *context);
 
-/** Closes the screen of the stack that holds `context` and opens the log-in screen in its place (the
- *  log-out). Nothing happens when `context` is on no stack or no log-in builder is set. */
-void openLoginScreen(QWidget *context);
-
 } // namespace velumo

@@ -6,11 +6,11 @@
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
 #include "ui/icon_button.h"
-#include "ui/on_off_switch.h"
+#include "screens/controls/on_off_switch.h"
 #include "ui/parameter_input_field.h"
 #include "ui/separator_line.h"
 #include "ui/shared_dialogs.h"
-#include "ui/transparent_scroll_area.h"
+#include "screens/controls/transparent_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -11,8 +11,9 @@
 #include "ui/language_selector.h"
 #include "ui/picture_image.h"
 #include "ui/screen_builders.h"
+#include "ui/screen_stack.h"
 #include "ui/separator_line.h"
-#include "ui/transparent_scroll_area.h"
+#include "screens/controls/transparent_scroll_area.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -60,6 +61,20 @@ protected:
 private:
     QImage m_image;
 };
+
+/** Closes the screen of the stack that holds `context` (the home screen around the tab) and opens
+ *  the log-in screen in its place. */
+void replaceScreenByLogIn(QWidget *context)
+{
+    ScreenStack *stack = ScreenStack::of(context);
+    if (stack == nullptr || !screenBuilders().loginScreen)
+        return;
+    QWidget *screen = context;
+    while (screen != nullptr && stack->indexOf(screen) < 0)
+        screen = screen->parentWidget();
+    if (screen != nullptr)
+        stack->replace(screen, screenBuilders().loginScreen());
+}
 
 } // namespace
 
@@ -181,7 +196,7 @@ QCoro::Task<> UserProfilePanel::logOut()
     const QPointer<UserProfilePanel> self(this);
     co_await UserProfileController::logOut();
     if (self)
-        openLoginScreen(this);
+        replaceScreenByLogIn(this);
 }
 
 } // namespace velumo

@@ -14,7 +14,7 @@
 #include "ui/app_text_field.h"
 #include "ui/icon_button.h"
 #include "ui/language_selector.h"
-#include "ui/on_off_switch.h"
+#include "screens/controls/on_off_switch.h"
 #include "ui/parameter_input_field.h"
 #include "ui/picture_image.h"
 #include "ui/screen_builders.h"

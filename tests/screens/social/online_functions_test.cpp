@@ -6,7 +6,7 @@
 #include "core/global_lists.h"
 #include "l10n/language_texts.h"
 #include "ui/icon_button.h"
-#include "ui/on_off_switch.h"
+#include "screens/controls/on_off_switch.h"
 
 #include "backend/table_test_support.h"
 #include "support/await.h"

@@ -1,4 +1,4 @@
-#include "ui/transparent_scroll_area.h"
+#include "screens/controls/transparent_scroll_area.h"
 
 #include <QScrollArea>
 

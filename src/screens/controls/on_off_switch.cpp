@@ -1,4 +1,4 @@
-#include "ui/on_off_switch.h"
+#include "screens/controls/on_off_switch.h"
 
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
