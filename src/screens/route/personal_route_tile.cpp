@@ -2,11 +2,11 @@
 
 #include "core/global_data.h"
 #include "screens/route/personal_routes_controller.h"
-#include "screens/route/route_screen_parts.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
 #include "ui/icon_button.h"
 #include "ui/icons.h"
+#include "ui/separator_line.h"
 #include "ui/ui_scale.h"
 
 #include <QHBoxLayout>

@@ -11,7 +11,6 @@
 #include "screens/car/car_list_screen.h"
 #include "screens/route/personal_route_edit_screen.h"
 #include "screens/route/route_point_list_view.h"
-#include "screens/route/route_screen_parts.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_field.h"
 #include "ui/app_text_styles.h"
@@ -21,6 +20,7 @@
 #include "ui/scale_transition.h"
 #include "ui/screen_frame.h"
 #include "ui/screen_stack.h"
+#include "ui/separator_line.h"
 #include "ui/shared_dialogs.h"
 #include "ui/ui_scale.h"
 
