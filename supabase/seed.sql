@@ -471,3 +471,30 @@ VALUES ('a11ce000-0000-4000-8000-000000000011', 'a11ce000-0011-4000-8000-0000000
         'Marienplatz 2, 80331 München', 'Zuhause', 'Zuhause', 2, '', '', '', 'IconData(U+0F3C5)'),
        ('be000000-0000-4000-8000-000000000012', 'be000000-0012-4000-8000-000000000002', 1, 47.7267, 10.3139, '',
         'Residenzplatz 2, 87435 Kempten', 'Kempten', 'Kempten', 0, '', '', '', 'IconData(U+0F041)');
+
+-- Messages and share offers between the two demo accounts, each worded in its sender's language, as
+-- the application composes them; none raised on the desktop yet, so the first poll after a log-in
+-- raises them. The sender's name and picture come from the sender's row (a trigger).
+INSERT INTO public."notifications" ("id", "userId", "sharedUserId", "sharedDataId", "carDescriptionShared",
+                                    "placeDescriptionShared", "routeDescriptionShared", "notificationClass",
+                                    "messageTitle", "messageText", "read", "notificationPlatformSend",
+                                    "notificationDateTime")
+VALUES ('0b5e7c10-0000-4000-8000-000000000001', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01',
+        '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', '', '', '', '', 'textMessage', 'Textnachricht',
+        'Bin um halb sieben an der Ladesäule am Marktplatz. Kommst du auch?', false, false, '16.12.2026 18:02:11'),
+       ('0b5e7c10-0000-4000-8000-000000000002', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01',
+        '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', 'be000000-0000-4000-8000-000000000002', '', '', 'Messe Nürnberg',
+        'routeShare', 'Route', 'Route geteilt', false, false, '16.12.2026 18:05:40'),
+       ('0b5e7c10-0000-4000-8000-000000000003', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01',
+        '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02', '5c0e8a41-7b2d-4c6e-9f10-3a4b5c6d7e03', 'ID.3 Pro Performance', '',
+        '', 'carShare', 'Fahrzeug', 'Fahrzeug geteilt', true, false, '15.12.2026 09:14:03'),
+       ('0b5e7c10-0000-4000-8000-000000000004', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02',
+        '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', '', '', '', '', 'textMessage', 'Text message',
+        'Running ten minutes late, the charger in Ulm was busy.', false, false, '16.12.2026 17:48:30'),
+       ('0b5e7c10-0000-4000-8000-000000000005', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02',
+        '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01', 'a11ce000-0000-4000-8000-000000000001', '', '',
+        'Stuttgart to Augsburg', 'routeShare', 'Route', 'Route shared', false, false, '16.12.2026 17:50:12'),
+       ('0b5e7c10-0000-4000-8000-000000000006', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02',
+        '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01',
+        md5('6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01' || '-place-' || 'Home')::uuid::text, '', 'Home', '',
+        'placeShare', 'Favorites', 'Favorites shared', true, false, '14.12.2026 12:30:00');

@@ -57,7 +57,19 @@ void HomeScreenController::initialize()
 {
     if (localRedirectServerRunning())
         fireAndForget(LocalHttpServer::stopLocalRedirectServer());
-    m_pollTimer = startNotificationPolling(this, [this] { onPollTick(); });
+    if (!m_services.prepareNotifications) {
+        m_pollTimer = startNotificationPolling(this, [this] { onPollTick(); });
+        return;
+    }
+    fireAndForget(startPollingWhenPrepared());
+}
+
+QCoro::Task<> HomeScreenController::startPollingWhenPrepared()
+{
+    const Alive alive(this);
+    co_await m_services.prepareNotifications(); // a failure leaves the poll unstarted
+    if (alive)
+        m_pollTimer = startNotificationPolling(this, [this] { onPollTick(); });
 }
 
 bool HomeScreenController::selectPage(int index)

@@ -38,6 +38,9 @@ struct HomeScreenServices {
     /** One tick of the notification poll; the screen is refreshed after it. Empty: the tick does
      *  nothing. */
     std::function<QCoro::Task<>(HomeScreenController &)> pollNotifications;
+    /** Prepares the desktop notifications; the poll starts once it has finished, and not at all
+     *  when it fails (the error is logged). Empty: the poll starts at once. */
+    std::function<QCoro::Task<>()> prepareNotifications;
     /** The notification button: opens the notifications and acts on an accepted share (it shows a
      *  tab with `showPlacesTab` and the like and reaches that tab's page with `page()`). Empty: the
      *  button does nothing. */
@@ -59,9 +62,9 @@ struct HomeScreenState {
 
 /** The home screen's actions and state, without any widget.
  *
- *  `initialize()` (once, when the screen is created) stops the local redirect server when it runs and
- *  starts the notification poll: a new periodic timer that replaces `GlobalData::notificationTimer`
- *  (stopping the one before it). The controller remembers the timer it started and, when it goes,
+ *  `initialize()` (once, when the screen is created) stops the local redirect server when it runs,
+ *  prepares the desktop notifications and then starts the notification poll: a new periodic timer
+ *  that replaces `GlobalData::notificationTimer` (stopping the one before it). The controller remembers the timer it started and, when it goes,
  *  stops that timer only if it is still the current one: a home screen replaced by its successor
  *  must not stop the successor's poll. */
 class HomeScreenController : public QObject {
@@ -117,6 +120,7 @@ private:
     void setIndex(int index);
     void setState(HomeScreenState next);
     void onPollTick();
+    QCoro::Task<> startPollingWhenPrepared();
 
     HomeScreenServices m_services;
     HomeScreenState m_state;

@@ -1,5 +1,7 @@
 #include "app/home_screen.h"
 
+#include "app/accepted_shares.h"
+
 #include "navigation/map_screen.h"
 #include "screens/car/car_list_screen.h"
 #include "screens/places/places_screen.h"
@@ -7,6 +9,7 @@
 #include "screens/settings/settings_screen.h"
 #include "screens/social/online_functions_screen.h"
 #include "screens/triplog/triplog_list_screen.h"
+#include "social/notification_poll.h"
 
 namespace velumo {
 
@@ -14,6 +17,9 @@ HomeScreenServices defaultHomeScreenServices()
 {
     HomeScreenServices services;
     services.reloadSteps = homeReloadSteps();
+    services.prepareNotifications = [] { return initializeDesktopNotifications(); };
+    services.pollNotifications = [](HomeScreenController &) { return pollNotifications(); };
+    services.applyAcceptedShare = [](HomeScreenController &home) { return applyAcceptedShare(home); };
     return services;
 }
 

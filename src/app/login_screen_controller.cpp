@@ -8,6 +8,7 @@
 #include "backend/user_operations.h"
 #include "core/global_data.h"
 #include "core/global_lists.h"
+#include "core/user_session.h"
 #include "model/map_form.h"
 #include "platform/async.h"
 #include "platform/log.h"
@@ -98,7 +99,7 @@ QCoro::Task<> LoginScreenController::attemptAutoLogin()
             const UserData user = co_await userForLogIn(session->user);
             if (!alive)
                 co_return;
-            globalData().currentUser = std::make_shared<UserData>(user);
+            setSignedInUser(user);
             if (user.modelState != ModelState::empty) {
                 m_email.setText(session->user.email);
                 co_await logInSuccessfully();
@@ -131,7 +132,7 @@ QCoro::Task<> LoginScreenController::logIn()
     const UserData user = co_await authenticationBackend().logInWithEmailPassword(m_email.text(), m_password.text());
     if (!alive)
         co_return;
-    globalData().currentUser = std::make_shared<UserData>(user);
+    setSignedInUser(user);
     if (user.modelState == ModelState::empty) {
         // Signed in at the service but without a user row: keep no session for it.
         if (authClient().currentSession())

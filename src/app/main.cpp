@@ -1,3 +1,4 @@
+#include "app/accepted_shares.h"
 #include "app/home_screen.h"
 #include "app/login_screen.h"
 #include "app/startup.h"
@@ -65,6 +66,7 @@ int main(int argc, char *argv[])
     screenBuilders().homeScreen = [] { return new HomeScreen(); };
     installRouteScreenHooks();
     installNavigationScreen();
+    installPositionShareHooks();
 
     AppServices services;
     globalData().locationService = &services.location;

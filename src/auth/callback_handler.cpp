@@ -5,6 +5,7 @@
 #include "backend/database_backend_supabase.h"
 #include "backend/user_operations.h"
 #include "core/global_data.h"
+#include "core/user_session.h"
 #include "l10n/language_texts.h"
 #include "platform/async.h"
 #include "platform/log.h"
@@ -45,7 +46,7 @@ QCoro::Task<> finishSignUp(QString password, UserData user)
     co_await storeUserData(user);
     co_await databaseBackend().userSetSessionId(user.id, user.sessionId);
     GlobalData &data = globalData();
-    data.currentUser = std::make_shared<UserData>(user);
+    setSignedInUser(user);
     if (Preferences *preferences = data.preferences())
         preferences->setString(u"userLastLoggedIn"_s, user.email.trimmed());
     setLanguageTexts(data.languageTexts, user.language, data.preferences());

@@ -2,8 +2,7 @@
 
 #include "auth/auth_client.h"
 #include "auth/local_http_server.h"
-#include "core/global_data.h"
-#include "core/global_lists.h"
+#include "core/user_session.h"
 #include "platform/async.h"
 #include "platform/log.h"
 
@@ -14,12 +13,7 @@ QCoro::Task<> logOutUser()
     const auto signedOut = co_await authClient().signOut();
     if (!signedOut.ok())
         appLogger()->error("UserProfilePanel - _logOut: {}", signedOut.failure().detail);
-    GlobalData &data = globalData();
-    data.currentUser = std::make_shared<UserData>();
-    if (data.notificationTimer)
-        data.notificationTimer->stop();
-    data.hasUnreadNotifications = false;
-    resetGlobalLists();
+    clearUserSession();
     fireAndForget(LocalHttpServer::startLocalRedirectServer());
 }
 

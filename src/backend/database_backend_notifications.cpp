@@ -2,6 +2,7 @@
 
 #include "backend/notification_operations.h"
 #include "backend/stored_values.h"
+#include "core/global_data.h"
 #include "core/global_lists.h"
 #include "model/dates.h"
 #include "model/enum_names.h"
@@ -204,7 +205,11 @@ QCoro::Task<SharedPosition> DatabaseBackendSupabase::userDataGetSharedPositions(
 
 QCoro::Task<> reloadNotifications()
 {
+    const QString userId = globalData().currentUser->id;
     auto notifications = co_await databaseBackend().notificationGetAllForUser();
+    // A log-out or another user's log-in during the load: these belong to nobody signed in now.
+    if (globalData().currentUser->id != userId)
+        co_return;
     globalLists().notificationList = std::move(notifications);
 }
 
@@ -250,6 +255,25 @@ QCoro::Task<> markNotificationPlatformSent(QString id)
         if (entry->id == id)
             entry->notificationPlatformSend = true;
     co_await databaseBackend().notificationSetAsPlatformSend(std::move(id));
+}
+
+QCoro::Task<> deleteNotification(QString id)
+{
+    // From the last entry to the first, finding each again after every wait (the poll may have
+    // replaced the list meanwhile).
+    qsizetype remaining = 0;
+    for (const auto &entry : globalLists().notificationList)
+        remaining += entry && entry->id == id ? 1 : 0;
+    for (; remaining > 0; --remaining) {
+        co_await databaseBackend().notificationDelete(id);
+        auto &list = globalLists().notificationList;
+        for (qsizetype i = list.size() - 1; i >= 0; --i) {
+            if (list[i] && list[i]->id == id) {
+                list.removeAt(i);
+                break;
+            }
+        }
+    }
 }
 
 QCoro::Task<> dropPositionShareNotifications()

@@ -16,7 +16,7 @@ namespace velumo {
 // it awaits.
 
 /** Makes the notifications addressed to the signed-in user the new `notificationList` (an empty
- *  list when the load failed). */
+ *  list when the load failed). A load that ends after the signed-in user changed is dropped. */
 [[nodiscard]] QCoro::Task<> reloadNotifications();
 
 /** Stores a notification composed by a sender (`notificationSave`). Callers do not wait for it:
@@ -27,6 +27,10 @@ namespace velumo {
  *  that id, once per such entry. A reload that replaces the list meanwhile is seen by the later
  *  steps: the flag is set on the list as it is after each wait. */
 [[nodiscard]] QCoro::Task<> markNotificationRead(QString id, bool read);
+
+/** Deletes notification `id` (`notificationDelete`, once per entry of `notificationList` with that
+ *  id) and removes it from the list, finding the entry again after each wait. */
+[[nodiscard]] QCoro::Task<> deleteNotification(QString id);
 
 /** Sets the shown flag on the entries of `notificationList` with that id and stores it
  *  (`notificationSetAsPlatformSend`). */

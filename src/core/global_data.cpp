@@ -1,6 +1,7 @@
 #include "core/global_data.h"
 
 #include "core/global_lists.h"
+#include "core/user_session.h"
 
 #include "obd/obd_ble_manager.h"
 #include "platform/log.h"
@@ -44,6 +45,7 @@ GlobalData &globalData()
 
 void resetGlobalData()
 {
+    cancelPositionShareTimer();
     instance() = std::make_unique<GlobalData>();
     resetGlobalLists();
 }

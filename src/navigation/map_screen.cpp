@@ -4,6 +4,7 @@
 #include "backend/triplogs.h"
 #include "core/global_data.h"
 #include "core/global_lists.h"
+#include "core/notification_queries.h"
 #include "map/tile_layer.h"
 #include "map/tile_source.h"
 #include "model/stored_forms.h"
@@ -52,17 +53,6 @@ QWidget *panel(const QColor &colour, QWidget *parent)
     auto *widget = new QWidget(parent);
     fillBackground(widget, colour);
     return widget;
-}
-
-/** The newest position-share notification, or a default one. */
-NotificationData findPositionShareNotification()
-{
-    const auto &list = globalLists().notificationList;
-    for (auto it = list.crbegin(); it != list.crend(); ++it) {
-        if (*it && (*it)->notificationClass == NotificationClass::actualPositionShare)
-            return **it;
-    }
-    return {};
 }
 
 /** The signed-in user's trusted user with that id, or an empty default user. */
@@ -120,7 +110,7 @@ QImage decodeSharedPicture(const QString &base64)
 MarkerPainter sharedPositionMarkerContent(const SharedPosition &position)
 {
     const LanguageTexts &texts = globalData().languageTexts;
-    const QImage picture = decodeSharedPicture(findPositionShareNotification().sharedUserImageUint8ListString);
+    const QImage picture = decodeSharedPicture(findPositionShareNotification(globalLists().shareSelection.sharedUserId).sharedUserImageUint8ListString);
     const QString name = trustedUserById(globalLists().shareSelection.sharedUserId).name;
     const QString when = position.actualPositionDateTime.toString(u"dd.MM.yyyy HH:mm"_s) + u' ' + texts.oClock;
     const TextStyle style = AppTextStyles::smallOnBackground();
