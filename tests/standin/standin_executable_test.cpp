@@ -193,9 +193,13 @@ private Q_SLOTS:
             QCOMPARE(profile.body[0]["name"].get<std::string>(), std::string("Anna Demo"));
             QCOMPARE(standin.call("GET", u"/rest/v1/apiKeys?select=*"_s, {}, anna).body.size(), size_t(3));
             // Each demo account has two cars, with a few hundred measurements for the chart and the fit.
-            const Reply annasCars = standin.call("GET", u"/rest/v1/carData?select=id,name&order=name"_s, {}, anna);
+            // (Their own: a car offered in a share notification is readable too.)
+            const Reply annasCars = standin.call(
+                "GET", u"/rest/v1/carData?select=id,name&order=name&userId=eq.6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e01"_s, {}, anna);
             QCOMPARE(annasCars.body.size(), size_t(2));
-            QCOMPARE(standin.call("GET", u"/rest/v1/carData?select=id"_s, {}, ben).body.size(), size_t(2));
+            QCOMPARE(standin.call("GET", u"/rest/v1/carData?select=id&userId=eq.6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3d4e02"_s, {}, ben)
+                         .body.size(),
+                     size_t(2));
             const std::string zoe = annasCars.body[1]["id"].get<std::string>();
             const Reply measured = standin.call(
                 "GET", u"/rest/v1/carConsumptionMeasurement?select=speed,socStart,socEnd&carConfiguration=eq.211&carId=eq."_s +
