@@ -53,6 +53,10 @@ int main(int argc, char *argv[])
 {
     readLocalTimeZoneOnce(); // before any thread starts
     QCoreApplication::setApplicationName(QStringLiteral("Velumo"));
+    // Qt's GStreamer media backend needs plugins a desktop may lack and then crashes when a player is
+    // made; the FFmpeg backend is self-contained and decodes the AAC of voice messages itself.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     GuardedApplication app(argc, argv);
     installStartupProbe();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
