@@ -20,9 +20,13 @@ public:
     ~CarListScreen() override;
 
     [[nodiscard]] CarListController &controller() { return *m_controller; }
-    /** Shows every car sorted by name again (after a car was accepted from another user). */
+
+public Q_SLOTS:
+    /** Shows every car sorted by name again (after a car was accepted from another user; the home
+     *  screen calls it by name). */
     void refreshCarList();
 
+public:
     [[nodiscard]] AppBar *appBar() const { return m_appBar; }
     [[nodiscard]] IconButton *addButton() const { return m_add; }
     [[nodiscard]] AppTextField *searchField() const { return m_searchField; }
