@@ -81,7 +81,12 @@ public:
     /** Stops it the way scripts/run does; gives its exit code. */
     int terminate()
     {
-        ::kill(pid_t(m_process.processId()), SIGTERM);
+        // A process that has ended has the id 0, and kill(0, ...) would signal this test's whole
+        // process group (the ctest that runs it included).
+        const pid_t pid = pid_t(m_process.processId());
+        if (pid <= 0)
+            return -1;
+        ::kill(pid, SIGTERM);
         if (!m_process.waitForFinished(60000))
             return -1;
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
