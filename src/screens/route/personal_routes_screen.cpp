@@ -12,6 +12,7 @@
 #include "ui/app_text_field.h"
 #include "ui/card_row.h"
 #include "ui/icon_button.h"
+#include "ui/list_tab_parts.h"
 #include "ui/loading_overlay.h"
 #include "ui/scale_transition.h"
 #include "ui/screen_builders.h"
@@ -31,7 +32,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kBarIcon = 30;
-constexpr int kSearchCardHeight = 80;
 
 int scaled(double size, double factor)
 {
@@ -45,7 +45,6 @@ PersonalRoutesScreen::PersonalRoutesScreen(QWidget *parent)
       m_controller(new PersonalRoutesController(*this, this))
 {
     setObjectName(u"personalRoutesScreen"_s);
-    const LanguageTexts &texts = globalData().languageTexts;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -63,20 +62,11 @@ PersonalRoutesScreen::PersonalRoutesScreen(QWidget *parent)
     connect(m_lastRoutes, &IconButton::clicked, this, [this] { fireAndForget(m_controller->loadRouteList(true)); });
     column->addWidget(m_appBar);
 
-    m_searchCard = new RoundedCard(AppColors::cardBackground);
-    auto *cardLayout = new QVBoxLayout(m_searchCard);
-    cardLayout->setContentsMargins(10, 4, 13, 8);
-    m_clear = new IconButton(Icon::closeCircleOutline, 24);
-    m_clear->setObjectName(u"clearSearchButton"_s);
-    AppTextFieldOptions options;
-    options.label = texts.search;
-    options.controller = &m_controller->search();
-    options.icon = Icon::homeSearch;
-    options.showIcon = true;
-    options.suffix = m_clear;
-    m_searchField = new AppTextField(options);
+    m_searchCard = new SearchCard(&m_controller->search());
+    m_searchCard->setObjectName(u"routesSearchCard"_s);
+    m_searchField = m_searchCard->field();
     m_searchField->setObjectName(u"routesSearchField"_s);
-    cardLayout->addWidget(m_searchField);
+    m_clear = m_searchCard->clearButton();
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(10, 10, 10, 0);
     searchRow->addWidget(m_searchCard);
@@ -108,8 +98,7 @@ void PersonalRoutesScreen::applyScale()
     const int icon = scaled(kBarIcon, scaleIcon());
     for (IconButton *button : {m_firstAction, m_favorites, m_lastRoutes})
         button->setGlyphSize(icon);
-    m_clear->setGlyphSize(scaled(24, scaleIcon()));
-    m_searchCard->setFixedHeight(scaled(kSearchCardHeight, scaleSizedBoxHeight()));
+    m_searchCard->applyScale();
     // As wide as the window in design units: the whole width at the design size.
     const int windowWidth = window() != nullptr ? window()->width() : width();
     m_row->setCardWidth(std::max(1, int(std::lround(windowWidth / scaleSizedBoxWidth()))));

@@ -11,6 +11,7 @@ class AppTextField;
 class CardRow;
 class IconButton;
 class PersonalRouteTile;
+class SearchCard;
 
 /** The routes tab of the home screen: its app bar titled by the mode ("Route favorites" or "Last
  *  routes") with the new-route button (favourites) or the delete-all button (last routes) and the
@@ -62,7 +63,7 @@ private:
     IconButton *m_firstAction;
     IconButton *m_favorites;
     IconButton *m_lastRoutes;
-    RoundedCard *m_searchCard;
+    SearchCard *m_searchCard;
     AppTextField *m_searchField;
     IconButton *m_clear;
     CardRow *m_row;
