@@ -1,9 +1,12 @@
 #include "ui/card_row.h"
 
+#include "ui/ui_scale.h"
+
 #include <QResizeEvent>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velumo {
 
@@ -48,6 +51,12 @@ QWidget *CardRow::ensureCardShown(int index)
     if (card != nullptr)
         ensureWidgetVisible(card, m_endSpace, 0);
     return card;
+}
+
+void CardRow::fitCardWidthToWindow(int minimum)
+{
+    const int windowWidth = window() != nullptr ? window()->width() : width();
+    setCardWidth(std::max(minimum, int(std::lround(windowWidth / scaleSizedBoxWidth()))));
 }
 
 void CardRow::setCardWidth(int width)

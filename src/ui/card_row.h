@@ -29,6 +29,9 @@ public:
     QWidget *ensureCardShown(int index);
 
     void setCardWidth(int width);
+    /** Cards as wide as the window in design units (the whole width at the design size), at least
+     *  `minimum`; the tab calls it from its own re-layout. */
+    void fitCardWidthToWindow(int minimum = 1);
     [[nodiscard]] int cardWidth() const { return m_cardWidth; }
     /** The space before the first card and after the last. */
     void setEndSpace(int space);

@@ -10,6 +10,7 @@
 #include "ui/app_text_field.h"
 #include "ui/card_row.h"
 #include "ui/icon_button.h"
+#include "ui/list_tab_parts.h"
 #include "ui/scale_transition.h"
 #include "ui/shared_dialogs.h"
 #include "ui/ui_scale.h"
@@ -56,26 +57,16 @@ void CarListScreen::build(bool pushed)
 
     auto *searchMargin = new QHBoxLayout;
     searchMargin->setContentsMargins(10, 10, 10, 0);
-    m_searchCard = new RoundedCard(AppColors::cardBackground);
+    m_searchCard = new SearchCard(&m_controller->search());
     m_searchCard->setObjectName(u"searchCard"_s);
     searchMargin->addWidget(m_searchCard);
     outer->addLayout(searchMargin);
-    auto *searchLayout = new QVBoxLayout(m_searchCard);
-    searchLayout->setContentsMargins(12, 4, 12, 8);
-    m_clear = new IconButton(Icon::closeCircleOutline, 24);
-    m_clear->setObjectName(u"clearSearchButton"_s);
+    m_clear = m_searchCard->clearButton();
     connect(m_clear, &QAbstractButton::clicked, m_controller, &CarListController::clearCarSearch);
-    AppTextFieldOptions search;
-    search.label = texts.search;
-    search.controller = &m_controller->search();
-    search.icon = Icon::homeSearch;
-    search.showIcon = true;
-    search.suffix = m_clear;
-    m_searchField = new AppTextField(search);
+    m_searchField = m_searchCard->field();
     m_searchField->setObjectName(u"carSearchField"_s);
     // Typing alone changes nothing: the search runs on Enter.
     connect(m_searchField, &AppTextField::submitted, m_controller, &CarListController::filterCars);
-    searchLayout->addWidget(m_searchField);
 
     outer->addSpacing(10);
     m_cards = new CardRow;
@@ -108,9 +99,8 @@ CarCard *CarListScreen::card(int index) const
 
 void CarListScreen::applyScale()
 {
-    m_searchCard->setFixedHeight(int(std::lround(80 * scaleSizedBoxHeight())));
-    const int windowWidth = window() != nullptr ? window()->width() : width();
-    m_cards->setCardWidth(std::max(200, int(std::lround(windowWidth / scaleSizedBoxWidth()))));
+    m_searchCard->applyScale();
+    m_cards->fitCardWidthToWindow(200);
 }
 
 void CarListScreen::resizeEvent(QResizeEvent *event)

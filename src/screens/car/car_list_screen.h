@@ -9,6 +9,7 @@ class AppTextField;
 class CardRow;
 class CarCard;
 class IconButton;
+class SearchCard;
 
 /** The cars tab: the app bar "Car favorites" with the plus action, the search card and the cars as
  *  cards in a row that scrolls sideways (see CarListController). As a tab it has no back action;
@@ -54,7 +55,7 @@ private:
     CarListController *m_controller;
     AppBar *m_appBar = nullptr;
     IconButton *m_add = nullptr;
-    RoundedCard *m_searchCard = nullptr;
+    SearchCard *m_searchCard = nullptr;
     AppTextField *m_searchField = nullptr;
     IconButton *m_clear = nullptr;
     CardRow *m_cards = nullptr;

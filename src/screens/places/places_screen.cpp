@@ -106,9 +106,7 @@ void PlacesScreen::applyScale()
     for (IconButton *button : std::as_const(m_barButtons))
         button->setGlyphSize(icon);
     m_searchCard->applyScale();
-    // As wide as the window in design units: the whole width at the design size.
-    const int windowWidth = window() != nullptr ? window()->width() : width();
-    m_row->setCardWidth(std::max(1, int(std::lround(windowWidth / scaleSizedBoxWidth()))));
+    m_row->fitCardWidthToWindow();
 }
 
 void PlacesScreen::resizeEvent(QResizeEvent *event)

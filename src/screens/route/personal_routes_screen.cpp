@@ -99,9 +99,7 @@ void PersonalRoutesScreen::applyScale()
     for (IconButton *button : {m_firstAction, m_favorites, m_lastRoutes})
         button->setGlyphSize(icon);
     m_searchCard->applyScale();
-    // As wide as the window in design units: the whole width at the design size.
-    const int windowWidth = window() != nullptr ? window()->width() : width();
-    m_row->setCardWidth(std::max(1, int(std::lround(windowWidth / scaleSizedBoxWidth()))));
+    m_row->fitCardWidthToWindow();
 }
 
 void PersonalRoutesScreen::resizeEvent(QResizeEvent *event)

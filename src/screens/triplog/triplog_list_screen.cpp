@@ -86,9 +86,7 @@ void TriplogListScreen::applyScale()
 {
     m_new->setGlyphSize(scaled(kBarIcon, scaleIcon()));
     m_searchCard->applyScale();
-    // As wide as the window in design units: the whole width at the design size.
-    const int windowWidth = window() != nullptr ? window()->width() : width();
-    m_row->setCardWidth(std::max(1, int(std::lround(windowWidth / scaleSizedBoxWidth()))));
+    m_row->fitCardWidthToWindow();
 }
 
 void TriplogListScreen::resizeEvent(QResizeEvent *event)
