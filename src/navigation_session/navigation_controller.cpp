@@ -14,7 +14,15 @@
 #include "platform/async.h"
 #include "platform/location_service.h"
 #include "platform/log.h"
+#include "core/notification_queries.h"
+#include "model/stored_forms.h"
+#include "poi/charging_stations.h"
+#include "poi/going_electric.h"
+#include "poi/poi_clients.h"
+#include "poi/poi_geometry.h"
 #include "poi/route_charging_station_details.h"
+#include "social/notification_composition.h"
+#include "social/voice_messages.h"
 #include "poi/speed_camera_poi_backend.h"
 #include "routing/calculated_routes.h"
 #include "routing/energy_model.h"
@@ -22,6 +30,9 @@
 #include "routing/route_utilities.h"
 #include "routing/routing_calculations_backend_google.h"
 
+#include <QTimer>
+
+#include <array>
 #include <cmath>
 
 namespace velumo {
@@ -95,7 +106,53 @@ bool isDestination(RoutePointType type)
     return type == RoutePointType::destination || type == RoutePointType::destinationWithChargingStation;
 }
 
+/** The width of the station marker images on the guidance view. */
+constexpr int kStationMarkerWidth = 30;
+
+/** Clears a flag on every path out of a coroutine, while its owner still exists. */
+struct ClearWhenDone {
+    QPointer<QObject> owner;
+    bool &flag;
+    ~ClearWhenDone()
+    {
+        if (owner)
+            flag = false;
+    }
+};
+
+QCoro::Task<QList<ChargingStation>> goingElectricStationsInBounds(LatLngBounds bounds,
+                                                                  RouteConfiguration configuration)
+{
+    co_return co_await goingElectric().getChargingStationsWithLatLngBounds(bounds, std::move(configuration));
+}
+
+QCoro::Task<> serviceSpeedCameras(LatLngBounds bounds)
+{
+    co_await speedCameraPoiBackend().speedCamerasLoadForBounds(bounds);
+}
+
+QString markerAsset(PowerClass powerClass)
+{
+    switch (powerClass) {
+    case PowerClass::ac:
+        return u"assets/images/charging-station-location-ac.png"_s;
+    case PowerClass::dc:
+        return u"assets/images/charging-station-location-dc.png"_s;
+    case PowerClass::hpc:
+        return u"assets/images/charging-station-location-hpc.png"_s;
+    }
+    return {};
+}
+
 } // namespace
+
+QString stationMarkerInfoText(const ChargingStation &station)
+{
+    const QString free =
+        station.availableChargePoints < 0 ? u"?"_s : QString::number(station.availableChargePoints);
+    return u"\u26A1 "_s + free + u"/"_s + QString::number(station.numberOfChargePoints) + u" Max: "_s +
+           doubleText(station.maxPowerInKw) + u" kW - "_s + station.shortAddress + u" "_s;
+}
 
 NavigationServices defaultNavigationServices()
 {
@@ -104,12 +161,6 @@ NavigationServices defaultNavigationServices()
     services.location = globalData().locationService;
     services.now = [] { return QDateTime::currentDateTime(); };
     return services;
-}
-
-NavigationHooks &navigationHooks()
-{
-    static NavigationHooks hooks;
-    return hooks;
 }
 
 std::chrono::seconds navigationRefreshPeriod(const GlobalParameter &parameters)
@@ -127,11 +178,16 @@ NavigationController::NavigationController(NavigationServices services, Navigati
 {
     if (!m_services.now)
         m_services.now = [] { return QDateTime::currentDateTime(); };
+    if (!m_services.stationsInBounds)
+        m_services.stationsInBounds = &goingElectricStationsInBounds;
+    if (!m_services.loadSpeedCameras)
+        m_services.loadSpeedCameras = &serviceSpeedCameras;
     m_state.measurementTime = now();
 }
 
 NavigationController::~NavigationController()
 {
+    cancelRefreshTimer();
     _stopNavInfoUpdates();
     stopFollowingPosition();
 }
@@ -415,6 +471,7 @@ void NavigationController::_navigationFinished()
     if (m_finished)
         return;
     m_finished = true;
+    cancelRefreshTimer();
     _stopNavInfoUpdates();
     stopFollowingPosition();
     disconnect(m_obdConnection);
@@ -668,20 +725,348 @@ QCoro::Task<GeoPosition> NavigationController::_determinePosition()
     co_return co_await determinePosition(*location, PositionCheckOrder::serviceFirst);
 }
 
-// -- stand-ins and hooks -------------------------------------------------------------------------------------
+// -- controls ----------------------------------------------------------------------------------------------------
+
+std::shared_ptr<GuidanceViewController> NavigationController::requireViewController() const
+{
+    if (!m_viewController)
+        throw std::runtime_error("the guidance view has not been created");
+    return m_viewController;
+}
+
+QCoro::Task<> NavigationController::_toggleSpeechOutput()
+{
+    const std::shared_ptr<GuidanceService> guidance = m_guidance;
+    m_state.speechOutput = !m_state.speechOutput;
+    const bool spoken = m_state.speechOutput;
+    redraw();
+    co_await guidance->setAudioGuidance(spoken);
+}
+
+void NavigationController::_toggleInstructions()
+{
+    m_state.instructionsShown = !m_state.instructionsShown;
+    redraw();
+}
+
+QCoro::Task<> NavigationController::_toggleChargingStations()
+{
+    m_state.chargingStationsShown = !m_state.chargingStationsShown;
+    const bool shown = m_state.chargingStationsShown;
+    // The button shows the new state even where the guidance view refuses the call below.
+    redraw();
+    const std::shared_ptr<GuidanceViewController> viewController = requireViewController();
+    co_await viewController->showStationLayer(shown);
+}
+
+QCoro::Task<> NavigationController::_toggleFollowMyLocation()
+{
+    m_state.followMyLocation = !m_state.followMyLocation;
+    const bool follow = m_state.followMyLocation;
+    redraw();
+    const std::shared_ptr<GuidanceViewController> viewController = requireViewController();
+    if (follow)
+        fireAndForget(viewController->followMyLocation());
+    else
+        co_await viewController->stopFollowing();
+}
+
+QCoro::Task<> NavigationController::_togglePositionSharing()
+{
+    const Alive alive(this);
+    const std::optional<UserData> picked = co_await m_view.pickShareUser();
+    if (!alive)
+        co_return;
+    if (!picked) {
+        if (m_state.positionSharing) {
+            const LatLng here = toLatLng(globalData().currentPosition);
+            for (const UserData &user : std::as_const(m_state.shareUsers))
+                fireAndForget(sharePosition(here, false, user));
+            fireAndForget(dropPositionShareNotifications());
+        }
+        m_state.positionSharing = false;
+        m_state.shareUsers.clear();
+    } else {
+        m_state.positionSharing = true;
+        const bool alreadyReceives = std::any_of(m_state.shareUsers.cbegin(), m_state.shareUsers.cend(),
+                                                 [&](const UserData &user) { return user.id == picked->id; });
+        if (!alreadyReceives) {
+            m_state.shareUsers.append(*picked);
+            NotificationData offer = composeNotification(NotificationClass::actualPositionShare, *picked);
+            offer.notificationDateTime = now();
+            fireAndForget(sendNotification(std::move(offer)));
+        }
+    }
+    redraw();
+}
+
+QCoro::Task<> NavigationController::_changeCar()
+{
+    const Alive alive(this);
+    co_await m_view.openCarList();
+    if (!alive)
+        co_return;
+    const CarData &car = *globalLists().currentCar;
+    Triplog &triplog = *m_state.triplog;
+    triplog.carDescription = car.description;
+    triplog.carPlateNumber = car.plateNumber;
+    triplog.carName = car.name;
+    redraw();
+}
+
+void NavigationController::_openLogViewer()
+{
+    m_view.openLogViewer();
+}
+
+QCoro::Task<> NavigationController::_onMarkerTapped(QString markerId)
+{
+    const Alive alive(this);
+    const LanguageTexts &texts = globalData().languageTexts;
+    const bool add =
+        co_await m_view.askYesNo(texts.addChargingStopTitle, texts.addChargingStopQuestion, texts.yes, texts.cancel);
+    if (!alive)
+        co_return;
+    if (add) {
+        const std::shared_ptr<GuidanceViewController> viewController = requireViewController();
+        co_await viewController->addStopOverFromMarker(markerId);
+    } else {
+        redraw();
+    }
+}
+
+QCoro::Task<> NavigationController::_openRoutePlanning()
+{
+    const Alive alive(this);
+    const QPointer<NavigationController> self(this);
+    std::function<void()> routeChanged = [self] {
+        if (self)
+            fireAndForget(self->_routeChanged());
+    };
+    co_await m_view.openRoutePlanning(m_state.route, std::move(routeChanged));
+    if (!alive)
+        co_return;
+    if (!m_state.destinationsSet) {
+        const std::shared_ptr<GuidanceViewController> viewController = requireViewController();
+        co_await viewController->afterRoutePlanning();
+    }
+}
+
+QCoro::Task<> NavigationController::_onTitleDoubleTap()
+{
+    const std::shared_ptr<GuidanceService> guidance = m_guidance;
+    if (!m_state.waypoints.isEmpty())
+        co_await guidance->showRouteOverview();
+}
 
 QCoro::Task<> NavigationController::_listenForCommand()
 {
-    const auto hook = navigationHooks().listenForCommand;
-    if (hook)
-        co_await hook(*this);
+    startSpeechListening();
+    m_state.waitingForCommand = true;
+    redraw();
+    co_return;
 }
 
 QCoro::Task<> NavigationController::toggleVoiceMessageRecording()
 {
-    const auto hook = navigationHooks().toggleVoiceMessageRecording;
-    if (hook)
-        co_await hook(*this);
+    const Alive alive(this);
+    const bool recording = co_await m_view.toggleVoiceMessageRecording();
+    if (!alive)
+        co_return;
+    m_state.recordingMessage = recording;
+    redraw();
+}
+
+void NavigationController::startSpeechListening()
+{
+    // Spoken commands are recognised by the speech facility, which is not wired in yet.
+}
+
+bool NavigationController::isSpeechListening() const
+{
+    return false;
+}
+
+// -- the refresh tick --------------------------------------------------------------------------------------------
+
+void NavigationController::startRefreshTimer()
+{
+    if (m_state.refreshTimerStarted)
+        return;
+    m_state.refreshTimerStarted = true;
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setInterval(navigationRefreshPeriod(globalLists().globalParameters));
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] { fireAndForget(_navigationRefresh()); });
+    m_refreshTimer->start();
+}
+
+void NavigationController::cancelRefreshTimer()
+{
+    if (m_refreshTimer)
+        m_refreshTimer->stop();
+}
+
+bool NavigationController::isRefreshTimerActive() const
+{
+    return m_refreshTimer && m_refreshTimer->isActive();
+}
+
+QCoro::Task<> NavigationController::_navigationRefresh()
+{
+    // Ticks that overlap would ask every service again while the answers of the last tick are still
+    // on their way, and could announce the same messages twice.
+    if (m_refreshRunning)
+        co_return;
+    m_refreshRunning = true;
+    const ClearWhenDone running{this, m_refreshRunning};
+    const Alive alive(this);
+
+    if (globalData().obdActive) {
+        const std::shared_ptr<ObdBleManager> obd = globalData().obdBleManager;
+        if (obd) {
+            co_await obd->requestSoc(m_state.car->make);
+            if (!alive)
+                co_return;
+        }
+    }
+    co_await loadRouteChargingStationDetails(m_state.route->routePoints);
+    if (!alive)
+        co_return;
+    if (m_state.chargingStationsShown) {
+        co_await _chargingStationMarkersUpdate();
+        if (!alive)
+            co_return;
+    }
+    if (m_state.routeConfiguration->showSpeedCameraMarkerNavigation) {
+        co_await _speedCameraMarkersUpdate();
+        if (!alive)
+            co_return;
+    }
+    if (globalLists().globalParameters.calculationWithElevation)
+        navigationConsumptionCalculationWithElevation(*m_state.car, *m_state.route);
+    else
+        navigationConsumptionCalculation(*m_state.car, *m_state.route);
+    if (m_state.positionSharing) {
+        const LatLng here = toLatLng(globalData().currentPosition);
+        for (const UserData &user : std::as_const(m_state.shareUsers))
+            fireAndForget(sharePosition(here, true, user));
+    }
+    if (globalData().hasUnreadNotifications && !m_state.recordingMessage && !m_state.playingMessage &&
+        !isSpeechListening()) {
+        m_state.unreadMessages = _unreadMessages();
+        if (!m_state.unreadMessages.isEmpty()) {
+            co_await playMessageReceivedSound();
+            if (!alive)
+                co_return;
+            startSpeechListening();
+        }
+    }
+    if (m_view.isShown())
+        redraw();
+}
+
+QList<std::shared_ptr<NotificationData>> NavigationController::_unreadMessages()
+{
+    QList<std::shared_ptr<NotificationData>> unread;
+    for (const std::shared_ptr<NotificationData> &notification : std::as_const(globalLists().notificationList)) {
+        if (notification && !notification->read &&
+            (notification->notificationClass == NotificationClass::audioMessage ||
+             notification->notificationClass == NotificationClass::textMessage))
+            unread.append(notification);
+    }
+    return unread;
+}
+
+QCoro::Task<QByteArray> NavigationController::markerImage(QString assetPath)
+{
+    const auto known = m_markerImages.constFind(assetPath);
+    if (known != m_markerImages.cend())
+        co_return QByteArray(*known);
+    QByteArray bytes;
+    if (m_services.markerImageBytes) {
+        const Alive alive(this);
+        bytes = co_await m_services.markerImageBytes(assetPath, kStationMarkerWidth);
+        if (!alive)
+            co_return bytes;
+    }
+    m_markerImages.insert(assetPath, bytes);
+    co_return bytes;
+}
+
+QCoro::Task<> NavigationController::_chargingStationMarkersUpdate()
+{
+    const Alive alive(this);
+    const std::shared_ptr<GuidanceService> guidance = m_guidance;
+    QHash<PowerClass, QString> imageIds;
+    const std::array<PowerClass, 3> powerClasses{PowerClass::ac, PowerClass::dc, PowerClass::hpc};
+    for (const PowerClass powerClass : powerClasses) {
+        const QByteArray png = co_await markerImage(markerAsset(powerClass));
+        if (!alive)
+            co_return;
+        const QString id = co_await guidance->registerMarkerImage(png);
+        if (!alive)
+            co_return;
+        imageIds.insert(powerClass, id);
+    }
+    const double halfSide = globalLists().globalParameters.distanceMarkerForChargingStations;
+    const LatLngBounds bounds = boundsAroundPoint(toLatLng(globalData().currentPosition), halfSide);
+    const QList<ChargingStation> stations =
+        co_await m_services.stationsInBounds(bounds, *m_state.routeConfiguration);
+    if (!alive)
+        co_return;
+    QList<GuidanceMarker> markers;
+    markers.reserve(stations.size());
+    for (const ChargingStation &station : stations) {
+        GuidanceMarker marker;
+        marker.id = station.stationId;
+        marker.position = toGeoPosition(station.position);
+        if (!std::isnan(station.maxPowerInKw))
+            marker.imageId = imageIds.value(powerClassOf(station.maxPowerInKw));
+        marker.title = station.operatorName + u" - "_s + station.stationId;
+        marker.infoText = stationMarkerInfoText(station);
+        markers.append(std::move(marker));
+    }
+    const std::shared_ptr<GuidanceViewController> viewController = requireViewController();
+    co_await viewController->setMarkers(std::move(markers));
+}
+
+QCoro::Task<> NavigationController::_speedCameraMarkersUpdate()
+{
+    const Alive alive(this);
+    const std::shared_ptr<GuidanceService> guidance = m_guidance;
+    const double halfSide = globalLists().globalParameters.distanceMarkerForChargingStations;
+    const LatLngBounds bounds = boundsAroundPoint(toLatLng(globalData().currentPosition), halfSide);
+    co_await m_services.loadSpeedCameras(bounds);
+    if (!alive)
+        co_return;
+    const QList<MarkerSpec> specs = speedCameraNavigationMarkers();
+    // Every camera shows the same picture: it is registered once per update.
+    QHash<QString, QString> imageIds;
+    QList<GuidanceMarker> markers;
+    markers.reserve(specs.size());
+    for (qsizetype i = 0; i < specs.size(); ++i) {
+        const MarkerSpec &spec = specs[i];
+        GuidanceMarker marker;
+        marker.id = u"speedCamera-%1"_s.arg(i);
+        marker.position = toGeoPosition(spec.position);
+        if (const auto *image = std::get_if<MarkerImage>(&spec.content)) {
+            auto known = imageIds.constFind(image->assetPath);
+            if (known == imageIds.cend()) {
+                const QString asset = image->assetPath;
+                const QByteArray png = co_await markerImage(asset);
+                if (!alive)
+                    co_return;
+                const QString id = co_await guidance->registerMarkerImage(png);
+                if (!alive)
+                    co_return;
+                known = imageIds.insert(asset, id);
+            }
+            marker.imageId = *known;
+        }
+        markers.append(std::move(marker));
+    }
+    const std::shared_ptr<GuidanceViewController> viewController = requireViewController();
+    co_await viewController->setMarkers(std::move(markers));
 }
 
 void NavigationController::startFollowingPosition()

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "model/charging_station.h"
 #include "model/global_parameter.h"
+#include "model/lat_lng_bounds.h"
+#include "model/route_configuration.h"
 #include "navigation_session/navigation_state.h"
 #include "navigation_session/navigation_view.h"
 #include "platform/guidance.h"
 #include "platform/location_service.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -15,6 +19,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+
+class QTimer;
 
 namespace velumo {
 
@@ -29,6 +35,14 @@ struct NavigationServices {
     LocationService *location = nullptr;
     /** The clock of every "now"; null: the system's local time. */
     std::function<QDateTime()> now;
+    /** An asset image decoded at a width, as PNG bytes (the station marker images); null or empty
+     *  bytes: the guidance's default marker image. Must call a free or member coroutine. */
+    std::function<QCoro::Task<QByteArray>(QString assetPath, int width)> markerImageBytes;
+    /** The charging stations of an area; null: GoingElectric's (`getChargingStationsWithLatLngBounds`). */
+    std::function<QCoro::Task<QList<ChargingStation>>(LatLngBounds bounds, RouteConfiguration configuration)>
+        stationsInBounds;
+    /** Fills `speedCameraList` with the cameras of an area; null: the speed-camera service's. */
+    std::function<QCoro::Task<>(LatLngBounds bounds)> loadSpeedCameras;
 };
 
 /** The services of the run: the platform's guidance, `GlobalData::locationService`, the system clock. */
@@ -45,17 +59,9 @@ enum class TriplogChange {
     deleteAllTemporary, ///< `deleteTempTriplogs` of the user
 };
 
-/** What the navigation screen calls of areas built elsewhere; an entry left empty does nothing. A hook
- *  that returns a task must call a member or free coroutine, never be a capturing lambda coroutine. */
-struct NavigationHooks {
-    /** A double tap on the guidance view: listen for a spoken command. */
-    std::function<QCoro::Task<>(NavigationController &controller)> listenForCommand;
-    /** The guidance view's voice-message event (the microphone button): start or stop recording. */
-    std::function<QCoro::Task<>(NavigationController &controller)> toggleVoiceMessageRecording;
-};
-
-/** The hooks of the run. */
-[[nodiscard]] NavigationHooks &navigationHooks();
+/** The text of a station marker on the guidance view: "⚡ 3/8 Max: 50.0 kW - <short address> " (the
+ *  free charge points "?" while not known). */
+[[nodiscard]] QString stationMarkerInfoText(const ChargingStation &station);
 
 /** The period of the navigation screen's refresh: `speedCameraAndTrafficReportTimerSeconds` cut to
  *  whole seconds, at least one second (a period of 0 would fire on every pass of the event loop). */
@@ -162,11 +168,54 @@ public:
     /** The platform's current position, service checked first; fails with the facility's texts. */
     QCoro::Task<GeoPosition> _determinePosition();
 
-    // -- stand-ins and hooks -----------------------------------------------------------------------------------
-    /** A double tap on the guidance view: the hook of the spoken commands. */
+    // -- controls ------------------------------------------------------------------------------------------------
+    /** Spoken guidance on or off: redraws, then tells the guidance. */
+    QCoro::Task<> _toggleSpeechOutput();
+    /** The instruction panel shown or hidden. */
+    void _toggleInstructions();
+    /** The station markers on or off: redraws, then tells the guidance view; the markers follow at the
+     *  next refresh tick. */
+    QCoro::Task<> _toggleChargingStations();
+    /** The camera follows the own position or stops following it. */
+    QCoro::Task<> _toggleFollowMyLocation();
+    /** Asks for a trusted user. None: the own position is no longer shared (withdrawn from everybody
+     *  it was shared with). A user: sharing is on, and a user who does not receive it yet gets the
+     *  offer (never a second one). */
+    QCoro::Task<> _togglePositionSharing();
+    /** The car list; afterwards the trip log names the car that is active then. The screen's own car
+     *  stays the one it was opened with. */
+    QCoro::Task<> _changeCar();
+    void _openLogViewer();
+    /** A tap on a marker of the guidance view: asks whether the station becomes a stop-over. */
+    QCoro::Task<> _onMarkerTapped(QString markerId);
+    /** The route planning over the screen's route; its new route arrives through `_routeChanged`. */
+    QCoro::Task<> _openRoutePlanning();
+    /** With waypoints handed over: the guidance's route overview. */
+    QCoro::Task<> _onTitleDoubleTap();
+    /** A double tap on the guidance view: listen for a spoken command. */
     QCoro::Task<> _listenForCommand();
-    /** The guidance view's voice-message event: the hook of the voice messages. */
+    /** Forgets the text heard so far and listens for a spoken command. */
+    void startSpeechListening();
+    /** The microphone button: starts a voice message, or stops and sends it. */
     QCoro::Task<> toggleVoiceMessageRecording();
+
+    // -- the refresh tick --------------------------------------------------------------------------------------
+    /** Starts the refresh timer once (later calls do nothing); its period is
+     *  `navigationRefreshPeriod`. The screen calls it when it is first built. */
+    void startRefreshTimer();
+    /** Stops the refresh timer for good (the screen goes). */
+    void cancelRefreshTimer();
+    [[nodiscard]] bool isRefreshTimerActive() const;
+    /** One tick: the state of charge over OBD, the route's station details, the station and speed-camera
+     *  markers, the predicted consumption, the shared position, the announcement of unread messages
+     *  and a redraw. A tick that comes while the one before still waits is skipped. */
+    QCoro::Task<> _navigationRefresh();
+    /** The station markers of the square around the own position. */
+    QCoro::Task<> _chargingStationMarkersUpdate();
+    /** The speed cameras of the square around the own position, as markers. */
+    QCoro::Task<> _speedCameraMarkersUpdate();
+    /** The unread text and voice messages of `notificationList`, in list order. */
+    [[nodiscard]] static QList<std::shared_ptr<NotificationData>> _unreadMessages();
     /** A fix of the position facility while the screen is open: it becomes the current position. */
     void onPositionFix(const PositionFix &fix);
     /** A state of charge read over OBD: while the screen's OBD switch (`GlobalData::obdActive`) is on,
@@ -195,6 +244,11 @@ private:
     QCoro::Task<> makeFirstPointCurrentLocation();
     void startFollowingPosition();
     void stopFollowingPosition();
+    [[nodiscard]] bool isSpeechListening() const;
+    /** The view's controller, or an error when the guidance view was not created yet. */
+    [[nodiscard]] std::shared_ptr<GuidanceViewController> requireViewController() const;
+    /** The PNG bytes of a marker asset, read once per screen. */
+    QCoro::Task<QByteArray> markerImage(QString assetPath);
 
     NavigationServices m_services;
     std::shared_ptr<GuidanceService> m_guidance;
@@ -211,6 +265,9 @@ private:
     bool m_routeDataDeleted = false; ///< the driver had the route data deleted at the end
     bool m_finished = false;         ///< `_navigationFinished` ran
     bool m_followingPosition = false;
+    QTimer *m_refreshTimer = nullptr;
+    bool m_refreshRunning = false; ///< a tick has started and not ended
+    QHash<QString, QByteArray> m_markerImages;
 };
 
 } // namespace velumo

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "model/notification_data.h"
 #include "model/route_data.h"
+#include "model/user_data.h"
 
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +37,26 @@ public:
     virtual QCoro::Task<> showSocAtNextStopDialog(std::shared_ptr<RouteData> route) = 0;
     /** Leaves the screen: back to the one beneath. */
     virtual void leave() = 0;
+
+    // The screens and dialogs the controls open. A view without them (a test's) answers as if the
+    // driver closed them at once.
+    /** A trusted user to share the own position with; nothing when none was picked. */
+    virtual QCoro::Task<std::optional<UserData>> pickShareUser() { co_return std::nullopt; }
+    /** The car list; completes when it is closed. */
+    virtual QCoro::Task<> openCarList() { co_return; }
+    /** The viewer of the application's log. */
+    virtual void openLogViewer() {}
+    /** The route planning over `route` (changed in place); `routeChanged` runs when the planning hands
+     *  back a new route. Completes when it is closed. */
+    virtual QCoro::Task<> openRoutePlanning(std::shared_ptr<RouteData> route, std::function<void()> routeChanged)
+    {
+        Q_UNUSED(route);
+        Q_UNUSED(routeChanged);
+        co_return;
+    }
+    /** The microphone button: starts a voice message, or stops it and sends it. Completes with
+     *  whether a recording runs now. */
+    virtual QCoro::Task<bool> toggleVoiceMessageRecording() { co_return false; }
 };
 
 } // namespace velumo

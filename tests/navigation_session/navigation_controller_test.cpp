@@ -4,12 +4,18 @@
 #include "core/global_data.h"
 #include "core/global_lists.h"
 #include "model/map_form.h"
+#include "backend/notification_operations.h"
 #include "obd/obd_ble_manager.h"
+#include "platform/audio.h"
 #include "platform/fake_guidance.h"
 #include "platform/location_service.h"
 #include "routing/route_utilities.h"
 #include "routing/routing_calculations_backend_google.h"
+#include "poi/poi_clients.h"
+#include "standin/enbw_standin.h"
+#include "standin/goingelectric_standin.h"
 #include "standin/google_standin.h"
+#include "standin/speedcamera_standin.h"
 
 #include "backend/routing_session.h"
 #include "support/await.h"
@@ -66,6 +72,32 @@ std::shared_ptr<RouteData> routeThrough(const QList<LatLng> &positions,
     return route;
 }
 
+/** A marker image that names its asset, so that a test sees which image a marker got. */
+QCoro::Task<QByteArray> assetNameAsImage(QString assetPath, int)
+{
+    co_return assetPath.toUtf8();
+}
+
+/** A GoingElectric station of two charge points of `kw` at `at`. */
+standin::StandinStation stationOf(qint64 id, const LatLng &at, double kw)
+{
+    standin::StandinStation station;
+    station.goingElectricId = id;
+    station.latitude = at.latitude;
+    station.longitude = at.longitude;
+    station.name = u"Station %1"_s.arg(id);
+    station.street = u"Ladeweg %1"_s.arg(id);
+    station.city = u"Augsburg"_s;
+    station.network = u"Netz %1"_s.arg(id);
+    station.chargePoints = {standin::StandinChargePoint{2, kw, u"CCS"_s}};
+    return station;
+}
+
+QCoro::Task<QList<ChargingStation>> noStations()
+{
+    co_return QList<ChargingStation>();
+}
+
 /** The navigation screen as the controller sees it: answers as scripted, records what it was asked. */
 class FakeNavigationView final : public NavigationView {
 public:
@@ -109,6 +141,30 @@ public:
     {
         ++leaves;
         shown = false;
+    }
+
+    std::optional<UserData> pickedUser;       ///< what the trusted-user picker answers
+    std::function<void()> whileCarListIsOpen; ///< what the driver does in the car list
+    int carLists = 0;
+    int logViewers = 0;
+    int plannings = 0;
+    bool planningHandsBackARoute = false;
+
+    QCoro::Task<std::optional<UserData>> pickShareUser() override { co_return std::optional<UserData>(pickedUser); }
+    QCoro::Task<> openCarList() override
+    {
+        ++carLists;
+        if (whileCarListIsOpen)
+            whileCarListIsOpen();
+        co_return;
+    }
+    void openLogViewer() override { ++logViewers; }
+    QCoro::Task<> openRoutePlanning(std::shared_ptr<RouteData>, std::function<void()> routeChanged) override
+    {
+        ++plannings;
+        if (planningHandsBackARoute)
+            routeChanged();
+        co_return;
     }
 };
 
@@ -635,6 +691,361 @@ private Q_SLOTS:
             fixture().sqlRows(u"SELECT \"actualSOC\" FROM public.\"carData\" WHERE id = $1"_s, {car->id}).size() == 1,
             10000);
         QTRY_VERIFY(log.errorsStartingWith(kZoneError) >= 1);
+    }
+    // -- the controls --------------------------------------------------------------------------------------------
+
+    void switchesOfTheBarAndTheSideButtons_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("initially");
+        QTest::addColumn<QStringList>("callsOn");  ///< the guidance calls of the first press
+        QTest::addColumn<QStringList>("callsOff"); ///< those of the second
+        QTest::addRow("speech output") << u"speechOutput"_s << false << QStringList{u"setAudioGuidance"_s}
+                                       << QStringList{u"setAudioGuidance"_s};
+        QTest::addRow("instructions") << u"instructions"_s << true << QStringList() << QStringList();
+        QTest::addRow("stations") << u"stations"_s << false << QStringList{u"view.showStationLayer"_s}
+                                  << QStringList{u"view.showStationLayer"_s};
+        QTest::addRow("follow") << u"follow"_s << true << QStringList{u"view.stopFollowing"_s}
+                                << QStringList{u"view.followMyLocation"_s};
+    }
+
+    void switchesOfTheBarAndTheSideButtons()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, initially);
+        QFETCH(QStringList, callsOn);
+        QFETCH(QStringList, callsOff);
+        NavigationController &controller = open(routeThrough({kStart, kDestination}));
+        Test::await(controller._onViewCreated(m_guidance->viewController()));
+        const auto flag = [&] {
+            const NavigationState &state = controller.state();
+            return control == u"speechOutput"_s ? state.speechOutput
+                   : control == u"instructions"_s ? state.instructionsShown
+                   : control == u"stations"_s     ? state.chargingStationsShown
+                                                  : state.followMyLocation;
+        };
+        const auto press = [&] {
+            if (control == u"speechOutput"_s)
+                Test::await(controller._toggleSpeechOutput());
+            else if (control == u"instructions"_s)
+                controller._toggleInstructions();
+            else if (control == u"stations"_s)
+                Test::await(controller._toggleChargingStations());
+            else
+                Test::await(controller._toggleFollowMyLocation());
+        };
+        QCOMPARE(flag(), initially);
+        for (const QStringList &expected : {callsOn, callsOff}) {
+            m_guidance->clearCalls();
+            const int redraws = m_view->redraws;
+            const bool before = flag();
+            press();
+            QCOMPARE(flag(), !before);
+            QCOMPARE(m_guidance->calls(), expected);
+            QVERIFY(m_view->redraws > redraws);
+        }
+        if (control == u"speechOutput"_s)
+            QCOMPARE(m_guidance->audioGuidance, std::optional<bool>(false));
+    }
+
+    void positionSharingOffersOnceAndIsWithdrawnWhenNobodyIsPicked()
+    {
+        const Test::UserSession friendSession = fixture().newUser(u"navfriend"_s);
+        UserData friendUser;
+        friendUser.id = friendSession.userId;
+        friendUser.name = u"Friend"_s;
+        const auto offers = [&] {
+            return fixture().sqlRows(u"SELECT * FROM public.notifications WHERE \"userId\" = $1 AND "
+                                     "\"notificationClass\" = 'actualPositionShare'"_s,
+                                     {friendUser.id});
+        };
+        NavigationController &controller = open(routeThrough({kStart, kDestination}));
+        m_view->pickedUser = friendUser;
+        Test::await(controller._togglePositionSharing());
+        QVERIFY(controller.state().positionSharing);
+        QTRY_COMPARE_WITH_TIMEOUT(offers().size(), std::size_t(1), 10000);
+        const nlohmann::json offer = offers().at(0);
+        QCOMPARE(offer.at("messageTitle").get<std::string>(), "Actual position");
+        QCOMPARE(offer.at("messageText").get<std::string>(), "Actual position shared");
+        QCOMPARE(QString::fromStdString(offer.at("sharedUserId").get<std::string>()), m_session->user.userId);
+
+        // Picked again: no second offer to a user who already receives the position.
+        Test::await(controller._togglePositionSharing());
+        QCOMPARE(controller.state().shareUsers.size(), 1);
+        Test::await(reloadNotifications()); // a second offer, had it been sent, would be in by now
+        QCOMPARE(offers().size(), std::size_t(1));
+
+        // The tick shares the position with the user.
+        Test::await(controller._navigationRefresh());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            fixture()
+                .sqlRows(u"SELECT * FROM public.\"userDataSocial\" WHERE \"userId\" = $1 AND \"sharedToUser\" = $2"_s,
+                         {m_session->user.userId, friendUser.id})
+                .size(),
+            std::size_t(1), 10000);
+
+        m_view->pickedUser.reset();
+        Test::await(controller._togglePositionSharing());
+        QVERIFY(!controller.state().positionSharing);
+        QVERIFY(controller.state().shareUsers.isEmpty());
+    }
+
+    void markerTapAddsTheStationOnlyOnYes_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addRow("yes") << true << QStringList{u"view.addStopOverFromMarker"_s};
+        QTest::addRow("cancel") << false << QStringList();
+    }
+
+    void markerTapAddsTheStationOnlyOnYes()
+    {
+        QFETCH(bool, answer);
+        QFETCH(QStringList, calls);
+        NavigationController &controller = open(routeThrough({kStart, kDestination}));
+        Test::await(controller._onViewCreated(m_guidance->viewController()));
+        m_guidance->clearCalls();
+        m_view->yesNoAnswers = {answer};
+        Test::await(controller._onMarkerTapped(u"4711"_s));
+        QCOMPARE(m_view->asked, QStringList{u"Add charging station as stop over destination!"_s});
+        QCOMPARE(m_guidance->calls(), calls);
+    }
+
+    void titleDoubleTapAndRoutePlanningCallTheGuidanceByProgress()
+    {
+        NavigationController &controller = open(routeThrough({kStart, kStop, kDestination}));
+        Test::await(controller._onViewCreated(m_guidance->viewController()));
+        m_guidance->clearCalls();
+        Test::await(controller._onTitleDoubleTap()); // no waypoints yet
+        m_view->planningHandsBackARoute = true;
+        Test::await(controller._openRoutePlanning()); // no destinations handed over yet
+        QCOMPARE(m_guidance->calls(), QStringList{u"view.afterRoutePlanning"_s});
+        QCOMPARE(m_view->plannings, 1);
+
+        Test::await(controller._guidanceStart());
+        m_guidance->clearCalls();
+        Test::await(controller._onTitleDoubleTap());
+        QCOMPARE(m_guidance->calls(), QStringList{u"showRouteOverview"_s});
+        // With destinations handed over, the planning's new route is handed over anew.
+        m_guidance->clearCalls();
+        Test::await(controller._openRoutePlanning());
+        QTRY_COMPARE_WITH_TIMEOUT(m_guidance->callCount(u"setDestinations"_s), 1, 20000);
+        QCOMPARE(m_guidance->callCount(u"view.afterRoutePlanning"_s), 0);
+    }
+
+    void changeOfCarNamesTheNewCarInTheTripLogOnly()
+    {
+        NavigationController &controller = open(routeThrough({kStart, kDestination}));
+        const std::shared_ptr<CarData> opened = controller.state().car;
+        auto other = std::make_shared<CarData>();
+        other->name = u"Red"_s;
+        other->description = u"Model R"_s;
+        other->plateNumber = u"A-EV 2"_s;
+        m_view->whileCarListIsOpen = [other] { globalLists().currentCar = other; };
+        Test::await(controller._changeCar());
+        QCOMPARE(m_view->carLists, 1);
+        const Triplog &triplog = *controller.state().triplog;
+        QCOMPARE(triplog.carName, u"Red"_s);
+        QCOMPARE(triplog.carDescription, u"Model R"_s);
+        QCOMPARE(triplog.carPlateNumber, u"A-EV 2"_s);
+        QCOMPARE(controller.state().car, opened);
+        controller._openLogViewer();
+        QCOMPARE(m_view->logViewers, 1);
+    }
+
+    // -- the refresh tick ----------------------------------------------------------------------------------------
+
+    void stationMarkerText_data()
+    {
+        QTest::addColumn<int>("free");
+        QTest::addColumn<double>("kw");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("whole power") << 3 << 50.0 << u"\u26A1 3/8 Max: 50.0 kW - Ladeweg 1, Augsburg "_s;
+        QTest::addRow("half") << 0 << 22.5 << u"\u26A1 0/8 Max: 22.5 kW - Ladeweg 1, Augsburg "_s;
+        QTest::addRow("not known") << -1 << 150.0 << u"\u26A1 ?/8 Max: 150.0 kW - Ladeweg 1, Augsburg "_s;
+    }
+
+    void stationMarkerText()
+    {
+        QFETCH(int, free);
+        QFETCH(double, kw);
+        QFETCH(QString, text);
+        ChargingStation station;
+        station.availableChargePoints = free;
+        station.numberOfChargePoints = 8;
+        station.maxPowerInKw = kw;
+        station.shortAddress = u"Ladeweg 1, Augsburg"_s;
+        QCOMPARE(stationMarkerInfoText(station), text);
+    }
+
+    void refreshTimerStartsOnceAndStopsWithTheScreen()
+    {
+        globalLists().globalParameters.speedCameraAndTrafficReportTimerSeconds = 30.9;
+        NavigationController &controller = open(routeThrough({kStart, kDestination}));
+        QVERIFY(!controller.isRefreshTimerActive());
+        controller.startRefreshTimer();
+        controller.startRefreshTimer();
+        const QList<QTimer *> timers = controller.findChildren<QTimer *>();
+        QCOMPARE(timers.size(), 1);
+        QCOMPARE(timers.first()->interval(), 30000);
+        QVERIFY(controller.isRefreshTimerActive());
+        QVERIFY(controller.state().refreshTimerStarted);
+        controller._navigationFinished();
+        QVERIFY(!controller.isRefreshTimerActive());
+        controller.startRefreshTimer(); // a later build starts none
+        QVERIFY(!controller.isRefreshTimerActive());
+    }
+
+    void refreshTickSetsTheLayersItShows_data()
+    {
+        QTest::addColumn<bool>("stations");
+        QTest::addColumn<bool>("cameras");
+        QTest::addRow("both off") << false << false;
+        QTest::addRow("stations") << true << false;
+        QTest::addRow("cameras") << false << true;
+        QTest::addRow("both") << true << true;
+    }
+
+    void refreshTickSetsTheLayersItShows()
+    {
+        QFETCH(bool, stations);
+        QFETCH(bool, cameras);
+        const LatLng here{48.37, 10.89};
+        const QList<standin::StandinStation> served{stationOf(1, {48.371, 10.891}, 22.0),
+                                                    stationOf(2, {48.372, 10.892}, 50.0),
+                                                    stationOf(3, {48.373, 10.893}, 150.0)};
+        standin::GoingElectricStandin goingElectric(QStringList(), served);
+        standin::EnbwStandin enbw(QStringList(), served);
+        standin::SpeedCameraStandin speedCameras;
+        goingElectric.start();
+        enbw.start();
+        speedCameras.start();
+        standin::RecordedAnswer answer;
+        answer.path = QString::fromLatin1(standin::SpeedCameraStandin::kPoisPath);
+        answer.body = Test::readData(u"speed-cameras/pois.in.json"_s);
+        speedCameras.serve(answer);
+        qputenv("VELUMO_GOINGELECTRIC_URL", goingElectric.url().toString().toUtf8());
+        qputenv("VELUMO_ENBW_URL", enbw.url().toString().toUtf8());
+        qputenv("VELUMO_SPEEDCAMERA_URL", speedCameras.url().toString().toUtf8());
+        resetPoiClientsForTests();
+        const auto restore = qScopeGuard([] {
+            qunsetenv("VELUMO_GOINGELECTRIC_URL");
+            qunsetenv("VELUMO_ENBW_URL");
+            qunsetenv("VELUMO_SPEEDCAMERA_URL");
+            resetPoiClientsForTests();
+        });
+
+        globalData().currentPosition = toGeoPosition(here);
+        globalLists().currentRouteConfiguration->showSpeedCameraMarkerNavigation = cameras;
+        NavigationServices services;
+        services.guidance = m_guidance;
+        services.now = [this] { return m_now; };
+        services.markerImageBytes = &assetNameAsImage;
+        routeSetAsCurrent(*routeThrough({kStart, kDestination}));
+        NavigationController controller(std::move(services), *m_view);
+        controller._navigationInit();
+        Test::await(controller._onViewCreated(m_guidance->viewController()));
+        if (stations)
+            Test::await(controller._toggleChargingStations());
+        m_guidance->clearCalls();
+        const int redraws = m_view->redraws;
+
+        Test::await(controller._navigationRefresh());
+        QCOMPARE(m_guidance->callCount(u"view.setMarkers"_s), int(stations) + int(cameras));
+        QCOMPARE(goingElectric.server().requestLog().isEmpty(), !stations);
+        QCOMPARE(speedCameras.server().requestLog().isEmpty(), !cameras);
+        QVERIFY(m_view->redraws > redraws); // the last step redraws the screen
+        const QList<GuidanceMarker> markers = m_guidance->view()->markers;
+        if (cameras) {
+            QVERIFY(!markers.isEmpty());
+            QCOMPARE(markers.size(), globalLists().speedCameraList.size());
+            for (const GuidanceMarker &marker : markers) {
+                QVERIFY(marker.id.startsWith(u"speedCamera-"_s));
+                QCOMPARE(m_guidance->markerImages.value(marker.imageId.toInt()),
+                         QByteArray("assets/images/markerSpeedCamera.png"));
+            }
+        } else if (stations) {
+            QCOMPARE(markers.size(), 3);
+            QStringList images;
+            for (const GuidanceMarker &marker : markers)
+                images.append(QString::fromUtf8(m_guidance->markerImages.value(marker.imageId.toInt())));
+            QCOMPARE(images, (QStringList{u"assets/images/charging-station-location-ac.png"_s,
+                                          u"assets/images/charging-station-location-dc.png"_s,
+                                          u"assets/images/charging-station-location-hpc.png"_s}));
+            QCOMPARE(markers[1].title, u"Netz 2 - 2"_s);
+            QCOMPARE(markers[1].infoText, u"\u26A1 ?/2 Max: 50.0 kW - Ladeweg 2, Augsburg "_s);
+            QCOMPARE(markers[1].position, (GeoPosition{48.372, 10.892}));
+        } else {
+            QVERIFY(markers.isEmpty());
+        }
+        controller._navigationFinished();
+    }
+
+    void withoutGuidanceTheStationLayerEndsEveryTickAtItsMarkers()
+    {
+        Test::LogCapture log;
+        auto unavailable = std::make_shared<UnavailableGuidanceService>();
+        NavigationServices services;
+        services.guidance = unavailable;
+        services.stationsInBounds = [](LatLngBounds, RouteConfiguration) { return noStations(); };
+        routeSetAsCurrent(*routeThrough({kStart, kDestination}));
+        NavigationController controller(std::move(services), *m_view);
+        controller._navigationInit();
+        QVERIFY_THROWS_EXCEPTION(GuidanceUnavailableError,
+                                 Test::await(controller._onViewCreated(unavailable->viewController())));
+        QVERIFY_THROWS_EXCEPTION(GuidanceUnavailableError, Test::await(controller._toggleChargingStations()));
+        QVERIFY(controller.state().chargingStationsShown); // the flag is set all the same
+        const int redraws = m_view->redraws;
+        QVERIFY_THROWS_EXCEPTION(GuidanceUnavailableError, Test::await(controller._navigationRefresh()));
+        QCOMPARE(m_view->redraws, redraws); // ended before its last step
+        // The next tick starts again from the first step.
+        QVERIFY_THROWS_EXCEPTION(GuidanceUnavailableError, Test::await(controller._navigationRefresh()));
+        controller._navigationFinished();
+    }
+
+    void unreadMessagesAreAnnouncedOnceWhileATickWaits_data()
+    {
+        QTest::addColumn<NotificationClass>("notificationClass");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<bool>("announced");
+        QTest::addRow("unread text") << NotificationClass::textMessage << false << true;
+        QTest::addRow("unread voice") << NotificationClass::audioMessage << false << true;
+        QTest::addRow("read voice") << NotificationClass::audioMessage << true << false;
+        QTest::addRow("unread car share") << NotificationClass::carShare << false << false;
+    }
+
+    void unreadMessagesAreAnnouncedOnceWhileATickWaits()
+    {
+        QFETCH(NotificationClass, notificationClass);
+        QFETCH(bool, read);
+        QFETCH(bool, announced);
+        auto devices = std::make_unique<FakeAudioDevices>();
+        FakeAudioDevices *audio = devices.get();
+        setAudioDevices(std::move(devices));
+        auto message = std::make_shared<NotificationData>();
+        message->id = u"message-1"_s;
+        message->notificationClass = notificationClass;
+        message->read = read;
+        globalLists().notificationList = {message};
+        globalData().hasUnreadNotifications = true;
+
+        NavigationController &controller = open(routeThrough({kStart, kDestination}));
+        Test::await(controller._onViewCreated(m_guidance->viewController()));
+        const int redraws = m_view->redraws;
+        auto first = controller._navigationRefresh();
+        if (announced) {
+            QTRY_VERIFY_WITH_TIMEOUT(audio->lastPlayer() && audio->lastPlayer()->state() == PlayerState::playing, 10000);
+            QCOMPARE(controller.state().unreadMessages.size(), 1);
+            // A tick while this one waits for the sound is skipped: no second announcement.
+            Test::await(controller._navigationRefresh());
+            QCOMPARE(audio->players.size(), 1);
+            QCOMPARE(m_view->redraws, redraws);
+            audio->lastPlayer()->finish();
+        }
+        Test::await(std::move(first));
+        QCOMPARE(audio->players.size(), announced ? 1 : 0);
+        QVERIFY(m_view->redraws > redraws);
+        setAudioDevices(makeSystemAudioDevices());
     }
 };
 

@@ -42,6 +42,7 @@ GuidancePlaceholderView::GuidancePlaceholderView(std::shared_ptr<GuidanceService
     m_markers = m_map->addLayer<MarkerLayer>();
 
     auto *column = new QVBoxLayout(this);
+    m_column = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
@@ -136,6 +137,12 @@ void GuidancePlaceholderView::showOwnPosition(const GeoPosition &position, bool 
     if (follow)
         m_map->animateTo({position, m_map->camera().zoom});
     updateMarkers();
+}
+
+void GuidancePlaceholderView::setTopInset(int inset)
+{
+    if (m_column->contentsMargins().top() != inset)
+        m_column->setContentsMargins(0, inset, 0, 0);
 }
 
 void GuidancePlaceholderView::applyScale()

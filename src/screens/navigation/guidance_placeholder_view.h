@@ -12,6 +12,7 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace velumo {
 
@@ -38,6 +39,8 @@ public:
     void showRoute(const RouteData &route);
     /** Moves the own-position marker; with `follow`, the map is centred on it. */
     void showOwnPosition(const GeoPosition &position, bool follow);
+    /** Keeps the top `inset` pixels free for what the screen lays over them (the stop overview). */
+    void setTopInset(int inset);
     /** Sizes the markers and buttons by the current scale factors. */
     void applyScale();
 
@@ -71,6 +74,7 @@ private:
     IconButton *m_microphone = nullptr;
     QList<MapMarker> m_pointMarkers;
     MapMarker m_ownMarker;
+    QVBoxLayout *m_column = nullptr;
     bool m_created = false;
     bool m_fitted = false;
     const void *m_drawnLine = nullptr; ///< the line the layer holds, to skip setting it again

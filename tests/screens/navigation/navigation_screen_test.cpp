@@ -8,12 +8,17 @@
 #include "platform/log.h"
 #include "routing/route_utilities.h"
 #include "routing/routing_calculations_backend_google.h"
+#include "navigation_session/navigation_panels.h"
+#include "platform/audio.h"
 #include "screens/navigation/guidance_placeholder_view.h"
+#include "screens/route/route_planning_screen.h"
 #include "screens/navigation/soc_at_next_stop_dialog.h"
 #include "standin/google_standin.h"
 #include "ui/app_dialog.h"
 #include "ui/application_root.h"
+#include "ui/app_colors.h"
 #include "ui/icon_button.h"
+#include "ui/scrolling_text.h"
 #include "ui/press_and_hold.h"
 #include "ui/scale_transition.h"
 #include "ui/screen_stack.h"
@@ -59,13 +64,12 @@ std::shared_ptr<RouteData> routeThrough(const QList<LatLng> &positions)
     return route;
 }
 
-QStringList recordedHookCalls;
-
-QCoro::Task<> recordHook(QString name)
-{
-    recordedHookCalls.append(name);
-    co_return;
-}
+/** A stand-in of the stop overview: only its long press. */
+class LongPressPanel : public QWidget {
+    Q_OBJECT
+Q_SIGNALS:
+    void longPressed();
+};
 
 } // namespace
 
@@ -133,6 +137,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         Test::initTestEnvironment();
+        setAudioDevices(std::make_unique<FakeAudioDevices>()); // no sound device in a test
         m_session = std::make_unique<Test::RoutingSession>(u"navscreen"_s);
     }
 
@@ -155,8 +160,6 @@ private Q_SLOTS:
         car->consumptionConstants.insert(u"0"_s, QList<double>{0.0004, 0.02, 11.0, 1.0});
         globalLists().carList = {car};
         globalLists().currentCar = car;
-        recordedHookCalls.clear();
-        navigationHooks() = {};
         updateUiScaleFactors(900, 410);
     }
 
@@ -229,19 +232,81 @@ private Q_SLOTS:
         QCOMPARE(screen->controller().state().route->routePoints.size(), 3);
     }
 
-    void doubleClickAndMicrophoneReachTheirHooks()
+    void microphoneAndDoubleClickShowTheirMessageOverTheMap()
     {
-        navigationHooks().listenForCommand = [](NavigationController &) { return recordHook(u"listen"_s); };
-        navigationHooks().toggleVoiceMessageRecording = [](NavigationController &) { return recordHook(u"record"_s); };
         routeSetAsCurrent(*routeThrough({kStart, kDestination}));
         showRoot();
         openScreen();
         NavigationScreen *screen = navigationScreen();
         QVERIFY(screen);
+        QVERIFY(!screen->messagePanel()->isVisible());
+
+        screen->guidanceView()->microphoneButton()->click();
+        QTRY_VERIFY(screen->controller().state().recordingMessage);
+        QVERIFY(screen->messagePanel()->isVisible());
+        QCOMPARE(screen->messageText()->text(), u"Message recording is active!"_s);
+
         MapView *map = screen->guidanceView()->map();
         QTest::mouseDClick(map, Qt::LeftButton, {}, QPoint(map->width() / 2, map->height() / 2));
-        screen->guidanceView()->microphoneButton()->click();
-        QCOMPARE(recordedHookCalls, (QStringList{u"listen"_s, u"record"_s}));
+        QTRY_VERIFY(screen->controller().state().waitingForCommand);
+        QCOMPARE(screen->messageText()->text(), u"Waiting for a speech command"_s);
+        // The panel lies over the map, under the stop overview's place.
+        QCOMPARE(screen->messagePanel()->y(), navigationStopOverviewHeight(scaleFont()));
+        QCOMPARE(screen->messagePanel()->width(), screen->guidanceView()->width());
+    }
+
+    void switchesTurnGreenAndTheRefreshRunsFromTheFirstDrawing()
+    {
+        Test::LogCapture log;
+        routeSetAsCurrent(*routeThrough({kStart, kDestination}));
+        showRoot();
+        openScreen();
+        NavigationScreen *screen = navigationScreen();
+        QVERIFY(screen);
+        QVERIFY(screen->controller().isRefreshTimerActive());
+        QCOMPARE(screen->speechOutputButton()->currentColor(), AppColors::white);
+        QCOMPARE(screen->instructionsButton()->currentColor(), AppColors::green);
+        QCOMPARE(screen->sideButton(NavigationScreen::SideButton::followMyLocation)->glyph(), Icon::crosshairsGps);
+
+        // The guidance refuses the calls after them here, but the switches show their new state.
+        screen->speechOutputButton()->click();
+        screen->instructionsButton()->click();
+        screen->stationsButton()->click();
+        screen->sideButton(NavigationScreen::SideButton::followMyLocation)->click();
+        QCOMPARE(screen->speechOutputButton()->currentColor(), AppColors::green);
+        QCOMPARE(screen->instructionsButton()->currentColor(), AppColors::white);
+        QCOMPARE(screen->stationsButton()->currentColor(), AppColors::green);
+        IconButton *follow = screen->sideButton(NavigationScreen::SideButton::followMyLocation);
+        QCOMPARE(follow->glyph(), Icon::crosshairs);
+        QCOMPARE(follow->currentColor(), AppColors::white);
+        QTRY_VERIFY(log.errorsStartingWith(kZoneError) >= 3);
+
+        const QPointer<NavigationScreen> guard(screen);
+        screen->guidanceView()->leaveButton()->click();
+        QTRY_VERIFY(guard.isNull());
+    }
+
+    void stopOverviewSlotOpensTheRoutePlanningOnALongPress()
+    {
+        routeSetAsCurrent(*routeThrough({kStart, kDestination}));
+        showRoot();
+        openScreen();
+        NavigationScreen *screen = navigationScreen();
+        QVERIFY(screen);
+        QVERIFY(!screen->stopOverviewSlot()->isVisible());
+        auto *overview = new LongPressPanel;
+        int rebuilds = 0;
+        screen->setStopOverview(overview, [&rebuilds] { ++rebuilds; });
+        QVERIFY(screen->stopOverviewSlot()->isVisible());
+        QCOMPARE(screen->stopOverviewSlot()->geometry(),
+                 QRect(0, 0, screen->guidanceView()->width(), navigationStopOverviewHeight(scaleFont())));
+        QVERIFY(rebuilds >= 1);
+        const int before = rebuilds;
+        screen->controller().redraw();
+        QCOMPARE(rebuilds, before + 1);
+
+        Q_EMIT overview->longPressed();
+        QTRY_VERIFY(qobject_cast<RoutePlanningScreen *>(m_root->screens()->top()) != nullptr);
     }
 
     void socDialogStepsTheStateOfChargeAndStampsTheStationOnClosing()
@@ -308,11 +373,21 @@ private Q_SLOTS:
         openScreen();
         NavigationScreen *screen = navigationScreen();
         QVERIFY(screen);
+        screen->setStopOverview(new QWidget);
         const int before = screen->backButton()->glyphSize();
         const QSizeF markerBefore = screen->guidanceView()->markerLayer()->markers().last().size;
+        const int sideBefore = screen->sideButton(NavigationScreen::SideButton::obd)->glyphSize();
+        const int slotBefore = screen->stopOverviewSlot()->height();
         m_root->resize(820, 1800); // icon factor 1.3
         QTRY_VERIFY(screen->backButton()->glyphSize() > before);
         QVERIFY(screen->guidanceView()->markerLayer()->markers().last().size.width() > markerBefore.width());
+        QVERIFY(screen->sideButton(NavigationScreen::SideButton::obd)->glyphSize() > sideBefore);
+        QTRY_COMPARE(screen->stopOverviewSlot()->height(), navigationStopOverviewHeight(scaleFont()));
+        QVERIFY(screen->stopOverviewSlot()->height() > slotBefore);
+        // The lowest side button keeps its place above the bottom of the body, scaled with it.
+        QWidget *follow = screen->sideButton(NavigationScreen::SideButton::followMyLocation)->parentWidget();
+        QCOMPARE(follow->parentWidget()->height() - follow->geometry().bottom() - 1,
+                 int(std::lround(30 * scaleSizedBoxHeight())));
     }
 };
 
