@@ -6,6 +6,7 @@
 #include "auth/local_http_server.h"
 #include "core/global_data.h"
 #include "map/tile_layer.h"
+#include "map/tile_source.h"
 #include "platform/app_paths.h"
 #include "platform/async.h"
 #include "platform/keep_awake.h"
@@ -42,7 +43,11 @@ QCoro::Task<> run(AppServices *services, ApplicationRoot *root)
     startup.location = &services->location;
     startup.orientation = &services->orientation;
     startup.startView = [] { return new LoginScreen(); };
-    startup.tileLayerInit = [](TileStore *store) { tileLayerInit(store); };
+    startup.tileLayerInit = [] { tileLayerInit(nullptr); };
+    startup.tileStoreOpened = [](TileStore *store) {
+        if (TileSource *layer = tileLayer())
+            layer->setStore(store);
+    };
     auto result = co_await startApplication(std::move(startup), root);
     services->tileStore = std::move(result.tileStore);
 }

@@ -146,7 +146,9 @@ QCoro::Task<StartupResult> startApplication(StartupServices services, Applicatio
         fireAndForget(services.keepAwake->enable());
 
     co_await openPkceStorage(services.pkceFilePath);
-    result.tileStore = co_await openTileStore(services.tileDatabasePath);
+    // The tile cache opens on a worker thread while the first screen is built; the map's layer works
+    // without it until it is there.
+    QCoro::Task<std::unique_ptr<TileStore>> openingTileStore = openTileStore(services.tileDatabasePath);
     data.setPreferences(openPreferences(services.openPreferences));
 
     restoreLastLanguage(data.languageTexts, *data.preferences());
@@ -158,7 +160,7 @@ QCoro::Task<StartupResult> startApplication(StartupServices services, Applicatio
         fireAndForget(takeFreshPosition(services.location, services.positionTimeout));
 
     if (services.tileLayerInit)
-        services.tileLayerInit(result.tileStore.get());
+        services.tileLayerInit();
 
     if (services.orientation) {
         // Built before the co_await: g++ 12 miscompiles braced lists inside a co_await expression.
@@ -173,6 +175,9 @@ QCoro::Task<StartupResult> startApplication(StartupServices services, Applicatio
             rootGuard->screens()->push(services.startView());
         rootGuard->overlayHost()->hideOverlay();
     }
+    result.tileStore = co_await std::move(openingTileStore);
+    if (result.tileStore && services.tileStoreOpened)
+        services.tileStoreOpened(result.tileStore.get());
     co_return result;
 }
 

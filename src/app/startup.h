@@ -32,8 +32,10 @@ struct StartupServices {
     QString pkceFilePath;
     /** Empty: "tiles.sqlite" in the application-support folder. */
     QString tileDatabasePath;
-    /** Creates the map's tile layer once the tile store exists (the map page registers it). */
-    std::function<void(TileStore *)> tileLayerInit;
+    /** Creates the map's tile layer before the first screen, still without its cache. */
+    std::function<void()> tileLayerInit;
+    /** Hands the opened tile store to the tile layer; not called when the store cannot be opened. */
+    std::function<void(TileStore *)> tileStoreOpened;
     /** Builds the first screen under the overlay. */
     std::function<QWidget *()> startView;
     /** How long the fresh position fix is waited for (after the window is shown). */

@@ -68,6 +68,10 @@ public:
     TileSource(TileSourceOptions options, TileStore *store, QObject *parent = nullptr);
     ~TileSource() override;
 
+    /** Gives the source its cache once that is open (the start-up opens it while the first screen is
+     *  built); tiles loaded before come from the network alone. `store` must outlive the source. */
+    void setStore(TileStore *store) { m_store = store; }
+
     [[nodiscard]] const TileSourceOptions &options() const { return m_options; }
     [[nodiscard]] int minZoom() const { return m_options.minZoom; }
     [[nodiscard]] int maxZoom() const { return m_options.maxZoom; }

@@ -77,7 +77,6 @@ void applyAppTheme()
     font.setPixelSize(13);
     QApplication::setFont(font);
     app->setStyleSheet(styleSheet());
-    loadIconFonts();
 }
 
 void fillBackground(QWidget *widget, const QColor &color)

@@ -4,9 +4,11 @@
 
 #include <QFontDatabase>
 #include <QHash>
+#include <QResource>
 #include <QPainter>
 
 #include <array>
+#include <mutex>
 
 namespace velumo {
 
@@ -183,29 +185,43 @@ constexpr FontFile kFontFiles[] = {
     {IconSet::fontAwesomeRegular, u":/fonts/fa-regular-400.ttf"},
 };
 
-struct LoadedFonts {
-    bool ok = true;
-    std::array<QString, 4> families;
-};
-
-const LoadedFonts &loadedFonts()
+/** Registers one icon font where the program holds it: the fonts are embedded uncompressed, so the font
+ * database reads the mapped bytes in place instead of an inflated heap copy of up to 1.3 MB per font. */
+QString registerIconFont(const FontFile &file)
 {
-    static const LoadedFonts fonts = [] {
-        LoadedFonts loaded;
-        for (const FontFile &file : kFontFiles) {
-            const QString path = QString::fromUtf16(file.resource);
-            const int id = QFontDatabase::addApplicationFont(path);
-            const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-            if (families.isEmpty()) {
-                appLogger()->error("icons - loadIconFonts: cannot load {}", path);
-                loaded.ok = false;
-                continue;
-            }
-            loaded.families[static_cast<std::size_t>(file.set)] = families.first();
-        }
-        return loaded;
-    }();
-    return fonts;
+    const QString path = QString::fromUtf16(file.resource);
+    const QResource resource(path);
+    int id = -1;
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data() != nullptr)
+        id = QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
+    else
+        id = QFontDatabase::addApplicationFont(path);
+    const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+    if (families.isEmpty()) {
+        appLogger()->error("icons - loadIconFonts: cannot load {}", path);
+        return {};
+    }
+    return families.first();
+}
+
+/** Each icon set's family, registered when an icon of the set is first drawn: parsing a font's tables
+ * costs start-up time, and the first screen needs only some of the sets. */
+const QString &iconSetFamily(IconSet set)
+{
+    struct Slot {
+        std::once_flag once;
+        QString family;
+    };
+    static std::array<Slot, std::size(kFontFiles)> slots;
+    const auto index = static_cast<std::size_t>(set);
+    Slot &slot = slots[index];
+    std::call_once(slot.once, [&] {
+        for (const FontFile &file : kFontFiles)
+            if (file.set == set)
+                slot.family = registerIconFont(file);
+    });
+    return slot.family;
 }
 
 } // namespace
@@ -258,12 +274,15 @@ std::optional<Icon> iconFromName(QStringView name)
 
 bool loadIconFonts()
 {
-    return loadedFonts().ok;
+    bool ok = true;
+    for (const FontFile &file : kFontFiles)
+        ok = !iconSetFamily(file.set).isEmpty() && ok;
+    return ok;
 }
 
 QString iconFontFamily(IconSet font)
 {
-    return loadedFonts().families[static_cast<std::size_t>(font)];
+    return iconSetFamily(font);
 }
 
 QFont iconFont(Icon icon, int pixelSize)

@@ -114,6 +114,7 @@ private Q_SLOTS:
         location.neverAnswers = positionScript == u"never"_s;
         DesktopScreenOrientation orientation;
         bool tileLayerCreated = false;
+        bool tileStoreHandedOver = false;
 
         StartupServices services;
         services.keepAwake = &keepAwake;
@@ -122,7 +123,8 @@ private Q_SLOTS:
         services.openPreferences = [&preferences] { return std::move(preferences); };
         services.pkceFilePath = pkcePath;
         services.tileDatabasePath = dir.filePath(u"tiles.sqlite"_s);
-        services.tileLayerInit = [&](TileStore *store) { tileLayerCreated = store != nullptr; };
+        services.tileLayerInit = [&] { tileLayerCreated = true; };
+        services.tileStoreOpened = [&](TileStore *store) { tileStoreHandedOver = store != nullptr; };
         services.startView = [] { return makePlaceholderPage(); };
         services.positionTimeout = 200ms;
 
@@ -147,6 +149,8 @@ private Q_SLOTS:
         QCOMPARE(orientation.preferred,
                  (std::vector<DeviceOrientation>{DeviceOrientation::portraitUp, DeviceOrientation::portraitDown}));
         QVERIFY(tileLayerCreated);
+        QVERIFY(tileStoreHandedOver);
+        QVERIFY(result.tileStore);
         QVERIFY(pkceStorage());
         QCOMPARE(root.screens()->depth(), 1);
         QVERIFY(!root.overlayHost()->isOverlayShown());
@@ -222,10 +226,14 @@ private Q_SLOTS:
         services.pkceFilePath = dir.filePath(u"file/supabase_pkce_storage.json"_s);
         services.tileDatabasePath = dir.filePath(u"file/tiles.sqlite"_s);
         services.startView = [] { return makePlaceholderPage(); };
+        bool tileStoreHandedOver = false;
+        services.tileStoreOpened = [&](TileStore *) { tileStoreHandedOver = true; };
         ApplicationRoot root(nullptr);
         Test::LogCapture capture;
         const StartupResult result = Test::await(startApplication(std::move(services), &root));
         QVERIFY(!result.tileStore);
+        QVERIFY(!tileStoreHandedOver);
+        QCOMPARE(root.screens()->depth(), 1); // the first screen comes without the cache
         QVERIFY(globalData().preferences());
         QVERIFY(capture.contains(u"startApplication - tile cache"_s));
         QVERIFY(capture.contains(u"startApplication - preferences"_s));
