@@ -290,6 +290,7 @@ std::unique_ptr<AudioPlayer> FakeAudioDevices::makePlayer()
 std::unique_ptr<AudioRecorder> FakeAudioDevices::makeRecorder()
 {
     auto recorder = std::make_unique<FakeAudioRecorder>();
+    recorder->permitted = microphonePermitted;
     recorders.append(recorder.get());
     return recorder;
 }

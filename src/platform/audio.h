@@ -117,6 +117,7 @@ private:
 class FakeAudioDevices final : public AudioDevices {
 public:
     bool failPlay = false;
+    bool microphonePermitted = true; ///< the `permitted` of the recorders made from now on
     QList<QPointer<FakeAudioPlayer>> players;
     QList<QPointer<FakeAudioRecorder>> recorders;
 

@@ -81,19 +81,39 @@ VoiceMessageRecording::VoiceMessageRecording(QString owner, std::unique_ptr<Audi
 
 VoiceMessageRecording::~VoiceMessageRecording() = default;
 
-QCoro::Task<> VoiceMessageRecording::toggle(SharingPrompts &prompts, std::function<bool()> stillShown)
+QCoro::Task<VoiceMessageRecording::Press> VoiceMessageRecording::press()
 {
     const bool permitted = co_await m_recorder->hasPermission();
     if (!m_recording) {
         if (!permitted)
-            co_return;
+            co_return Press::ignored;
         QDir().mkpath(documentsDir());
         m_recorder->start(m_path);
         m_recording = true;
-        co_return;
+        co_return Press::started;
     }
     co_await m_recorder->stop();
     m_recording = false;
+    co_return Press::stopped;
+}
+
+QCoro::Task<> VoiceMessageRecording::sendTo(UserData receiver)
+{
+    NotificationContent content;
+    content.messageAudio = co_await readFileAsBase64(m_path);
+    fireAndForget(sendNotification(composeNotification(NotificationClass::audioMessage, receiver, content)));
+}
+
+void VoiceMessageRecording::discard()
+{
+    if (!m_recording)
+        m_recorder->cancel();
+}
+
+QCoro::Task<> VoiceMessageRecording::toggle(SharingPrompts &prompts, std::function<bool()> stillShown)
+{
+    if (co_await press() != Press::stopped)
+        co_return;
 
     std::optional<UserData> receiver;
     const QList<UserData> trusted = globalData().currentUser->trustedUsers;
@@ -110,13 +130,10 @@ QCoro::Task<> VoiceMessageRecording::toggle(SharingPrompts &prompts, std::functi
         const LanguageTexts &texts = globalData().languageTexts;
         const bool confirmed = co_await prompts.askYesNo(texts.sendVoiceMessageTitle, texts.sendVoiceMessageQuestion,
                                                          texts.sendVoiceMessageYes, texts.sendVoiceMessageNo);
-        if (confirmed) {
-            NotificationContent content;
-            content.messageAudio = co_await readFileAsBase64(m_path);
-            fireAndForget(sendNotification(composeNotification(NotificationClass::audioMessage, *receiver, content)));
-        }
+        if (confirmed)
+            co_await sendTo(*receiver);
     }
-    m_recorder->cancel();
+    discard();
 }
 
 } // namespace velumo

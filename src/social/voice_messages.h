@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/enums.h"
+#include "model/user_data.h"
 #include "social/sharing_prompts.h"
 
 #include <QString>
@@ -59,6 +60,13 @@ public:
     VoiceMessageRecording(const VoiceMessageRecording &) = delete;
     VoiceMessageRecording &operator=(const VoiceMessageRecording &) = delete;
 
+    /** What a press of a microphone button did. */
+    enum class Press {
+        ignored, ///< not recording and the microphone refused: nothing happened
+        started, ///< a recording runs now
+        stopped, ///< the running recording ended; its file is complete until `discard`
+    };
+
     [[nodiscard]] bool isRecording() const { return m_recording; }
     [[nodiscard]] QString path() const { return m_path; }
     [[nodiscard]] AudioRecorder *recorder() const { return m_recorder.get(); }
@@ -66,6 +74,16 @@ public:
     /** The button. `stillShown` tells whether the screen is still shown after a wait; the owner
      *  must outlive the call (a screen keeps it while it exists and checks `stillShown`). */
     QCoro::Task<> toggle(SharingPrompts &prompts, std::function<bool()> stillShown);
+
+    /** The part every microphone button shares: asks for the microphone, then starts a recording
+     *  when it may and none runs, or stops the running one whatever the answer. After `stopped` the
+     *  caller sends the file or not, then calls `discard`. */
+    [[nodiscard]] QCoro::Task<Press> press();
+    /** Sends the recorded file to `receiver` as an audio message; the send itself is not awaited. */
+    [[nodiscard]] QCoro::Task<> sendTo(UserData receiver);
+    /** Drops the stopped recording (its file goes), so the next one starts from an empty file. A
+     *  recording started again meanwhile is left running. */
+    void discard();
 
 private:
     QString m_path;

@@ -12,6 +12,7 @@
 #include "ui/scale_transition.h"
 #include "ui/ui_scale.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -57,6 +58,9 @@ SettingsScreen::SettingsScreen(QWidget *parent)
     m_obd->setObjectName(u"obdButton"_s);
     connect(m_obd, &QAbstractButton::clicked, this, [this] { fireAndForget(obdSelectAndConnect(this)); });
     outer->addWidget(m_appBar);
+    m_oneLineBarHeight = m_appBar->minimumHeight();
+    // Whether the title fits in one row is known only once the bar has its width.
+    m_appBar->installEventFilter(this);
 
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(u"settingsPanels"_s);
@@ -105,11 +109,25 @@ void SettingsScreen::showTitle()
 {
     const double font = scaleFont();
     const QString title = globalData().languageTexts.settings + u":"_s;
-    m_appBar->setTitle(u"<span style=\"font-size:%1px; font-weight:bold;\">%2</span>"
-                       u"<span style=\"font-size:%3px;\">%4</span>"_s.arg(std::lround(20 * font))
-                           .arg(title.toHtmlEscaped())
-                           .arg(std::lround(13 * font))
-                           .arg(versionText(m_version.version, m_version.build).toHtmlEscaped()));
+    // Only the blank after the title may break: version and build stay together on one line.
+    QString version = versionText(m_version.version, m_version.build).toHtmlEscaped();
+    version = version.left(1) + version.mid(1).replace(u' ', u"&nbsp;"_s);
+    const QString text = u"<span style=\"font-size:%1px; font-weight:bold;\">%2</span>"
+                         u"<span style=\"font-size:%3px;\">%4</span>"_s.arg(std::lround(20 * font))
+                             .arg(title.toHtmlEscaped())
+                             .arg(std::lround(13 * font))
+                             .arg(version);
+    // One row when it fits beside the buttons; otherwise (German in a narrow window) version and build
+    // go to a second line rather than being cut off.
+    QLabel *label = m_appBar->titleLabel();
+    label->setWordWrap(false);
+    m_appBar->setTitle(text);
+    if (label->sizeHint().width() > label->width()) {
+        label->setWordWrap(true);
+        m_appBar->setTitle(text);
+    }
+    const int wrapped = label->width() > 0 ? label->heightForWidth(label->width()) + 8 : 0;
+    m_appBar->setMinimumHeight(std::max(m_oneLineBarHeight, wrapped));
 }
 
 void SettingsScreen::retranslate()
@@ -131,6 +149,13 @@ void SettingsScreen::applyScale()
     m_profile->setFixedWidth(panel);
     m_parameters->setFixedWidth(panel);
     showTitle();
+}
+
+bool SettingsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_appBar && event->type() == QEvent::Resize)
+        showTitle();
+    return BackgroundPage::eventFilter(watched, event);
 }
 
 void SettingsScreen::resizeEvent(QResizeEvent *event)

@@ -48,6 +48,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCoro::Task<> readVersion();
@@ -62,6 +63,7 @@ private:
     UserProfilePanel *m_profile = nullptr;
     ParametersPanel *m_parameters = nullptr;
     PackageVersion m_version;
+    int m_oneLineBarHeight = 0; ///< the app bar's height while the title takes one line
 };
 
 } // namespace velumo

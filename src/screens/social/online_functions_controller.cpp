@@ -6,8 +6,10 @@
 #include "core/global_data.h"
 #include "l10n/language_texts.h"
 #include "platform/async.h"
+#include "platform/audio.h"
 #include "social/notification_composition.h"
 #include "social/trusted_users.h"
+#include "social/voice_messages.h"
 
 #include <algorithm>
 
@@ -31,6 +33,14 @@ std::optional<UserData> trustedUserWithId(const QString &userId)
 OnlineFunctionsController::OnlineFunctionsController(std::shared_ptr<OnlineFunctionsPrompts> prompts, QObject *parent)
     : QObject(parent), m_prompts(std::move(prompts))
 {
+}
+
+OnlineFunctionsController::~OnlineFunctionsController() = default;
+
+void OnlineFunctionsController::setRecordingActive(bool recording)
+{
+    m_recordingActive = recording;
+    Q_EMIT changed();
 }
 
 bool OnlineFunctionsController::denyAllSocialContacts()
@@ -86,7 +96,7 @@ QCoro::Task<> OnlineFunctionsController::addTrustedUser()
         if (!alive)
             co_return;
     }
-    Q_EMIT changed();
+    setRecordingActive(false);
 }
 
 QCoro::Task<> OnlineFunctionsController::removeTrustedUser(QString userId)
@@ -98,7 +108,7 @@ QCoro::Task<> OnlineFunctionsController::removeTrustedUser(QString userId)
     user->trustedUsers.removeIf([&userId](const UserData &trusted) { return trusted.id == userId; });
     co_await storeUserData(*user);
     if (alive)
-        Q_EMIT changed();
+        setRecordingActive(false);
 }
 
 QCoro::Task<> OnlineFunctionsController::sendTextMessageToUser(QString userId)
@@ -121,6 +131,41 @@ QCoro::Task<> OnlineFunctionsController::sendTextMessageToUser(QString userId)
     fireAndForget(sendNotification(composeNotification(NotificationClass::textMessage, *receiver, content)));
     if (alive)
         co_await prompts->showMessage(texts.textMessage, texts.textMessageSent);
+}
+
+QCoro::Task<> OnlineFunctionsController::toggleVoiceMessageToUser(QString userId)
+{
+    const Alive alive(this);
+    const std::shared_ptr<OnlineFunctionsPrompts> prompts = m_prompts;
+    // Made at the first press: a tab that never records opens no microphone.
+    if (!m_voice)
+        m_voice = std::make_shared<VoiceMessageRecording>(u"trustedUsersPanel"_s);
+    const std::shared_ptr<VoiceMessageRecording> voice = m_voice;
+    const VoiceMessageRecording::Press press = co_await voice->press();
+    if (press == VoiceMessageRecording::Press::started) {
+        if (alive)
+            setRecordingActive(true);
+        co_return;
+    }
+    if (press == VoiceMessageRecording::Press::ignored)
+        co_return;
+    if (!alive) {
+        voice->discard();
+        co_return;
+    }
+    setRecordingActive(false);
+    const LanguageTexts &texts = globalData().languageTexts;
+    const bool send = co_await prompts->askYesNo(texts.sendAudioMessageTitle, texts.sendAudioMessageQuestion, texts.yes,
+                                                texts.cancel);
+    // Found again by id: the list may have been reloaded or the user removed during the question.
+    const std::optional<UserData> receiver = trustedUserWithId(userId);
+    const bool sent = send && receiver;
+    if (sent)
+        co_await voice->sendTo(*receiver);
+    // The file has been read: dropped before the confirmation waits.
+    voice->discard();
+    if (sent && alive)
+        co_await prompts->showMessage(texts.sendAudioMessageTitle, texts.audioMessageSent);
 }
 
 } // namespace velumo

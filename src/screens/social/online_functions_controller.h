@@ -15,6 +15,8 @@ namespace velumo {
 
 /** What the online-functions tab asks of the user besides sharing's questions: a typed text (empty
  *  when cancelled) and a message to acknowledge. */
+class VoiceMessageRecording;
+
 class OnlineFunctionsPrompts : public SharingPrompts {
 public:
     [[nodiscard]] virtual QCoro::Task<QString> askText(QString title, QString cancelLabel, QString confirmLabel) = 0;
@@ -29,6 +31,7 @@ class OnlineFunctionsController : public QObject {
     Q_OBJECT
 public:
     explicit OnlineFunctionsController(std::shared_ptr<OnlineFunctionsPrompts> prompts, QObject *parent = nullptr);
+    ~OnlineFunctionsController() override;
 
     [[nodiscard]] static bool denyAllSocialContacts();
     /** The signed-in user's trusted users, in list order. */
@@ -43,13 +46,27 @@ public:
     /** Ends the trust on both sides at once, without a question. */
     [[nodiscard]] QCoro::Task<> removeTrustedUser(QString userId);
     [[nodiscard]] QCoro::Task<> sendTextMessageToUser(QString userId);
+    /** A row's microphone. The recording belongs to the panel, not to a row: a press starts it, the
+     *  next press (of any row) stops it and, when confirmed, sends it to the user of that row. */
+    [[nodiscard]] QCoro::Task<> toggleVoiceMessageToUser(QString userId);
+
+    /** Whether the banner "Message recording is active!" shows. Set by the microphone; adding or
+     *  removing a trusted user hides it, also while the recording goes on. */
+    [[nodiscard]] bool recordingActive() const { return m_recordingActive; }
+    /** The panel's recording, made at the first press of a microphone (null before). */
+    [[nodiscard]] VoiceMessageRecording *voiceRecording() const { return m_voice.get(); }
 
 Q_SIGNALS:
     /** The list or the switch changed: the view builds itself again. */
     void changed();
 
 private:
+    void setRecordingActive(bool recording);
+
     std::shared_ptr<OnlineFunctionsPrompts> m_prompts;
+    // Shared with a press in progress, which may outlive the controller while it waits.
+    std::shared_ptr<VoiceMessageRecording> m_voice;
+    bool m_recordingActive = false;
 };
 
 } // namespace velumo

@@ -8,6 +8,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/icon_button.h"
 #include "screens/controls/on_off_switch.h"
+#include "screens/controls/running_text.h"
 #include "ui/separator_line.h"
 #include "ui/shared_dialogs.h"
 #include "screens/controls/transparent_scroll_area.h"
@@ -57,6 +58,8 @@ private:
     QPointer<QWidget> m_context;
     std::shared_ptr<SharingPrompts> m_sharing;
 };
+
+constexpr int kBannerHeight = 60;
 
 IconButton *whiteButton(Icon icon, int size)
 {
@@ -139,6 +142,28 @@ void OnlineFunctionsScreen::build()
     margin->setContentsMargins(10, 10, 10, 10);
     margin->addWidget(card);
     outer->addLayout(margin, 1);
+
+    // Over everything else, outside the layout: the tab below does not move when it shows.
+    m_banner = new RoundedCard(AppColors::background, this);
+    m_banner->setObjectName(u"recordingBanner"_s);
+    m_banner->setRadius(2);
+    auto *bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(8, 8, 8, 8);
+    auto *running = new RunningText(texts.messageRecordingActive);
+    AppTextStyles::title().applyTo(running);
+    bannerRow->addWidget(running);
+    m_banner->hide();
+}
+
+QWidget *OnlineFunctionsScreen::recordingBanner() const
+{
+    return m_banner;
+}
+
+void OnlineFunctionsScreen::resizeEvent(QResizeEvent *event)
+{
+    BackgroundPage::resizeEvent(event);
+    m_banner->setGeometry(0, 0, width(), kBannerHeight);
 }
 
 void OnlineFunctionsScreen::render()
@@ -147,6 +172,9 @@ void OnlineFunctionsScreen::render()
         const QSignalBlocker blocker(m_deny);
         m_deny->setChecked(OnlineFunctionsController::denyAllSocialContacts());
     }
+    m_banner->setGeometry(0, 0, width(), kBannerHeight);
+    m_banner->setVisible(m_controller->recordingActive());
+    m_banner->raise();
     for (QWidget *row : std::as_const(m_rowWidgets)) {
         m_rows->removeWidget(row);
         row->hide();
@@ -162,6 +190,11 @@ void OnlineFunctionsScreen::render()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);
+        IconButton *voice = whiteButton(Icon::microphone, 30);
+        voice->setObjectName(u"voiceMessageButton"_s);
+        connect(voice, &QAbstractButton::clicked, this,
+                [this, userId] { fireAndForget(m_controller->toggleVoiceMessageToUser(userId)); });
+        line->addWidget(voice);
         IconButton *text = whiteButton(Icon::textMessage, 30);
         text->setObjectName(u"textMessageButton"_s);
         connect(text, &QAbstractButton::clicked, this,

@@ -11,9 +11,11 @@ namespace velumo {
 
 class IconButton;
 class OnOffSwitch;
+class RoundedCard;
 
 /** The "Online functions" tab: the deny-all switch and the trusted-users panel (reload, add, and per
- *  row a text message and removal), over the controller. Rows hand their user's id to the actions. */
+ *  row a voice message, a text message and removal), over the controller, and the banner over the
+ *  tab while the panel records. Rows hand their user's id to the actions. */
 class OnlineFunctionsScreen : public BackgroundPage {
     Q_OBJECT
 public:
@@ -27,6 +29,11 @@ public:
     [[nodiscard]] IconButton *addButton() const { return m_add; }
     /** The rows' widgets, one per trusted user in list order. */
     [[nodiscard]] const QList<QWidget *> &rows() const { return m_rowWidgets; }
+    /** "Message recording is active!" over the top of the tab; shown while recording. */
+    [[nodiscard]] QWidget *recordingBanner() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void build();
@@ -39,6 +46,7 @@ private:
     IconButton *m_add = nullptr;
     QVBoxLayout *m_rows = nullptr;
     QList<QWidget *> m_rowWidgets;
+    RoundedCard *m_banner = nullptr;
 };
 
 /** The prompts answered with the shared dialogs over the window of `context`. */

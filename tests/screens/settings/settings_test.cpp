@@ -33,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(velumo::AppLanguages)
+
 using namespace velumo;
 using namespace Qt::StringLiterals;
 
@@ -394,6 +396,42 @@ private Q_SLOTS:
         m_stack->resize(window, 900);
         QTRY_COMPARE(screen->profilePanel()->width(), panel);
         QCOMPARE(screen->parametersPanel()->width(), panel);
+    }
+
+    void theTitleIsShownWhole_data()
+    {
+        QTest::addColumn<AppLanguages>("language");
+        QTest::addColumn<int>("window");
+        QTest::addColumn<bool>("twoLines");
+        QTest::newRow("English, phone-wide") << AppLanguages::en << 410 << false;
+        QTest::newRow("German, phone-wide") << AppLanguages::de << 410 << true;
+        QTest::newRow("German, wide") << AppLanguages::de << 1200 << false;
+    }
+
+    /** The title with version and build is never cut: it ends before the bar's buttons and its lines
+     *  fit in the bar's height; it takes a second line only when one row does not fit. */
+    void theTitleIsShownWhole()
+    {
+        QFETCH(AppLanguages, language);
+        QFETCH(int, window);
+        QFETCH(bool, twoLines);
+        globalData().currentUser->language = language;
+        setLanguageTexts(globalData().languageTexts, language, nullptr);
+        SettingsScreen *screen = openSettings();
+        m_stack->resize(window, 900);
+        QTRY_COMPARE(screen->width(), window);
+        QTRY_VERIFY(screen->titleText().endsWith(Test::await(readPackageVersion()).build));
+        const QLabel *title = screen->appBar()->titleLabel();
+        QVERIFY2(title->geometry().right() < screen->logViewerButton()->geometry().left(),
+                 qPrintable(u"%1 reaches %2"_s.arg(title->geometry().right()).arg(screen->logViewerButton()->x())));
+        QTRY_VERIFY2(title->wordWrap() ? title->heightForWidth(title->width()) <= title->height()
+                                       : title->sizeHint().width() <= title->width(),
+                     qPrintable(u"%1 × %2 px needed, %3 × %4 px given"_s.arg(title->sizeHint().width())
+                                    .arg(title->heightForWidth(title->width()))
+                                    .arg(title->width())
+                                    .arg(title->height())));
+        QVERIFY(title->height() <= screen->appBar()->height());
+        QCOMPARE(title->wordWrap(), twoLines); // one row whenever it fits
     }
 
     void theVersionTextWaitsForTheVersion()

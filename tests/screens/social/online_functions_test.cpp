@@ -5,13 +5,17 @@
 #include "core/global_data.h"
 #include "core/global_lists.h"
 #include "l10n/language_texts.h"
+#include "platform/audio.h"
+#include "social/voice_messages.h"
 #include "ui/icon_button.h"
 #include "screens/controls/on_off_switch.h"
+#include "screens/controls/running_text.h"
 
 #include "backend/table_test_support.h"
 #include "support/await.h"
 #include "support/test_data.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QtTest>
 
@@ -74,6 +78,7 @@ private:
     std::unique_ptr<Test::TableSession> m_session;
     std::shared_ptr<FakePrompts> m_prompts;
     std::unique_ptr<OnlineFunctionsScreen> m_screen;
+    FakeAudioDevices *m_audio = nullptr;
 
     /** A finished account (its row has the e-mail) open to contact, trusting `trusted`. */
     Test::UserSession account(const QString &userName, const QString &name, const QStringList &trusted = {})
@@ -111,7 +116,8 @@ private:
     {
         QList<nlohmann::json> found;
         for (const auto &row : m_session->fixture.sqlRows(
-                 u"select \"notificationClass\", \"sharedUserId\", \"messageText\" from public.notifications "
+                 u"select \"notificationClass\", \"sharedUserId\", \"messageText\", \"messageAudio\" "
+                 u"from public.notifications "
                  u"where \"userId\" = $1"_s,
                  {user.userId}))
             found.append(row);
@@ -141,6 +147,9 @@ private Q_SLOTS:
         setLanguageTexts(globalData().languageTexts, AppLanguages::en, nullptr);
         m_prompts = std::make_shared<FakePrompts>();
         m_session->clearRequests();
+        auto audio = std::make_unique<FakeAudioDevices>();
+        m_audio = audio.get();
+        setAudioDevices(std::move(audio));
     }
 
     void cleanup() { m_screen.reset(); }
@@ -250,6 +259,103 @@ private Q_SLOTS:
         QCOMPARE(trustedUsersOf(carl), anna.userId);
         QTRY_COMPARE(screen->rows().size(), 1);
         QVERIFY(rowOf(screen, carl.userId));
+    }
+
+    void voiceMessageGoesToTheRowThatStopsIt_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<bool>("permittedAtStop");
+        QTest::newRow("sent") << true << true;
+        QTest::newRow("refused confirmation") << false << true;
+        QTest::newRow("microphone refused while recording") << true << false;
+    }
+
+    /** One recording for the whole panel: started on Ben's row, stopped on Carl's, it goes to Carl, and
+     *  the banner shows exactly while it records. */
+    void voiceMessageGoesToTheRowThatStopsIt()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(bool, permittedAtStop);
+        const Test::UserSession ben = account(u"ben"_s, u"Ben Demo"_s);
+        const Test::UserSession carl = account(u"carl"_s, u"Carl Demo"_s);
+        const Test::UserSession anna = account(u"anna"_s, u"Anna Demo"_s, {ben.userId, carl.userId});
+        signInAs(anna);
+        OnlineFunctionsScreen *screen = open();
+        QVERIFY(!screen->recordingBanner()->isVisible());
+
+        QTest::mouseClick(rowOf(screen, ben.userId)->findChild<IconButton *>(u"voiceMessageButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(screen->recordingBanner()->isVisible());
+        QCOMPARE(screen->recordingBanner()->geometry(), QRect(0, 0, 410, 60));
+        QVERIFY(screen->recordingBanner()->findChild<RunningText *>()->isRunning());
+        QCOMPARE(screen->recordingBanner()->findChild<RunningText *>()->text(), u"Message recording is active!"_s);
+        QCOMPARE(m_audio->recorders.size(), 1);
+        FakeAudioRecorder *recorder = m_audio->recorders.first();
+        QVERIFY(recorder->isRecording());
+        const QString path = screen->controller().voiceRecording()->path();
+        QCOMPARE(recorder->startedPaths, QStringList{path});
+        QVERIFY(m_prompts->asked.isEmpty());
+
+        recorder->permitted = permittedAtStop;
+        m_prompts->yes = confirm;
+        QTest::mouseClick(rowOf(screen, carl.userId)->findChild<IconButton *>(u"voiceMessageButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(recorder->cancels, 1);
+        QVERIFY(!recorder->isRecording());
+        QVERIFY(!QFile::exists(path)); // the next recording starts from an empty file
+        QVERIFY(!screen->recordingBanner()->isVisible());
+        QCOMPARE(m_prompts->asked, QStringList{u"Sending an audio message"_s});
+        if (!confirm) {
+            QVERIFY(m_prompts->messages.isEmpty());
+            QVERIFY(notificationsTo(carl).isEmpty());
+            QVERIFY(notificationsTo(ben).isEmpty());
+            return;
+        }
+        QTRY_COMPARE(m_prompts->messages, QStringList{u"Sending an audio message: The audio message has been sent!"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(notificationsTo(carl).size(), 1, 10000);
+        const nlohmann::json sent = notificationsTo(carl).first();
+        QCOMPARE(sent["notificationClass"].get<std::string>(), "audioMessage");
+        QCOMPARE(QString::fromStdString(sent["sharedUserId"].get<std::string>()), anna.userId);
+        QCOMPARE(QByteArray::fromBase64(QByteArray::fromStdString(sent["messageAudio"].get<std::string>())),
+                 recorder->recording);
+        QVERIFY(notificationsTo(ben).isEmpty());
+    }
+
+    void aRefusedMicrophoneRecordsNothing()
+    {
+        const Test::UserSession ben = account(u"ben"_s, u"Ben Demo"_s);
+        const Test::UserSession anna = account(u"anna"_s, u"Anna Demo"_s, {ben.userId});
+        signInAs(anna);
+        OnlineFunctionsScreen *screen = open();
+        m_audio->microphonePermitted = false;
+        QSignalSpy changed(&screen->controller(), &OnlineFunctionsController::changed);
+        Test::await(screen->controller().toggleVoiceMessageToUser(ben.userId));
+        Test::await(screen->controller().toggleVoiceMessageToUser(ben.userId));
+        QVERIFY(m_audio->recorders.first()->startedPaths.isEmpty());
+        QCOMPARE(m_audio->recorders.first()->cancels, 0);
+        QVERIFY(!screen->recordingBanner()->isVisible());
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(m_prompts->asked.isEmpty());
+    }
+
+    /** Adding or removing a trusted user hides the banner although the recording goes on; the next press
+     *  still stops it. */
+    void listChangesHideTheBannerButNotTheRecording()
+    {
+        const Test::UserSession ben = account(u"ben"_s, u"Ben Demo"_s);
+        const Test::UserSession carl = account(u"carl"_s, u"Carl Demo"_s);
+        const Test::UserSession anna = account(u"anna"_s, u"Anna Demo"_s, {ben.userId, carl.userId});
+        signInAs(anna);
+        OnlineFunctionsScreen *screen = open();
+        Test::await(screen->controller().toggleVoiceMessageToUser(ben.userId));
+        QVERIFY(screen->recordingBanner()->isVisible());
+        Test::await(screen->controller().removeTrustedUser(carl.userId));
+        QVERIFY(!screen->recordingBanner()->isVisible());
+        QVERIFY(m_audio->recorders.first()->isRecording());
+
+        m_prompts->yes = true;
+        Test::await(screen->controller().toggleVoiceMessageToUser(ben.userId));
+        QVERIFY(!m_audio->recorders.first()->isRecording());
+        QTRY_COMPARE_WITH_TIMEOUT(notificationsTo(ben).size(), 1, 10000);
+        QVERIFY(notificationsTo(carl).isEmpty());
     }
 
     void anEmptyTextSendsNothing()
