@@ -8,7 +8,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/icon_button.h"
 #include "screens/controls/on_off_switch.h"
-#include "screens/controls/running_text.h"
+#include "ui/scrolling_text.h"
 #include "ui/separator_line.h"
 #include "ui/shared_dialogs.h"
 #include "screens/controls/transparent_scroll_area.h"
@@ -60,6 +60,8 @@ private:
 };
 
 constexpr int kBannerHeight = 60;
+constexpr double kBannerTextSpeed = 60.0; // pixels per second: readable while it moves
+constexpr int kBannerTextGap = 80;
 
 IconButton *whiteButton(Icon icon, int size)
 {
@@ -149,8 +151,9 @@ void OnlineFunctionsScreen::build()
     m_banner->setRadius(2);
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(8, 8, 8, 8);
-    auto *running = new RunningText(texts.messageRecordingActive);
-    AppTextStyles::title().applyTo(running);
+    auto *running = new ScrollingText(texts.messageRecordingActive, kBannerTextSpeed, kBannerTextGap);
+    running->setTextStyle(AppTextStyles::title());
+    running->setBackground(AppColors::background); // the card's colour: its repaints stay inside it
     bannerRow->addWidget(running);
     m_banner->hide();
 }

@@ -8,8 +8,8 @@
 #include "platform/audio.h"
 #include "social/voice_messages.h"
 #include "ui/icon_button.h"
+#include "ui/scrolling_text.h"
 #include "screens/controls/on_off_switch.h"
-#include "screens/controls/running_text.h"
 
 #include "backend/table_test_support.h"
 #include "support/await.h"
@@ -286,8 +286,7 @@ private Q_SLOTS:
         QTest::mouseClick(rowOf(screen, ben.userId)->findChild<IconButton *>(u"voiceMessageButton"_s), Qt::LeftButton);
         QTRY_VERIFY(screen->recordingBanner()->isVisible());
         QCOMPARE(screen->recordingBanner()->geometry(), QRect(0, 0, 410, 60));
-        QVERIFY(screen->recordingBanner()->findChild<RunningText *>()->isRunning());
-        QCOMPARE(screen->recordingBanner()->findChild<RunningText *>()->text(), u"Message recording is active!"_s);
+        QCOMPARE(screen->recordingBanner()->findChild<ScrollingText *>()->text(), u"Message recording is active!"_s);
         QCOMPARE(m_audio->recorders.size(), 1);
         FakeAudioRecorder *recorder = m_audio->recorders.first();
         QVERIFY(recorder->isRecording());
