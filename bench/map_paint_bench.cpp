@@ -1,8 +1,8 @@
 // Painting the map at 1920 × 1080: tiles alone, and tiles under three route lines of 100 000 points
 // each and 500 markers, while panning. Prints both times and their ratio, and whether the whole frame
-// stays within three times the tiles-only frame and below 16 ms (60 frames per second). Three places:
-// the whole route in view, a detail of it, and a zoom between two levels (where fitting the camera
-// leaves it); and, for information, a frame of a zoom animation.
+// stays within three times the tiles-only frame and below 8 ms (half a frame at 60 frames per second).
+// Four kinds of frame: the whole route in view, a detail of it, a zoom between two levels (where
+// fitting the camera leaves it), and the frames of a zoom animation, each against its tiles-only frame.
 //
 // The map page with its charging-station layer and speed cameras on: the same route lines under 300
 // search circles of 5 km along the first route, 500 speed cameras and 2 000 charging stations made as
@@ -310,6 +310,10 @@ void BM_BetweenStationsFrame(benchmark::State &state)
     paintFrames(state, *scene().stations, betweenCamera());
 }
 /** Frames of a zoom animation: no two frames share a zoom. */
+void BM_ZoomingTilesOnly(benchmark::State &state)
+{
+    paintFrames(state, *scene().tilesOnly, betweenCamera(), true);
+}
 void BM_ZoomingFullFrame(benchmark::State &state)
 {
     paintFrames(state, *scene().full, betweenCamera(), true);
@@ -328,6 +332,7 @@ BENCHMARK(BM_BetweenFullFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverviewStationsFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetailStationsFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BetweenStationsFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomingTilesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomingFullFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomingStationsFrame)->Unit(benchmark::kMillisecond);
 
@@ -345,27 +350,23 @@ int main(int argc, char **argv)
     bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
+    // Every frame kind, zoom animations included, is held to at most three times its tiles-only frame
+    // and to 8 ms, half a frame of a 60 Hz display.
     bool allMet = true;
     for (const char *frame : {"FullFrame", "StationsFrame"}) {
-        for (const char *scenario : {"Overview", "Detail", "Between"}) {
+        for (const char *scenario : {"Overview", "Detail", "Between", "Zooming"}) {
             const auto tiles = reporter.msPerIteration.find(std::string("BM_") + scenario + "TilesOnly");
             const auto full = reporter.msPerIteration.find(std::string("BM_") + scenario + frame);
             if (tiles == reporter.msPerIteration.end() || full == reporter.msPerIteration.end())
                 continue;
             const double ratio = full->second / tiles->second;
-            const bool met = ratio <= 3.0 && full->second < 16.0;
+            const bool met = ratio <= 3.0 && full->second < 8.0;
             allMet = allMet && met;
             std::printf("%-8s %-13s tiles only %7.3f ms, whole frame %7.3f ms, ratio %.2f (goal: ratio <= 3 and "
-                        "frame < 16 ms): %s\n",
+                        "frame < 8 ms): %s\n",
                         scenario, frame, tiles->second, full->second, ratio, met ? "met" : "MISSED");
         }
     }
-    if (const auto zooming = reporter.msPerIteration.find("BM_ZoomingFullFrame"); zooming != reporter.msPerIteration.end())
-        std::printf("Zooming  whole frame of a zoom animation %7.3f ms (for information: lines drawn afresh)\n",
-                    zooming->second);
-    if (const auto zooming = reporter.msPerIteration.find("BM_ZoomingStationsFrame"); zooming != reporter.msPerIteration.end())
-        std::printf("Zooming  stations frame of a zoom animation %7.3f ms (for information: everything drawn afresh)\n",
-                    zooming->second);
     benchmark::Shutdown();
     g_scene.reset();
     return allMet ? 0 : 1;
