@@ -1,0 +1,230 @@
+#include "speech/pocketsphinx_backend.h"
+
+#include "platform/log.h"
+#include "speech/command_grammar.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSource>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QMediaDevices>
+
+#include <pocketsphinx.h>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace velumo {
+
+namespace {
+
+constexpr int kSampleRate = 16000;
+constexpr char kSearchName[] = "commands";
+
+} // namespace
+
+struct PocketSphinxBackend::Decoder {
+    cmd_ln_t *config = nullptr;
+    ps_decoder_t *ps = nullptr;
+    bool inUtterance = false;
+
+    ~Decoder()
+    {
+        if (ps) {
+            if (inUtterance)
+                ps_end_utt(ps);
+            ps_free(ps);
+        }
+        if (config)
+            cmd_ln_free_r(config);
+    }
+
+    QString hypothesis() const
+    {
+        int32 score = 0;
+        const char *text = ps_get_hyp(ps, &score);
+        return text ? QString::fromUtf8(text).simplified() : QString();
+    }
+};
+
+struct PocketSphinxBackend::Microphone {
+    std::unique_ptr<QAudioSource> source;
+    QIODevice *stream = nullptr; // owned by the source
+};
+
+PocketSphinxBackend::PocketSphinxBackend(AudioFrom from, QObject *parent) : SpeechBackend(parent), m_from(from) {}
+
+PocketSphinxBackend::~PocketSphinxBackend()
+{
+    closeMicrophone();
+}
+
+QString PocketSphinxBackend::modelFolder()
+{
+    return u"/usr/share/pocketsphinx/model/en-us"_s;
+}
+
+bool PocketSphinxBackend::modelInstalled()
+{
+    const QString folder = modelFolder();
+    return QFileInfo(folder + u"/en-us/mdef"_s).isFile() && QFileInfo(folder + u"/cmudict-en-us.dict"_s).isFile();
+}
+
+bool PocketSphinxBackend::microphoneAvailable()
+{
+    return !QMediaDevices::audioInputs().isEmpty();
+}
+
+bool PocketSphinxBackend::load()
+{
+    if (m_decoder)
+        return true;
+    if (!modelInstalled()) {
+        appLogger()->warn("PocketSphinxBackend - no model in {}", modelFolder());
+        return false;
+    }
+    auto decoder = std::make_unique<Decoder>();
+    const QByteArray acoustic = QFile::encodeName(modelFolder() + u"/en-us"_s);
+    const QByteArray dictionary = QFile::encodeName(modelFolder() + u"/cmudict-en-us.dict"_s);
+    // The decoder's own log goes nowhere: it writes hundreds of lines per start to standard error.
+    decoder->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-dict",
+                                  dictionary.constData(), "-samprate", "16000", "-logfn", "/dev/null", nullptr);
+    if (decoder->config)
+        decoder->ps = ps_init(decoder->config);
+    if (!decoder->ps) {
+        appLogger()->warn("PocketSphinxBackend - the decoder could not be made from {}", modelFolder());
+        return false;
+    }
+    const QByteArray grammar = commandGrammar(englishCommandPhrases());
+    if (ps_set_jsgf_string(decoder->ps, kSearchName, grammar.constData()) < 0
+        || ps_set_search(decoder->ps, kSearchName) < 0) {
+        appLogger()->warn("PocketSphinxBackend - the command grammar was refused");
+        return false;
+    }
+    m_decoder = std::move(decoder);
+    return true;
+}
+
+void PocketSphinxBackend::start()
+{
+    stop();
+    if (!load()) {
+        Q_EMIT failed(u"The speech recogniser could not be loaded."_s);
+        return;
+    }
+    if (ps_start_utt(m_decoder->ps) < 0) {
+        Q_EMIT failed(u"The speech recogniser did not start."_s);
+        return;
+    }
+    m_decoder->inUtterance = true;
+    m_running = true;
+    m_heardSpeech = false;
+    m_partial.clear();
+    m_oddByte.clear();
+    if (m_from == AudioFrom::microphone)
+        openMicrophone();
+}
+
+void PocketSphinxBackend::stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    closeMicrophone();
+    if (m_decoder && m_decoder->inUtterance) {
+        ps_end_utt(m_decoder->ps);
+        m_decoder->inUtterance = false;
+    }
+}
+
+void PocketSphinxBackend::feed(QByteArrayView samples)
+{
+    if (!m_running || samples.isEmpty())
+        return;
+    QByteArray bytes = m_oddByte + samples.toByteArray();
+    m_oddByte.clear();
+    if (bytes.size() % 2 != 0) {
+        m_oddByte = bytes.right(1);
+        bytes.chop(1);
+    }
+    std::vector<int16> pcm(static_cast<size_t>(bytes.size() / 2));
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        const auto low = static_cast<quint8>(bytes[static_cast<qsizetype>(2 * i)]);
+        const auto high = static_cast<quint8>(bytes[static_cast<qsizetype>(2 * i + 1)]);
+        pcm[i] = static_cast<int16>(static_cast<quint16>(low | (high << 8)));
+    }
+    if (pcm.empty())
+        return;
+    ps_process_raw(m_decoder->ps, pcm.data(), pcm.size(), FALSE, FALSE);
+    const bool inSpeech = ps_get_in_speech(m_decoder->ps) != 0;
+    if (inSpeech) {
+        m_heardSpeech = true;
+        const QString partial = m_decoder->hypothesis();
+        if (!partial.isEmpty() && partial != m_partial) {
+            m_partial = partial;
+            Q_EMIT partialText(partial);
+        }
+        return;
+    }
+    if (!m_heardSpeech)
+        return;
+    // Speech, then silence: the utterance is over and the grammar's best phrase is its text.
+    ps_end_utt(m_decoder->ps);
+    m_decoder->inUtterance = false;
+    const QString text = m_decoder->hypothesis();
+    m_running = false;
+    closeMicrophone();
+    Q_EMIT finalText(text);
+}
+
+void PocketSphinxBackend::openMicrophone()
+{
+    QAudioFormat format;
+    format.setSampleRate(kSampleRate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (device.isNull() || !device.isFormatSupported(format)) {
+        m_running = false;
+        Q_EMIT failed(u"The microphone cannot record 16 kHz mono sound."_s);
+        return;
+    }
+    m_microphone = std::make_unique<Microphone>();
+    m_microphone->source = std::make_unique<QAudioSource>(device, format);
+    connect(m_microphone->source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
+        if (!m_running || !m_microphone || state != QAudio::StoppedState)
+            return;
+        if (m_microphone->source->error() == QAudio::NoError)
+            return;
+        stop();
+        Q_EMIT failed(u"The microphone stopped recording."_s);
+    });
+    m_microphone->stream = m_microphone->source->start();
+    if (!m_microphone->stream) {
+        stop();
+        Q_EMIT failed(u"The microphone could not be opened."_s);
+        return;
+    }
+    QIODevice *stream = m_microphone->stream;
+    connect(stream, &QIODevice::readyRead, this, [this, stream] {
+        if (m_microphone && m_microphone->stream == stream)
+            feed(stream->readAll());
+    });
+}
+
+void PocketSphinxBackend::closeMicrophone()
+{
+    if (!m_microphone)
+        return;
+    // The source goes after this slot returns: its stream may be reporting right now.
+    auto microphone = std::move(m_microphone);
+    microphone->source->disconnect(this);
+    if (microphone->stream)
+        microphone->stream->disconnect(this);
+    microphone->source->stop();
+    microphone->source.release()->deleteLater();
+}
+
+} // namespace velumo
