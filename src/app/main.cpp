@@ -15,6 +15,7 @@
 #include "platform/screen_orientation.h"
 #include "platform/tile_store.h"
 #include "screens/navigation/navigation_screen.h"
+#include "screens/navigation/typed_command_popup.h"
 #include "screens/route/route_screen_hooks.h"
 #include "ui/application_root.h"
 #include "ui/guarded_application.h"
@@ -75,6 +76,8 @@ int main(int argc, char *argv[])
     screenBuilders().homeScreen = [] { return new HomeScreen(); };
     installRouteScreenHooks();
     installNavigationScreen();
+    // Spoken commands without a recogniser (German, no microphone) are typed into a popup.
+    installTypedCommandPopup();
     installPositionShareHooks();
 
     AppServices services;
