@@ -6,6 +6,10 @@ void ScriptedSpeechBackend::start()
 {
     ++startCount;
     m_running = true;
+    if (!failAtStart.isEmpty()) {
+        m_running = false;
+        Q_EMIT failed(failAtStart);
+    }
 }
 
 void ScriptedSpeechBackend::stop()

@@ -28,6 +28,8 @@ public:
     void fail(const QString &error) { Q_EMIT failed(error); }
 
     [[nodiscard]] bool isRunning() const { return m_running; }
+    /** When set, each start fails at once with this text (a microphone that cannot be opened). */
+    QString failAtStart;
     int startCount = 0;
     int stopCount = 0;
 

@@ -30,22 +30,27 @@ SpeechCommandController::SpeechCommandController(QString locale, std::chrono::se
     : QObject(parent), m_locale(std::move(locale)), m_pause(pause), m_backend(std::move(backend)),
       m_timer(std::move(timer))
 {
-    connect(m_backend.get(), &SpeechBackend::partialText, this, [this](const QString &text) { takeText(text); });
+    connect(m_backend.get(), &SpeechBackend::partialText, this,
+            [this](const QString &text) { whenStarted([this, text] { takeText(text); }); });
     connect(m_backend.get(), &SpeechBackend::finalText, this, [this](const QString &text) {
-        if (!isListening())
-            return;
-        takeText(text);
-        if (isListening())
-            endUtterance();
+        whenStarted([this, text] {
+            if (!isListening())
+                return;
+            takeText(text);
+            if (isListening())
+                endUtterance();
+        });
     });
     connect(m_backend.get(), &SpeechBackend::failed, this, [this](const QString &error) {
-        if (!isListening())
-            return;
-        appLogger()->warn("SpeechCommandController - recognition failed: {}", error);
-        Q_EMIT recognitionFailed(error);
-        // A handler may have stopped or restarted meanwhile.
-        if (isListening())
-            endUtterance();
+        whenStarted([this, error] {
+            if (!isListening())
+                return;
+            appLogger()->warn("SpeechCommandController - recognition failed: {}", error);
+            Q_EMIT recognitionFailed(error);
+            // A handler may have stopped or restarted meanwhile.
+            if (isListening())
+                endUtterance();
+        });
     });
 }
 
@@ -60,16 +65,40 @@ void SpeechCommandController::listen()
 {
     if (isListening())
         m_backend->stop();
+    ++m_utterance;
     m_text.clear();
     startPause();
     setStatus(SpeechStatus::listening);
     // Still listening after the handlers: start the recogniser, which may report at once.
-    if (isListening())
+    if (isListening()) {
+        m_starting = true;
         m_backend->start();
+        m_starting = false;
+    }
+}
+
+void SpeechCommandController::whenStarted(std::function<void()> report)
+{
+    if (!m_starting) {
+        report();
+        return;
+    }
+    // A report from inside the recogniser's start (a microphone that cannot open, a line given at
+    // once) comes after listen() returned, so that its caller sees listening first; it counts only
+    // while the utterance it belongs to goes on.
+    const quint64 utterance = m_utterance;
+    QMetaObject::invokeMethod(
+        this,
+        [this, utterance, report = std::move(report)] {
+            if (utterance == m_utterance)
+                report();
+        },
+        Qt::QueuedConnection);
 }
 
 void SpeechCommandController::stop()
 {
+    ++m_utterance;
     m_timer->cancel();
     if (m_status == SpeechStatus::stopped)
         return;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace velumo {
@@ -24,7 +25,8 @@ namespace velumo {
  *  `stop()` cancels the pause, stops the recogniser and reports `stopped` (once: stopping a stopped
  *  controller reports nothing). The owner typically answers `paused` with `stop()` and acts on
  *  `recognisedText()` at `stopped`. Statuses and texts are reported synchronously, after the
- *  controller's own state changed, so a handler may call `stop()` or `listen()` at once. */
+ *  controller's own state changed, so a handler may call `stop()` or `listen()` at once; only what
+ *  the recogniser reports while it starts comes after `listen()` returned. */
 class SpeechCommandController : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +56,7 @@ Q_SIGNALS:
     void recognitionFailed(const QString &error);
 
 private:
+    void whenStarted(std::function<void()> report);
     void takeText(const QString &text);
     void startPause();
     void endUtterance();
@@ -65,6 +68,8 @@ private:
     std::unique_ptr<SpeechTimer> m_timer;
     SpeechStatus m_status = SpeechStatus::stopped;
     QString m_text;
+    bool m_starting = false;
+    quint64 m_utterance = 0;
 };
 
 } // namespace velumo

@@ -185,6 +185,25 @@ private Q_SLOTS:
         QVERIFY(!rig.backend->isRunning());
     }
 
+    // A recogniser that fails while it starts: listen() returns having reported listening only,
+    // so its caller can mark the wait for a command before the utterance ends without text.
+    void failureAtStartComesAfterListen()
+    {
+        Rig rig;
+        rig.backend->failAtStart = u"no microphone"_s;
+        rig.controller->listen();
+        QCOMPARE(rig.statuses, QStringList{u"listening"_s});
+        QTRY_COMPARE(rig.statuses, (QStringList{u"listening"_s, u"paused"_s}));
+        QCOMPARE(rig.failures, QStringList{u"no microphone"_s});
+
+        // Stopped before the event loop came round: the late failure belongs to nothing.
+        rig.controller->listen();
+        rig.controller->stop();
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.statuses, (QStringList{u"listening"_s, u"paused"_s, u"listening"_s, u"stopped"_s}));
+        QCOMPARE(rig.failures.size(), 1);
+    }
+
     void pauseFromTheParameter_data()
     {
         QTest::addColumn<double>("seconds");
