@@ -2,7 +2,8 @@
 //   route_screens_gallery --screen editor --language de --screenshot out.png
 // Screens: editor (the personal-route editor of a stored route), summary (the route summary dialog of
 // a calculation with two alternatives), chart (the map page with three alternatives and the elevation
-// chart under the map). Without --screenshot the window stays open. The routes are made up here.
+// chart under the map), stops (the route stop overview of the navigation screen over a plain page, the
+// automatic measurement on and a speed camera ahead). Without --screenshot the window stays open. The routes are made up here.
 
 #include "core/global_data.h"
 #include "core/global_lists.h"
@@ -12,6 +13,8 @@
 #include "routing/route_utilities.h"
 #include "screens/route/personal_route_edit_screen.h"
 #include "screens/route/route_screen_hooks.h"
+#include "screens/route/route_stop_overview.h"
+#include "ui/app_colors.h"
 #include "ui/application_root.h"
 #include "ui/screen_stack.h"
 #include "ui/ui_scale.h"
@@ -19,6 +22,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <memory>
@@ -94,6 +98,31 @@ void openScreen(const QString &kind, bool german, ApplicationRoot &root)
     } else if (kind == u"summary"_s) {
         const RouteList routes{alternative(0, german), alternative(1, german)};
         fireAndForget(showRouteSummaryDialog(root.screens()->top(), {}, routes, globalData().languageTexts.routeInformation));
+    } else if (kind == u"stops"_s) {
+        car->actualSOC = 81.57;
+        car->actualCarConfiguration = 0;
+        car->consumptionConstants[u"0"_s] = defaultConsumptionConstants;
+        auto route = alternative(0, german);
+        route->routePoints[0].visited = true;
+        route->routePoints[1].chargingStationId = u"ge-memmingen"_s;
+        ChargingStation memmingen;
+        memmingen.stationId = u"ge-memmingen"_s;
+        memmingen.availableChargePoints = 3;
+        memmingen.numberOfChargePoints = 8;
+        globalLists().routeChargingStationDetails = {memmingen};
+        auto *page = new QWidget();
+        page->setAutoFillBackground(true);
+        QPalette palette = page->palette();
+        palette.setColor(QPalette::Window, AppColors::panel);
+        page->setPalette(palette);
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *overview = new RouteStopOverview(route, true, true);
+        overview->setClock([] { return QDateTime(QDate(2026, 12, 17), QTime(14, 5)); });
+        overview->setFixedHeight(int(scaleFont() * 175));
+        column->addWidget(overview);
+        column->addStretch(1);
+        root.screens()->push(page);
     } else {
         globalLists().globalParameters.calculationWithElevation = true;
         RouteList routes{alternative(0, german), alternative(1, german), alternative(2, german)};
@@ -110,7 +139,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption screen(u"screen"_s, u"editor, summary or chart."_s, u"kind"_s, u"editor"_s);
+    const QCommandLineOption screen(u"screen"_s, u"editor, summary, chart or stops."_s, u"kind"_s, u"editor"_s);
     const QCommandLineOption language(u"language"_s, u"en or de."_s, u"language"_s, u"en"_s);
     const QCommandLineOption screenshot(u"screenshot"_s, u"Write a picture of the window to <file> and end."_s,
                                         u"file"_s);
