@@ -12,6 +12,7 @@
 #include "screens/navigation/soc_at_next_stop_dialog.h"
 #include "screens/obd/obd_device_selection_screen.h"
 #include "screens/route/route_planning_screen.h"
+#include "screens/route/route_stop_overview.h"
 #include "screens/settings/log_viewer_screen.h"
 #include "screens/shared/trusted_user_picker_dialog.h"
 #include "platform/audio.h"
@@ -146,6 +147,14 @@ NavigationScreen::NavigationScreen(NavigationServices services, TileSource *tile
     m_controller = std::make_unique<NavigationController>(std::move(services), *this);
     m_controller->_navigationInit();
     buildLayout(tiles, std::move(guidance));
+    // The stops ahead, drawn again with the screen (every redraw and refresh tick) from its state.
+    const NavigationState &state = m_controller->state();
+    auto *overview = new RouteStopOverview(state.route, state.automaticMeasurement, state.speedCameraAhead);
+    overview->setClock([controller = m_controller.get()] { return controller->now(); });
+    setStopOverview(overview, [this, overview] {
+        const NavigationState &now = m_controller->state();
+        overview->rebuild(now.route, now.automaticMeasurement, now.speedCameraAhead);
+    });
     followUiScale(this, [this] { applyScale(); });
     m_built = true;
     render();

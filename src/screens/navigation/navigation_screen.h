@@ -65,7 +65,7 @@ public:
     [[nodiscard]] QLabel *instructionDistance() const { return m_instructionDistance; }
 
     /** The area at the top, full width and `navigationStopOverviewHeight` high, that holds the route's
-     *  stop overview. */
+     *  stop overview (a `RouteStopOverview` of the screen's route from the start). */
     [[nodiscard]] QWidget *stopOverviewSlot() const { return m_stopOverviewSlot; }
     /** Puts `panel` into the stop-overview slot (the screen owns it; a panel set before is deleted).
      *  `render()` calls `rebuild` on every redraw, also at each refresh tick. A panel with a signal

@@ -12,6 +12,7 @@
 #include "platform/audio.h"
 #include "screens/navigation/guidance_placeholder_view.h"
 #include "screens/route/route_planning_screen.h"
+#include "screens/route/route_stop_overview.h"
 #include "screens/navigation/soc_at_next_stop_dialog.h"
 #include "standin/google_standin.h"
 #include "ui/app_dialog.h"
@@ -293,7 +294,7 @@ private Q_SLOTS:
         openScreen();
         NavigationScreen *screen = navigationScreen();
         QVERIFY(screen);
-        QVERIFY(!screen->stopOverviewSlot()->isVisible());
+        QVERIFY(screen->stopOverviewSlot()->findChild<RouteStopOverview *>());
         auto *overview = new LongPressPanel;
         int rebuilds = 0;
         screen->setStopOverview(overview, [&rebuilds] { ++rebuilds; });
@@ -307,6 +308,40 @@ private Q_SLOTS:
 
         Q_EMIT overview->longPressed();
         QTRY_VERIFY(qobject_cast<RoutePlanningScreen *>(m_root->screens()->top()) != nullptr);
+    }
+
+    void stopOverviewShowsTheRouteAndFollowsTheScreensState()
+    {
+        routeSetAsCurrent(*routeThrough({kStart, kDestination}));
+        showRoot();
+        openScreen();
+        NavigationScreen *screen = navigationScreen();
+        QVERIFY(screen);
+        auto *overview = screen->stopOverviewSlot()->findChild<RouteStopOverview *>();
+        QVERIFY(overview);
+        QVERIFY(overview->isVisible());
+        NavigationState &state = screen->controller().state();
+        QCOMPARE(overview->figures().socLabel, u"SOC: 70.0 %"_s);
+        QCOMPARE(overview->figures().cards.size(),
+                 std::count_if(state.route->routePoints.cbegin(), state.route->routePoints.cend(),
+                               [](const RoutePoint &p) { return !p.visited; }));
+        QVERIFY(!overview->speedCameraWarning()->isVisible());
+
+        // A redraw of the screen (as the refresh tick and the position events make) carries the flags.
+        state.speedCameraAhead = true;
+        screen->controller().redraw();
+        QVERIFY(overview->speedCameraWarning()->isVisible());
+        state.speedCameraAhead = false;
+        screen->controller().redraw();
+        QVERIFY(!overview->speedCameraWarning()->isVisible());
+
+        // Its long press opens the route planning.
+        overview->setHoldTime(std::chrono::milliseconds(0));
+        auto *line = overview->currentCard()->findChild<QLabel *>();
+        QVERIFY(line);
+        QTest::mousePress(line, Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<RoutePlanningScreen *>(m_root->screens()->top()) != nullptr);
+        QTest::mouseRelease(line, Qt::LeftButton);
     }
 
     void socDialogStepsTheStateOfChargeAndStampsTheStationOnClosing()
