@@ -4,9 +4,9 @@
 
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/dist_sink.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
+#include <deque>
 #include <mutex>
 
 namespace velumo {
@@ -76,9 +76,38 @@ protected:
     void flush_() override {}
 };
 
+/** Keeps the last lines for the log viewer, formatted. Unlike a ring of preallocated message buffers it
+ * costs nothing until lines are written, which matters at start-up. */
+class RecentLinesSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    explicit RecentLinesSink(size_t capacity) : m_capacity(capacity) {}
+
+    std::vector<std::string> lastFormatted(size_t limit)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const size_t count = limit == 0 ? m_lines.size() : std::min(limit, m_lines.size());
+        return {m_lines.end() - std::ptrdiff_t(count), m_lines.end()};
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg &msg) override
+    {
+        spdlog::memory_buf_t formatted;
+        formatter_->format(msg, formatted);
+        m_lines.emplace_back(formatted.data(), formatted.size());
+        if (m_lines.size() > m_capacity)
+            m_lines.pop_front();
+    }
+    void flush_() override {}
+
+private:
+    size_t m_capacity;
+    std::deque<std::string> m_lines;
+};
+
 struct LoggerParts {
     std::shared_ptr<RedactingSink> redacting = std::make_shared<RedactingSink>();
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(2000);
+    std::shared_ptr<RecentLinesSink> ring = std::make_shared<RecentLinesSink>(2000);
     std::shared_ptr<spdlog::logger> logger;
 
     LoggerParts()
@@ -133,7 +162,7 @@ void removeLogSink(const std::shared_ptr<spdlog::sinks::sink> &sink)
 std::vector<QString> recentLogLines(size_t limit)
 {
     std::vector<QString> lines;
-    for (const auto &line : loggerParts().ring->last_formatted(limit))
+    for (const auto &line : loggerParts().ring->lastFormatted(limit))
         lines.push_back(QString::fromStdString(line).trimmed());
     return lines;
 }

@@ -75,6 +75,20 @@ private Q_SLOTS:
         QVERIFY(!lines.back().contains(u"SECRET"_s));
     }
 
+    void theViewerKeepsTheLastLinesInOrder()
+    {
+        for (int i = 0; i < 2005; ++i)
+            appLogger()->info("kept line {}", i);
+        const auto all = recentLogLines();
+        QCOMPARE(all.size(), size_t(2000));
+        QVERIFY(all.front().endsWith(u"info kept line 5"_s));
+        QVERIFY(all.back().endsWith(u"info kept line 2004"_s));
+        const auto last = recentLogLines(2);
+        QCOMPARE(last.size(), size_t(2));
+        QVERIFY(last[0].endsWith(u"kept line 2003"_s));
+        QVERIFY(last[1].endsWith(u"kept line 2004"_s));
+    }
+
     void errorRecordsRaiseAnAlert()
     {
         LogAlertHub::instance().setEnabled(true);
