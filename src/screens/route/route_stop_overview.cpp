@@ -15,6 +15,7 @@
 #include <QEasingCurve>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -118,10 +120,15 @@ protected:
     }
 };
 
-/** Takes every press on the panel that no button of it takes, so that a long press can be told. It
- *  draws nothing and never clicks anything. */
+/** Takes every press on the panel that no button of it takes, so that a long press and a sideways
+ *  swipe can be told. It draws nothing and never clicks anything. */
 class PressSurface : public QAbstractButton {
 public:
+    /** A release at least this far sideways from its press pages the cards. */
+    static constexpr int kSwipeDistance = 40;
+    /** Called with the sideways distance of a swipe (negative: to the left). */
+    std::function<void(int)> onSwipe;
+
     PressSurface()
     {
         setFocusPolicy(Qt::NoFocus);
@@ -130,6 +137,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override {}
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_pressX = event->position().x();
+        QAbstractButton::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        const int distance = int(std::lround(event->position().x() - m_pressX));
+        QAbstractButton::mouseReleaseEvent(event);
+        if (std::abs(distance) >= kSwipeDistance && onSwipe)
+            onSwipe(distance);
+    }
+
+private:
+    double m_pressX = 0.0;
 };
 
 } // namespace
@@ -318,6 +340,8 @@ RouteStopOverview::RouteStopOverview(std::shared_ptr<RouteData> route, bool meas
     auto *surface = new PressSurface();
     m_surface = surface;
     outer->addWidget(m_surface);
+    // A swipe to the left brings the next card in from the right, as the arrows do.
+    surface->onSwipe = [this](int distance) { distance < 0 ? showNextPage() : showPreviousPage(); };
     m_hold = PressAndHold::attach(surface);
     connect(m_hold, &PressAndHold::longPressed, this, &RouteStopOverview::longPressed);
 

@@ -22,8 +22,8 @@ class PageDots;
 class RoundedCard;
 
 /** The panel at the top of the navigation screen: the stops still ahead as cards the driver pages
- *  through (arrows and page dots when there is more than one; paging on from the last card continues
- *  with the first), or one "Destination reached!" card. Each card shows the stop's name, the leg and
+ *  through with the arrows or a sideways swipe (arrows and page dots when there is more than one;
+ *  paging on from the last card continues with the first), or one "Destination reached!" card. Each card shows the stop's name, the leg and
  *  the whole route with arrival clock times and driving times, the stop's type with its station's free
  *  charge points, the predicted state of charge on arrival, and the row of buttons that correct the
  *  active car's state of charge around the label whose tap switches the OBD reading on or off. While

@@ -463,6 +463,28 @@ private Q_SLOTS:
         QCOMPARE(overview.currentPage(), 3);
     }
 
+    void swipesPageLikeTheArrows()
+    {
+        RouteStopOverview overview(sharedRoute(chargingRoute()), false, false);
+        overview.resize(410, 175);
+        overview.show();
+        const auto swipe = [&](int distance) {
+            QLabel *line = overview.currentCard()->findChild<QLabel *>();
+            const QPoint at = line->rect().center();
+            QTest::mousePress(line, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(line, Qt::LeftButton, {}, at + QPoint(distance, 0));
+        };
+        // To the left: the next card; to the right from the first: the last one.
+        swipe(-60);
+        QCOMPARE(overview.currentPage(), 1);
+        swipe(60);
+        swipe(60);
+        QCOMPARE(overview.currentPage(), 4);
+        // A small slip of the finger is a tap.
+        swipe(10);
+        QCOMPARE(overview.currentPage(), 4);
+    }
+
     void oneCardOrNoneHasNoPaging()
     {
         RouteData route = chargingRoute();
