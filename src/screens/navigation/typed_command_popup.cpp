@@ -31,7 +31,7 @@ TypedCommandPopup::TypedCommandPopup(QWidget *host)
     auto *layout = new QVBoxLayout(this);
     AppTextStyles::bodyBoldAmber().applyTo(m_prompt);
     m_prompt->setWordWrap(true);
-    AppTextStyles::bodyBlack().applyTo(m_field);
+    AppTextStyles::body().applyTo(m_field);
     layout->addWidget(m_prompt);
     layout->addWidget(m_field);
     connect(m_field, &QLineEdit::returnPressed, this, [this] { Q_EMIT entered(m_field->text()); });

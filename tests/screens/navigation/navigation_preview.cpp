@@ -3,6 +3,7 @@
 // has none):
 //   navigation_preview [--language de]                    the screen
 //   navigation_preview --soc-dialog                       with the state-of-charge dialog open
+//   navigation_preview --typed-command "last message"     with the typed command line open
 //   navigation_preview --screenshot out.png               writes a picture of the window and ends
 #include "core/global_data.h"
 #include "core/global_lists.h"
@@ -11,6 +12,7 @@
 #include "platform/log.h"
 #include "routing/route_utilities.h"
 #include "screens/navigation/navigation_screen.h"
+#include "screens/navigation/typed_command_popup.h"
 #include "ui/application_root.h"
 #include "ui/screen_stack.h"
 #include "ui/ui_scale.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <memory>
@@ -70,7 +73,9 @@ int main(int argc, char **argv)
     const QCommandLineOption socDialog(u"soc-dialog"_s, u"Open the state-of-charge dialog."_s);
     const QCommandLineOption width(u"width"_s, u"Window width."_s, u"pixels"_s, u"410"_s);
     const QCommandLineOption height(u"height"_s, u"Window height."_s, u"pixels"_s, u"900"_s);
-    parser.addOptions({screenshot, language, socDialog, width, height});
+    const QCommandLineOption typedCommand(u"typed-command"_s, u"Open the typed command line with <text> typed in."_s,
+                                          u"text"_s);
+    parser.addOptions({screenshot, language, socDialog, typedCommand, width, height});
     parser.process(app);
 
     setLanguageTexts(globalData().languageTexts,
@@ -98,6 +103,13 @@ int main(int argc, char **argv)
     root.screens()->push(screen);
     if (parser.isSet(socDialog))
         QTimer::singleShot(200, screen, [screen] { fireAndForget(screen->controller().showSocAtNextStopDialog()); });
+    if (parser.isSet(typedCommand)) {
+        QTimer::singleShot(200, screen, [screen, text = parser.value(typedCommand)] {
+            fireAndForget(askTypedCommand(screen, TypedLineRequest{globalData().languageTexts.speechLocale, {}}));
+            if (auto *popup = screen->findChild<TypedCommandPopup *>())
+                popup->field()->setText(text);
+        });
+    }
     if (parser.isSet(screenshot)) {
         const QString file = parser.value(screenshot);
         QTimer::singleShot(1500, &app, [&root, &app, file] { app.exit(root.grab().save(file) ? 0 : 1); });
