@@ -10,6 +10,7 @@
 #include "core/global_lists.h"
 #include "model/speed_camera.h"
 #include "navigation_session/navigation_controller.h"
+#include "platform/audio.h"
 #include "platform/fake_guidance.h"
 #include "platform/local_time_zone.h"
 
@@ -154,6 +155,7 @@ int main(int argc, char **argv)
 {
     readLocalTimeZoneOnce();
     QCoreApplication app(argc, argv);
+    setAudioDevices(std::make_unique<FakeAudioDevices>()); // the screen's voice-message player plays nothing here
     globalData().currentPosition = toGeoPosition(kHere);
     benchmark::Initialize(&argc, argv);
     bench::TimesReporter reporter;

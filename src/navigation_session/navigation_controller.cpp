@@ -23,6 +23,10 @@
 #include "poi/route_charging_station_details.h"
 #include "social/notification_composition.h"
 #include "social/voice_messages.h"
+#include "speech/speech_command_controller.h"
+#include "platform/audio.h"
+#include "l10n/speech_command_words.h"
+#include <QFileInfo>
 #include "poi/speed_camera_poi_backend.h"
 #include "routing/calculated_routes.h"
 #include "routing/energy_model.h"
@@ -120,6 +124,16 @@ struct ClearWhenDone {
     }
 };
 
+/** The recorder's bit rate: the length of a recording reckoned from its size. */
+constexpr qint64 kRecordingKbitPerSecond = 128;
+
+/** True once the player has ended (a task with a value, for `withTimeout`). */
+QCoro::Task<bool> playedToEnd(AudioPlayer *player)
+{
+    co_await waitUntilPlayed(player);
+    co_return true;
+}
+
 QCoro::Task<QList<ChargingStation>> goingElectricStationsInBounds(LatLngBounds bounds,
                                                                   RouteConfiguration configuration)
 {
@@ -174,7 +188,7 @@ std::chrono::seconds navigationRefreshPeriod(const GlobalParameter &parameters)
 NavigationController::NavigationController(NavigationServices services, NavigationView &view, QObject *parent)
     : QObject(parent), m_services(std::move(services)),
       m_guidance(m_services.guidance ? m_services.guidance : makePlatformGuidanceService()), m_view(view),
-      m_location(m_services.location)
+      m_location(m_services.location), m_audioPlayer(audioDevices().makePlayer())
 {
     if (!m_services.now)
         m_services.now = [] { return QDateTime::currentDateTime(); };
@@ -225,7 +239,10 @@ void NavigationController::_navigationInit()
     m_state.routeConfiguration = lists.currentRouteConfiguration;
     m_state.automaticMeasurement = lists.globalParameters.automaticMeasurement;
     m_state.measurementSoc = m_state.car->actualSOC;
-    // TODO(#30): the speech controller for `speechLocale` with a pause of `speechCommandMuteTime` seconds.
+    const std::chrono::seconds pause = speechPauseFromSeconds(lists.globalParameters.speechCommandMuteTime);
+    m_speech = new SpeechCommandController(globalData().languageTexts.speechLocale, pause, this);
+    connect(m_speech, &SpeechCommandController::statusChanged, this, &NavigationController::_onSpeechStatus);
+    connect(m_speech, &SpeechCommandController::textRecognised, this, &NavigationController::_onSpeechResult);
 
     if (const std::shared_ptr<ObdBleManager> &obd = globalData().obdBleManager)
         m_obdConnection = connect(obd.get(), &ObdBleManager::socStream, this, &NavigationController::onObdSoc);
@@ -485,7 +502,10 @@ void NavigationController::_navigationFinished()
         fireAndForget(storeCar(globalLists().currentCar));
         m_carNeedsStore = false;
     }
-    // TODO(#30): release the audio player and stop the speech controller.
+    if (m_audioPlayer)
+        m_audioPlayer->stop();
+    if (m_speech)
+        m_speech->stop();
 }
 
 // -- trip log --------------------------------------------------------------------------------------------------
@@ -879,12 +899,189 @@ QCoro::Task<> NavigationController::toggleVoiceMessageRecording()
 
 void NavigationController::startSpeechListening()
 {
-    // Spoken commands are recognised by the speech facility, which is not wired in yet.
+    if (m_speech)
+        m_speech->listen();
 }
 
 bool NavigationController::isSpeechListening() const
 {
-    return false;
+    return m_state.speechStatus == SpeechStatus::listening;
+}
+
+void NavigationController::_onSpeechResult(const QString &text)
+{
+    m_state.recognisedText = text;
+}
+
+void NavigationController::_onSpeechStatus(SpeechStatus status)
+{
+    m_state.speechStatus = status;
+    if (status == SpeechStatus::paused) {
+        m_speech->stop();
+    } else if (status == SpeechStatus::stopped && !m_resettingSpeech) {
+        fireAndForget(_speechCommandExecute(m_state.recognisedText));
+    }
+}
+
+void NavigationController::_speechReset(bool clearMessage)
+{
+    if (m_state.speechStatus != SpeechStatus::stopped && m_speech) {
+        // The stop is reported at once; the words heard so far are dropped, not run as commands.
+        m_resettingSpeech = true;
+        m_speech->stop();
+        m_resettingSpeech = false;
+    }
+    m_state.recognisedText.clear();
+    m_state.waitingForCommand = false;
+    if (clearMessage) {
+        m_state.playingMessage = false;
+        m_state.messageSenderName.clear();
+    }
+}
+
+bool NavigationController::_speechCommandMatch(const QStringList &words, const QString &text)
+{
+    return speechCommandMatches(words, text);
+}
+
+QCoro::Task<> NavigationController::playUnreadMessages()
+{
+    const QStringList yes = globalData().languageTexts.speechCommandWords.yes;
+    co_await _speechCommandExecute(yes.value(0));
+}
+
+QCoro::Task<> NavigationController::playLastMessage()
+{
+    const QStringList last = globalData().languageTexts.speechCommandWords.lastMessage;
+    co_await _speechCommandExecute(last.mid(0, 2).join(u' '));
+}
+
+QCoro::Task<> NavigationController::_showSpeechCommandHelp()
+{
+    co_await m_view.showSpeechCommandHelp();
+}
+
+QCoro::Task<> NavigationController::playMessage(std::shared_ptr<NotificationData> message, bool withSender)
+{
+    const Alive alive(this);
+    if (m_view.isShown()) {
+        m_state.playingMessage = true;
+        if (withSender)
+            m_state.messageSenderName = message->sharedUserName;
+        redraw();
+    }
+    if (message->notificationClass == NotificationClass::audioMessage) {
+        const QString path = voiceMessagePlaybackPath();
+        co_await writeBase64ToFile(message->messageAudio, path);
+        if (!alive)
+            co_return;
+        AudioPlayer *player = m_audioPlayer.get();
+        co_await player->play(path);
+        if (!alive)
+            co_return;
+        // A player that never reports the end (a decoder that stalls, no sound device) must not keep
+        // the messages playing for ever: the wait ends after the recording's length and a margin.
+        // Before the player knows the length, it is reckoned from the file at the recorder's rate.
+        using std::chrono::milliseconds;
+        const milliseconds length =
+            player->duration().value_or(milliseconds(QFileInfo(path).size() * 8 / kRecordingKbitPerSecond));
+        const std::optional<bool> ended = co_await withTimeout(playedToEnd(player), length + m_services.playbackMargin);
+        if (!alive)
+            co_return;
+        if (!ended) {
+            appLogger()->warn("NavigationScreen - a voice message did not end within its length; stopped");
+            player->stop();
+        }
+    } else {
+        co_await m_view.presentTextMessage(*message);
+    }
+}
+
+QCoro::Task<> NavigationController::_speechCommandExecute(QString text)
+{
+    appLogger()->info("NavigationScreen - _speechCommandExecute: {}", text);
+    const Alive alive(this);
+    const std::shared_ptr<GuidanceService> guidance = m_guidance;
+    const SpeechCommandWords words = globalData().languageTexts.speechCommandWords;
+    const auto matches = [&text](const QStringList &set) { return _speechCommandMatch(set, text); };
+
+    if (matches(words.yes)) {
+        _speechReset(false);
+        const QList<std::shared_ptr<NotificationData>> messages = m_state.unreadMessages;
+        for (const std::shared_ptr<NotificationData> &message : messages) {
+            co_await playMessage(message, true);
+            if (!alive)
+                co_return;
+            co_await markNotificationRead(message->id, true);
+            if (!alive)
+                co_return;
+        }
+        m_state.playingMessage = false;
+        m_state.messageSenderName.clear();
+    }
+    if (matches(words.no)) {
+        _speechReset();
+        for (const std::shared_ptr<NotificationData> &message : std::as_const(m_state.unreadMessages))
+            fireAndForget(markNotificationRead(message->id, true));
+    }
+    if (matches(words.allMessages)) {
+        co_await reloadNotifications();
+        if (!alive)
+            co_return;
+        const QList<std::shared_ptr<NotificationData>> messages = readMessageNotifications();
+        _speechReset(false);
+        for (const std::shared_ptr<NotificationData> &message : messages) {
+            co_await playMessage(message, true);
+            if (!alive)
+                co_return;
+        }
+        m_state.playingMessage = false;
+        m_state.messageSenderName.clear();
+    }
+    if (matches(words.lastMessage)) {
+        co_await reloadNotifications();
+        if (!alive)
+            co_return;
+        const QList<std::shared_ptr<NotificationData>> messages = readMessageNotifications();
+        if (!messages.isEmpty()) {
+            _speechReset(false);
+            m_state.playingMessage = true;
+            co_await playMessage(messages.last(), false);
+            if (!alive)
+                co_return;
+            m_state.playingMessage = false;
+            m_state.messageSenderName.clear();
+        }
+    }
+    if (matches(words.showChargingStations) || matches(words.hideChargingStations)) {
+        _speechReset();
+        co_await _toggleChargingStations();
+        if (!alive)
+            co_return;
+    }
+    if (matches(words.closeNavigation)) {
+        _speechReset();
+        fireAndForget(_navigationEnd());
+    }
+    if (matches(words.startNavigation) || matches(words.stopNavigation)) {
+        _speechReset();
+        if (!m_state.guidanceRunning)
+            fireAndForget(_guidanceStart());
+        else
+            fireAndForget(_guidanceStop());
+    }
+    if (matches(words.speechOutputOn) || matches(words.speechOutputOff)) {
+        _speechReset();
+        co_await _toggleSpeechOutput();
+        if (!alive)
+            co_return;
+    }
+    if (matches(words.instructionsOn) || matches(words.instructionsOff)) {
+        _speechReset();
+        _toggleInstructions();
+    }
+    _speechReset();
+    redraw();
 }
 
 // -- the refresh tick --------------------------------------------------------------------------------------------

@@ -24,7 +24,9 @@ class QTimer;
 
 namespace velumo {
 
+class AudioPlayer;
 class OneShot;
+class SpeechCommandController;
 struct PositionFix;
 
 /** What a navigation screen works with besides the global state. */
@@ -43,6 +45,8 @@ struct NavigationServices {
         stationsInBounds;
     /** Fills `speedCameraList` with the cameras of an area; null: the speed-camera service's. */
     std::function<QCoro::Task<>(LatLngBounds bounds)> loadSpeedCameras;
+    /** How long a voice message may play beyond its length before the wait for its end gives up. */
+    std::chrono::milliseconds playbackMargin{5000};
 };
 
 /** The services of the run: the platform's guidance, `GlobalData::locationService`, the system clock. */
@@ -192,10 +196,32 @@ public:
     QCoro::Task<> _openRoutePlanning();
     /** With waypoints handed over: the guidance's route overview. */
     QCoro::Task<> _onTitleDoubleTap();
+    // -- spoken commands and messages ------------------------------------------------------------------------
     /** A double tap on the guidance view: listen for a spoken command. */
     QCoro::Task<> _listenForCommand();
     /** Forgets the text heard so far and listens for a spoken command. */
     void startSpeechListening();
+    /** The speech controller's text as it is heard. */
+    void _onSpeechResult(const QString &text);
+    /** The speech controller's status: a pause stops it; a stop runs the words heard as commands
+     *  (not when the stop is the reset's own). */
+    void _onSpeechStatus(SpeechStatus status);
+    /** Stops a running recognition and forgets its words; with `clearMessage` also the playing message. */
+    void _speechReset(bool clearMessage = true);
+    /** Whether every word of the set is in one of the phrase's words. */
+    [[nodiscard]] static bool _speechCommandMatch(const QStringList &words, const QString &text);
+    /** Runs every command whose words the text holds, in a fixed order, then resets and redraws. */
+    QCoro::Task<> _speechCommandExecute(QString text);
+    /** The message button's tap: "yes" (plays the unread messages and marks them read). */
+    QCoro::Task<> playUnreadMessages();
+    /** The message button's long press: "last message" (plays the last message already heard). */
+    QCoro::Task<> playLastMessage();
+    /** A tap on the title: the help of the spoken commands. */
+    QCoro::Task<> _showSpeechCommandHelp();
+    /** The speech controller (made by `_navigationInit`; null before). */
+    [[nodiscard]] SpeechCommandController *speechController() const { return m_speech; }
+    /** The player of the voice messages. */
+    [[nodiscard]] AudioPlayer *audioPlayer() const { return m_audioPlayer.get(); }
     /** The microphone button: starts a voice message, or stops and sends it. */
     QCoro::Task<> toggleVoiceMessageRecording();
 
@@ -247,6 +273,8 @@ private:
     [[nodiscard]] bool isSpeechListening() const;
     /** The view's controller, or an error when the guidance view was not created yet. */
     [[nodiscard]] std::shared_ptr<GuidanceViewController> requireViewController() const;
+    /** Plays one message: a voice message from its recording, a text message through the view. */
+    QCoro::Task<> playMessage(std::shared_ptr<NotificationData> message, bool withSender);
     /** The PNG bytes of a marker asset, read once per screen. */
     QCoro::Task<QByteArray> markerImage(QString assetPath);
 
@@ -268,6 +296,9 @@ private:
     QTimer *m_refreshTimer = nullptr;
     bool m_refreshRunning = false; ///< a tick has started and not ended
     QHash<QString, QByteArray> m_markerImages;
+    SpeechCommandController *m_speech = nullptr;
+    std::unique_ptr<AudioPlayer> m_audioPlayer;
+    bool m_resettingSpeech = false; ///< the reset is stopping the recognition
 };
 
 } // namespace velumo

@@ -9,6 +9,7 @@
 #include "model/triplog.h"
 #include "model/user_data.h"
 #include "platform/guidance.h"
+#include "speech/speech_backend.h"
 
 #include <QDateTime>
 #include <QList>
@@ -54,6 +55,7 @@ struct NavigationState {
     int maneuverDistance = 0;
     QString maneuverUnit = QStringLiteral("m");
     IconRef maneuverIcon = IconRef::material(0xE30B);
+    SpeechStatus speechStatus = SpeechStatus::stopped; ///< as the speech controller last reported it
     QString recognisedText;
     bool waitingForCommand = false;
     bool playingMessage = false;

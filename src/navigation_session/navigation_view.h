@@ -57,6 +57,15 @@ public:
     /** The microphone button: starts a voice message, or stops it and sends it. Completes with
      *  whether a recording runs now. */
     virtual QCoro::Task<bool> toggleVoiceMessageRecording() { co_return false; }
+    /** A text message while messages play: read aloud, or shown where nothing can read it. Completes
+     *  when it was presented. */
+    virtual QCoro::Task<> presentTextMessage(NotificationData message)
+    {
+        Q_UNUSED(message);
+        co_return;
+    }
+    /** The help of the spoken commands; completes when it is closed. */
+    virtual QCoro::Task<> showSpeechCommandHelp() { co_return; }
 };
 
 } // namespace velumo

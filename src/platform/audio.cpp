@@ -90,6 +90,13 @@ public:
         setState(PlayerState::released);
     }
     [[nodiscard]] PlayerState state() const override { return m_state; }
+    [[nodiscard]] std::optional<std::chrono::milliseconds> duration() const override
+    {
+        const qint64 ms = m_player.duration();
+        if (ms <= 0)
+            return std::nullopt;
+        return std::chrono::milliseconds(ms);
+    }
 
 private:
     void fail(const QString &text)

@@ -9,7 +9,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace velumo {
 
@@ -31,6 +33,8 @@ public:
     /** Ends the playing and releases the player's resources: the state becomes `released`. */
     virtual void stop() = 0;
     [[nodiscard]] virtual PlayerState state() const = 0;
+    /** The length of what is playing, once the player knows it (after `play`); nothing before. */
+    [[nodiscard]] virtual std::optional<std::chrono::milliseconds> duration() const { return std::nullopt; }
 
 Q_SIGNALS:
     void stateChanged(velumo::PlayerState state);
@@ -79,12 +83,14 @@ public:
     QStringList playedPaths;
     QList<QByteArray> playedBytes;
     bool failPlay = false;
+    std::optional<std::chrono::milliseconds> mediaDuration; ///< what duration() gives
 
     QCoro::Task<> play(QString path) override;
     void pause() override;
     void resume() override;
     void stop() override;
     [[nodiscard]] PlayerState state() const override { return m_state; }
+    [[nodiscard]] std::optional<std::chrono::milliseconds> duration() const override { return mediaDuration; }
     /** Plays to the end. */
     void finish();
 

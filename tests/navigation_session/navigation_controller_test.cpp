@@ -8,6 +8,9 @@
 #include "obd/obd_ble_manager.h"
 #include "platform/audio.h"
 #include "platform/fake_guidance.h"
+#include "social/voice_messages.h"
+#include "speech/scripted_speech.h"
+#include "speech/speech_command_controller.h"
 #include "platform/location_service.h"
 #include "routing/route_utilities.h"
 #include "routing/routing_calculations_backend_google.h"
@@ -150,6 +153,16 @@ public:
     int plannings = 0;
     bool planningHandsBackARoute = false;
 
+    QStringList presentedTexts;                   ///< the text messages presented, in order
+    std::function<void()> whilePresentingText;    ///< what happens while a text message is presented
+    QCoro::Task<> presentTextMessage(NotificationData message) override
+    {
+        presentedTexts.append(message.messageText);
+        if (whilePresentingText)
+            whilePresentingText();
+        co_return;
+    }
+
     QCoro::Task<std::optional<UserData>> pickShareUser() override { co_return std::optional<UserData>(pickedUser); }
     QCoro::Task<> openCarList() override
     {
@@ -182,7 +195,41 @@ private:
     std::unique_ptr<FakeLocationService> m_location;
     std::unique_ptr<FakeNavigationView> m_view;
     std::unique_ptr<NavigationController> m_controller;
+    FakeAudioDevices *m_audio = nullptr;
     QDateTime m_now;
+
+    ScriptedSpeechFacility &speech() { return static_cast<ScriptedSpeechFacility &>(speechFacility()); }
+
+    /** A message to the signed-in user from the user itself, named "Berta" (the backend takes the
+     *  sender's name from the sender's row), stored in the backend. */
+    std::shared_ptr<NotificationData> storeMessage(const QString &id, NotificationClass notificationClass,
+                                                   const QString &content, bool read)
+    {
+        auto message = std::make_shared<NotificationData>();
+        message->id = id;
+        message->userId = m_session->user.userId;
+        message->sharedUserId = m_session->user.userId;
+        message->sharedUserName = u"Berta"_s;
+        message->notificationClass = notificationClass;
+        message->messageTitle = u"Message"_s;
+        if (notificationClass == NotificationClass::audioMessage)
+            message->messageAudio = QString::fromLatin1(content.toUtf8().toBase64());
+        else
+            message->messageText = content;
+        message->read = read;
+        message->notificationDateTime = m_now;
+        fixture().sqlExec(u"INSERT INTO public.\"userData\" (id, name) VALUES ($1, 'Berta') "
+                          "ON CONFLICT (id) DO UPDATE SET name = 'Berta'"_s,
+                          {m_session->user.userId});
+        Test::await(databaseBackend().notificationSave(*message));
+        return message;
+    }
+
+    bool storedAsRead(const QString &id)
+    {
+        const auto rows = fixture().sqlRows(u"SELECT read FROM public.notifications WHERE id = $1"_s, {id});
+        return rows.size() == 1 && rows.at(0).at("read").get<bool>();
+    }
 
     Test::BackendFixture &fixture() { return m_session->fixture(); }
 
@@ -249,6 +296,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         Test::initTestEnvironment();
+        auto audio = std::make_unique<FakeAudioDevices>();
+        m_audio = audio.get();
+        setAudioDevices(std::move(audio));
+        setSpeechFacility(std::make_unique<ScriptedSpeechFacility>());
         m_session = std::make_unique<Test::RoutingSession>(u"navigation"_s);
     }
 
@@ -1019,9 +1070,7 @@ private Q_SLOTS:
         QFETCH(NotificationClass, notificationClass);
         QFETCH(bool, read);
         QFETCH(bool, announced);
-        auto devices = std::make_unique<FakeAudioDevices>();
-        FakeAudioDevices *audio = devices.get();
-        setAudioDevices(std::move(devices));
+        FakeAudioDevices *audio = m_audio;
         auto message = std::make_shared<NotificationData>();
         message->id = u"message-1"_s;
         message->notificationClass = notificationClass;
@@ -1032,20 +1081,198 @@ private Q_SLOTS:
         NavigationController &controller = open(routeThrough({kStart, kDestination}));
         Test::await(controller._onViewCreated(m_guidance->viewController()));
         const int redraws = m_view->redraws;
+        const qsizetype players = audio->players.size(); // the screen's own player is one
         auto first = controller._navigationRefresh();
         if (announced) {
             QTRY_VERIFY_WITH_TIMEOUT(audio->lastPlayer() && audio->lastPlayer()->state() == PlayerState::playing, 10000);
             QCOMPARE(controller.state().unreadMessages.size(), 1);
             // A tick while this one waits for the sound is skipped: no second announcement.
             Test::await(controller._navigationRefresh());
-            QCOMPARE(audio->players.size(), 1);
+            QCOMPARE(audio->players.size(), players + 1);
             QCOMPARE(m_view->redraws, redraws);
             audio->lastPlayer()->finish();
         }
         Test::await(std::move(first));
-        QCOMPARE(audio->players.size(), announced ? 1 : 0);
+        QCOMPARE(audio->players.size(), players + (announced ? 1 : 0));
         QVERIFY(m_view->redraws > redraws);
-        setAudioDevices(makeSystemAudioDevices());
+        // After the sound it listens for the answer.
+        QCOMPARE(controller.state().speechStatus, announced ? SpeechStatus::listening : SpeechStatus::stopped);
+    }
+    // -- spoken commands -----------------------------------------------------------------------------------------
+
+    void spokenCommands_data()
+    {
+        QTest::addColumn<AppLanguages>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("guidanceRunning");
+        QTest::addColumn<bool>("speechOutput");
+        QTest::addColumn<QStringList>("calls");     ///< guidance calls made, in this order (others between)
+        QTest::addColumn<QStringList>("questions"); ///< titles of the questions asked
+        QTest::addColumn<bool>("speechOutputAfter");
+        QTest::addColumn<bool>("instructionsAfter");
+        QTest::addColumn<bool>("stationsAfter");
+        const QString end = u"Delete temporary route data?"_s;
+        QTest::addRow("yes with nothing unread") << AppLanguages::en << u"yes"_s << false << false << QStringList()
+                                                 << QStringList() << false << true << false;
+        QTest::addRow("navigation stop starts a stopped guidance")
+            << AppLanguages::en << u"Navigation stop"_s << false << false << QStringList{u"startGuidance"_s}
+            << QStringList() << false << true << false;
+        QTest::addRow("navigation start stops a running guidance")
+            << AppLanguages::en << u"navigation start"_s << true << false << QStringList{u"stopGuidance"_s}
+            << QStringList() << false << true << false;
+        QTest::addRow("speech off turns it on") << AppLanguages::en << u"speech off"_s << false << false
+                                                << QStringList{u"setAudioGuidance"_s} << QStringList() << true
+                                                << true << false;
+        QTest::addRow("show charging") << AppLanguages::en << u"show charging stations"_s << false << false
+                                       << QStringList{u"view.showStationLayer"_s} << QStringList() << false << true
+                                       << true;
+        QTest::addRow("close and start run both") << AppLanguages::en << u"navigation close start"_s << false << false
+                                                  << QStringList{u"endGuidance"_s, u"startGuidance"_s}
+                                                  << QStringList{end} << false << true << false;
+        QTest::addRow("navi instructions off") << AppLanguages::en << u"navigation instructions off"_s << false
+                                               << false << QStringList() << QStringList() << false << false << false;
+        QTest::addRow("German instructions off") << AppLanguages::de << u"Navigationsanweisungen aus"_s << false
+                                                 << false << QStringList() << QStringList() << false << false << false;
+        QTest::addRow("German speech on toggles once")
+            << AppLanguages::de << u"Sprachausgabe ein"_s << false << false << QStringList{u"setAudioGuidance"_s}
+            << QStringList() << true << true << false;
+        QTest::addRow("German close") << AppLanguages::de << u"Navigation beenden"_s << false << false
+                                      << QStringList{u"endGuidance"_s} << QStringList{u"Löschen temporäre Routen Daten"_s}
+                                      << false << true << false;
+        QTest::addRow("no match") << AppLanguages::en << u"hello there"_s << false << false << QStringList()
+                                  << QStringList() << false << true << false;
+    }
+
+    void spokenCommands()
+    {
+        QFETCH(AppLanguages, language);
+        QFETCH(QString, text);
+        QFETCH(bool, guidanceRunning);
+        QFETCH(bool, speechOutput);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, questions);
+        QFETCH(bool, speechOutputAfter);
+        QFETCH(bool, instructionsAfter);
+        QFETCH(bool, stationsAfter);
+        setLanguageTexts(globalData().languageTexts, language, nullptr);
+        NavigationController &controller =
+            open(routeThrough({kStart, kDestination}, RoutePointType::currentLocation));
+        Test::await(controller._onViewCreated(m_guidance->viewController()));
+        controller.state().guidanceRunning = guidanceRunning;
+        controller.state().speechOutput = speechOutput;
+        Test::await(controller._listenForCommand());
+        QVERIFY(controller.state().waitingForCommand);
+        ScriptedSpeechBackend *recogniser = speech().lastBackend();
+        QVERIFY(recogniser && recogniser->isRunning());
+        m_guidance->clearCalls();
+        Test::LogCapture log;
+
+        // The words come, then a pause of silence ends the utterance, which runs them.
+        recogniser->hear(text);
+        speech().lastTimer()->advance(std::chrono::seconds(3));
+        QCOMPARE(controller.state().speechStatus, SpeechStatus::stopped);
+        QTRY_VERIFY(log.contains(u"NavigationScreen - _speechCommandExecute: "_s + text));
+        QTRY_COMPARE(m_view->asked, questions);
+        qsizetype at = 0;
+        for (const QString &call : calls) {
+            QTRY_VERIFY(m_guidance->calls().indexOf(call, at) >= at);
+            at = m_guidance->calls().indexOf(call, at) + 1;
+        }
+        const NavigationState &state = controller.state();
+        QCOMPARE(state.speechOutput, speechOutputAfter);
+        QCOMPARE(state.instructionsShown, instructionsAfter);
+        QCOMPARE(state.chargingStationsShown, stationsAfter);
+        QVERIFY(!state.waitingForCommand);
+        QVERIFY(state.recognisedText.isEmpty());
+        QVERIFY(!state.playingMessage);
+        QVERIFY(!recogniser->isRunning());
+        if (!questions.isEmpty()) // the end left the screen
+            QCOMPARE(m_view->leaves, 1);
+        setLanguageTexts(globalData().languageTexts, AppLanguages::en, nullptr);
+    }
+
+    void yesPlaysTheUnreadMessagesAndMarksEachReadInTurn()
+    {
+        const QByteArray recording("a voice from Berta");
+        const auto voice = storeMessage(u"11111111-0000-4000-8000-000000000001"_s, NotificationClass::audioMessage,
+                                        QString::fromLatin1(recording), false);
+        const auto text = storeMessage(u"11111111-0000-4000-8000-000000000002"_s, NotificationClass::textMessage,
+                                       u"Running late"_s, false);
+        Test::await(reloadNotifications());
+        NavigationController &controller = open(routeThrough({kStart, kDestination}));
+        controller.state().unreadMessages = NavigationController::_unreadMessages();
+        QCOMPARE(controller.state().unreadMessages.size(), 2);
+        auto *player = static_cast<FakeAudioPlayer *>(controller.audioPlayer());
+        bool voiceReadBeforeText = false;
+        QString senderWhileText;
+        m_view->whilePresentingText = [&] {
+            voiceReadBeforeText = storedAsRead(voice->id);
+            senderWhileText = controller.state().messageSenderName;
+        };
+
+        auto running = controller.playUnreadMessages(); // the message button's tap: "yes"
+        QTRY_COMPARE(player->state(), PlayerState::playing);
+        QVERIFY(controller.state().playingMessage);
+        QCOMPARE(controller.state().messageSenderName, u"Berta"_s);
+        QCOMPARE(player->playedPaths, QStringList{voiceMessagePlaybackPath()});
+        QCOMPARE(player->playedBytes, QList<QByteArray>{recording});
+        QVERIFY(!storedAsRead(voice->id));
+        player->finish();
+        Test::await(std::move(running));
+        QCOMPARE(m_view->presentedTexts, QStringList{u"Running late"_s});
+        QVERIFY(voiceReadBeforeText);
+        QCOMPARE(senderWhileText, u"Berta"_s);
+        QVERIFY(storedAsRead(text->id));
+        QVERIFY(!controller.state().playingMessage);
+        QVERIFY(controller.state().messageSenderName.isEmpty());
+
+        // The long press: the last message heard, again, without its sender's name.
+        senderWhileText = u"(none)"_s;
+        Test::await(controller.playLastMessage());
+        QCOMPARE(m_view->presentedTexts, (QStringList{u"Running late"_s, u"Running late"_s}));
+        QCOMPARE(senderWhileText, QString());
+        QCOMPARE(player->playedPaths.size(), 1);
+        fixture().sqlExec(u"DELETE FROM public.notifications WHERE \"userId\" = $1"_s, {m_session->user.userId});
+    }
+
+    void aVoiceMessageThatNeverEndsStopsAfterItsLength()
+    {
+        const auto voice = storeMessage(u"11111111-0000-4000-8000-000000000003"_s, NotificationClass::audioMessage,
+                                        u"a stalled decoder"_s, false);
+        Test::await(reloadNotifications());
+        NavigationServices services;
+        services.guidance = m_guidance;
+        services.now = [this] { return m_now; };
+        services.playbackMargin = std::chrono::milliseconds(0);
+        routeSetAsCurrent(*routeThrough({kStart, kDestination}));
+        NavigationController controller(std::move(services), *m_view);
+        auto *player = static_cast<FakeAudioPlayer *>(controller.audioPlayer());
+        player->mediaDuration = std::chrono::milliseconds(0);
+        controller.state().unreadMessages = NavigationController::_unreadMessages();
+        Test::LogCapture log;
+        Test::await(controller._speechCommandExecute(u"yes"_s));
+        QCOMPARE(player->state(), PlayerState::released);
+        QVERIFY(!controller.state().playingMessage);
+        QVERIFY(storedAsRead(voice->id));
+        fixture().sqlExec(u"DELETE FROM public.notifications WHERE \"userId\" = $1"_s, {m_session->user.userId});
+    }
+
+    void noMarksTheUnreadReadAndAResetDropsTheWordsHeard()
+    {
+        const auto voice = storeMessage(u"11111111-0000-4000-8000-000000000004"_s, NotificationClass::audioMessage,
+                                        u"later"_s, false);
+        Test::await(reloadNotifications());
+        NavigationController &controller = open(routeThrough({kStart, kDestination}));
+        controller.state().unreadMessages = NavigationController::_unreadMessages();
+        Test::await(controller._listenForCommand());
+        speech().lastBackend()->hear(u"show charging"_s);
+        // A reset while listening (here the message button's "no") stops the recognition; the words heard
+        // so far are not run as a command.
+        Test::await(controller._speechCommandExecute(u"no"_s));
+        QVERIFY(!controller.state().chargingStationsShown);
+        QCOMPARE(controller.state().speechStatus, SpeechStatus::stopped);
+        QTRY_VERIFY_WITH_TIMEOUT(storedAsRead(voice->id), 10000);
+        fixture().sqlExec(u"DELETE FROM public.notifications WHERE \"userId\" = $1"_s, {m_session->user.userId});
     }
 };
 

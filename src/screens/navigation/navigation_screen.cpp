@@ -10,6 +10,7 @@
 #include "screens/car/car_list_screen.h"
 #include "screens/navigation/guidance_placeholder_view.h"
 #include "screens/navigation/soc_at_next_stop_dialog.h"
+#include "screens/navigation/speech_command_help_dialog.h"
 #include "screens/obd/obd_device_selection_screen.h"
 #include "screens/route/route_planning_screen.h"
 #include "screens/route/route_stop_overview.h"
@@ -30,6 +31,9 @@
 #include "ui/ui_scale.h"
 
 #include <QApplication>
+#ifdef VELUMO_HAVE_TEXT_TO_SPEECH
+#include <QTextToSpeech>
+#endif
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,6 +65,9 @@ constexpr int kInstructionTextInset = 130;
 constexpr double kMessageSpeed = 40.0;
 constexpr double kInstructionSpeed = 30.0;
 constexpr int kMarqueeGap = 20;
+/** How long reading a text message aloud may take: this much plus this much per character. */
+[[maybe_unused]] constexpr qint64 kSpeechMarginMs = 5000;
+[[maybe_unused]] constexpr qint64 kSpeechMsPerCharacter = 150;
 
 /** The title: a tap shows the speech commands, a double tap the guidance's route overview. The tap
  *  waits for the double-click time, so that a double tap does not also count as a tap. */
@@ -216,6 +223,7 @@ QWidget *NavigationScreen::buildAppBar()
     title->setTextFormat(Qt::PlainText);
     AppTextStyles::title().applyTo(title);
     NavigationController *controller = m_controller.get();
+    title->onTap = [controller] { fireAndForget(controller->_showSpeechCommandHelp()); };
     title->onDoubleTap = [controller] { fireAndForget(controller->_onTitleDoubleTap()); };
     m_title = title;
     m_guidanceButton = makeBarAction(Icon::navigationOutline, bar, u"guidanceButton"_s);
@@ -310,6 +318,10 @@ void NavigationScreen::connectControls()
             [controller] { controller->_openLogViewer(); });
     connect(sideButton(SideButton::socAtNextStop), &QAbstractButton::clicked, this,
             [controller] { fireAndForget(controller->showSocAtNextStopDialog()); });
+    IconButton *messages = sideButton(SideButton::messages);
+    connect(messages, &QAbstractButton::clicked, this, [controller] { fireAndForget(controller->playUnreadMessages()); });
+    connect(PressAndHold::attach(messages), &PressAndHold::longPressed, this,
+            [controller] { fireAndForget(controller->playLastMessage()); });
     connect(sideButton(SideButton::positionSharing), &QAbstractButton::clicked, this,
             [controller] { fireAndForget(controller->_togglePositionSharing()); });
     connect(sideButton(SideButton::followMyLocation), &QAbstractButton::clicked, this,
@@ -518,6 +530,67 @@ QCoro::Task<bool> NavigationScreen::toggleVoiceMessageRecording()
     std::function<bool()> stillShown = [self] { return self && self->isShown(); };
     co_await recording->toggle(*prompts, std::move(stillShown));
     co_return recording->isRecording();
+}
+
+QCoro::Task<> NavigationScreen::showSpeechCommandHelp()
+{
+    co_await showSpeechCommandHelpDialog(this);
+}
+
+#ifdef VELUMO_HAVE_TEXT_TO_SPEECH
+namespace {
+
+/** Completes when `speaker` has said what it was given (or failed, or went away). */
+QCoro::Task<bool> spoken(QPointer<QTextToSpeech> speaker)
+{
+    bool started = false;
+    while (speaker) {
+        const QTextToSpeech::State state = speaker->state();
+        if (state == QTextToSpeech::Speaking)
+            started = true;
+        else if (state == QTextToSpeech::Error || (started && state == QTextToSpeech::Ready))
+            break;
+        OneShot changed;
+        const auto connection = QObject::connect(speaker.data(), &QTextToSpeech::stateChanged, &changed,
+                                                 [&changed] { changed.fire(); });
+        co_await changed.wait();
+        QObject::disconnect(connection);
+    }
+    co_return true;
+}
+
+} // namespace
+
+QTextToSpeech *NavigationScreen::speaker()
+{
+    if (!m_speakerChecked) {
+        m_speakerChecked = true;
+        if (!QTextToSpeech::availableEngines().isEmpty()) {
+            m_speaker = new QTextToSpeech(this);
+            m_speaker->setLocale(QLocale(globalData().languageTexts.speechLocale));
+        }
+    }
+    if (m_speaker && m_speaker->state() == QTextToSpeech::Error)
+        return nullptr;
+    return m_speaker;
+}
+#endif
+
+QCoro::Task<> NavigationScreen::presentTextMessage(NotificationData message)
+{
+#ifdef VELUMO_HAVE_TEXT_TO_SPEECH
+    if (const QPointer<QTextToSpeech> voice = speaker()) {
+        voice->say(message.messageText);
+        // An engine that never reports the end must not keep the messages playing: a generous
+        // reading time per character bounds the wait.
+        const auto bound = std::chrono::milliseconds(kSpeechMarginMs + kSpeechMsPerCharacter * message.messageText.size());
+        const std::optional<bool> done = co_await withTimeout(spoken(voice), bound);
+        if (!done && voice)
+            voice->stop();
+        co_return;
+    }
+#endif
+    co_await showMessageDialog(this, message.messageText, message.sharedUserName);
 }
 
 void NavigationScreen::leave()

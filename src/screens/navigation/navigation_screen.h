@@ -12,6 +12,7 @@
 
 class QLabel;
 class QPushButton;
+class QTextToSpeech;
 class QVBoxLayout;
 
 namespace velumo {
@@ -88,6 +89,10 @@ public:
     void openLogViewer() override;
     QCoro::Task<> openRoutePlanning(std::shared_ptr<RouteData> route, std::function<void()> routeChanged) override;
     QCoro::Task<bool> toggleVoiceMessageRecording() override;
+    /** Reads the text aloud where a text-to-speech engine is installed, else shows it in a message
+     *  dialog titled with the sender's name. */
+    QCoro::Task<> presentTextMessage(NotificationData message) override;
+    QCoro::Task<> showSpeechCommandHelp() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -131,6 +136,12 @@ private:
     IconView *m_instructionIcon = nullptr;
     QLabel *m_instructionDistance = nullptr;
     ScrollingText *m_instructionText = nullptr;
+#ifdef VELUMO_HAVE_TEXT_TO_SPEECH
+    /** The text-to-speech engine; null where none is installed (asked once). */
+    QTextToSpeech *speaker();
+    QTextToSpeech *m_speaker = nullptr;
+    bool m_speakerChecked = false;
+#endif
     QString m_carPictureKey; ///< the picture the car button shows, to skip decoding it again
     bool m_left = false;
     bool m_built = false;

@@ -11,8 +11,10 @@
 #include "navigation_session/navigation_panels.h"
 #include "platform/audio.h"
 #include "screens/navigation/guidance_placeholder_view.h"
+#include "screens/navigation/speech_command_help_dialog.h"
 #include "screens/route/route_planning_screen.h"
 #include "screens/route/route_stop_overview.h"
+#include "speech/scripted_speech.h"
 #include "screens/navigation/soc_at_next_stop_dialog.h"
 #include "standin/google_standin.h"
 #include "ui/app_dialog.h"
@@ -139,6 +141,7 @@ private Q_SLOTS:
     {
         Test::initTestEnvironment();
         setAudioDevices(std::make_unique<FakeAudioDevices>()); // no sound device in a test
+        setSpeechFacility(std::make_unique<ScriptedSpeechFacility>());
         m_session = std::make_unique<Test::RoutingSession>(u"navscreen"_s);
     }
 
@@ -423,6 +426,57 @@ private Q_SLOTS:
         QWidget *follow = screen->sideButton(NavigationScreen::SideButton::followMyLocation)->parentWidget();
         QCOMPARE(follow->parentWidget()->height() - follow->geometry().bottom() - 1,
                  int(std::lround(30 * scaleSizedBoxHeight())));
+    }
+    void titleTapShowsTheSpeechCommandsUntilClosed()
+    {
+        routeSetAsCurrent(*routeThrough({kStart, kDestination}));
+        showRoot();
+        openScreen();
+        NavigationScreen *screen = navigationScreen();
+        QVERIFY(screen);
+        QTest::mouseClick(screen->titleLabel(), Qt::LeftButton);
+        QTRY_VERIFY(topDialog());
+        auto *help = qobject_cast<SpeechCommandHelpDialog *>(topDialog());
+        QVERIFY(help);
+        QCOMPARE(help->titleLabel()->text(), u"Speech commands"_s);
+        const QList<QLabel *> commands = help->findChildren<QLabel *>(u"speechCommand"_s);
+        QCOMPARE(commands.size(), 12);
+        QCOMPARE(commands.first()->text(), u"Play last message"_s);
+        QCOMPARE(commands.last()->text(), u"Navigation instructions off"_s);
+        // A click beside it does not close it; its power button does.
+        QTest::mouseClick(m_root.get(), Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::keyClick(help, Qt::Key_Escape);
+        QCOMPARE(topDialog(), help);
+        help->findChild<IconButton *>(u"closeButton"_s)->click();
+        QTRY_VERIFY(!topDialog());
+    }
+
+    void messageButtonShowsAnUnreadTextWhereNothingReadsItAloud()
+    {
+        globalData().hasUnreadNotifications = true;
+        routeSetAsCurrent(*routeThrough({kStart, kDestination}));
+        showRoot();
+        openScreen();
+        NavigationScreen *screen = navigationScreen();
+        QVERIFY(screen);
+        IconButton *messages = screen->sideButton(NavigationScreen::SideButton::messages);
+        QCOMPARE(messages->currentColor(), AppColors::amber);
+        auto message = std::make_shared<NotificationData>();
+        message->notificationClass = NotificationClass::textMessage;
+        message->sharedUserName = u"<b>Berta</b>"_s;
+        message->messageText = u"Running late"_s;
+        screen->controller().state().unreadMessages = {message};
+
+        messages->click();
+        QTRY_VERIFY(topDialog());
+        QCOMPARE(topDialog()->titleLabel()->text(), u"<b>Berta</b>"_s);
+        QCOMPARE(topDialog()->titleLabel()->textFormat(), Qt::PlainText);
+        QVERIFY(screen->controller().state().playingMessage);
+        QCOMPARE(messages->currentColor(), AppColors::green);
+        QCOMPARE(screen->messageText()->text(), u"Audio message shared from <b>Berta</b>"_s);
+        topDialog()->dismiss();
+        QTRY_VERIFY(!screen->controller().state().playingMessage);
+        QVERIFY(!screen->messagePanel()->isVisible());
     }
 };
 
