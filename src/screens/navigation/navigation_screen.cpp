@@ -187,6 +187,7 @@ void NavigationScreen::buildLayout(TileSource *tiles, std::shared_ptr<GuidanceSe
     m_body->setObjectName(u"navigationBody"_s);
     m_body->installEventFilter(this);
     m_guidanceView = new GuidancePlaceholderView(std::move(guidance), tiles, m_body);
+    m_guidanceView->map()->installEventFilter(this); // the side buttons follow the map's bottom
     m_stopOverviewSlot = new QWidget(m_body);
     m_stopOverviewSlot->setObjectName(u"stopOverviewSlot"_s);
     m_stopOverviewLayout = new QVBoxLayout(m_stopOverviewSlot);
@@ -417,8 +418,8 @@ void NavigationScreen::render()
 
 void NavigationScreen::placeOverlays()
 {
-    if (!m_body)
-        return;
+    if (!m_built)
+        return; // the layout is placed once everything exists
     const QRect area = m_body->rect();
     m_guidanceView->setGeometry(area);
     const double font = scaleFont();
@@ -437,9 +438,12 @@ void NavigationScreen::placeOverlays()
 
     const double sx = scaleSizedBoxWidth();
     const double sy = scaleSizedBoxHeight();
+    // The buttons stand over the map: the placeholder's own bar beneath it stays free.
+    const QWidget *map = m_guidanceView->map();
+    const int mapBottom = map->isVisible() ? map->mapTo(m_body, QPoint(0, map->height())).y() : area.height();
     for (std::size_t i = 0; i < m_sideBackgrounds.size(); ++i) {
         const int height = int(std::lround(kSideHeight * sy));
-        const int bottom = area.height() - int(std::lround(kSideBottoms[i] * sy));
+        const int bottom = mapBottom - int(std::lround(kSideBottoms[i] * sy));
         m_sideBackgrounds[i]->setGeometry(int(std::lround(kSideLeft * sx)), bottom - height,
                                           int(std::lround(kSideWidth * sx)), height);
         m_sideBackgrounds[i]->raise();
@@ -451,7 +455,9 @@ void NavigationScreen::placeOverlays()
 
 bool NavigationScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_body && event->type() == QEvent::Resize)
+    if ((watched == m_body && event->type() == QEvent::Resize) ||
+        (m_guidanceView && watched == m_guidanceView->map() &&
+         (event->type() == QEvent::Resize || event->type() == QEvent::Move)))
         placeOverlays();
     return QWidget::eventFilter(watched, event);
 }

@@ -4,6 +4,8 @@
 //   navigation_preview [--language de]                    the screen
 //   navigation_preview --soc-dialog                       with the state-of-charge dialog open
 //   navigation_preview --typed-command "last message"     with the typed command line open
+//   navigation_preview --message                          a voice message playing, unread messages waiting
+//   navigation_preview --help-dialog                      with the help of the spoken commands open
 //   navigation_preview --screenshot out.png               writes a picture of the window and ends
 #include "core/global_data.h"
 #include "core/global_lists.h"
@@ -64,6 +66,9 @@ std::shared_ptr<RouteData> demoRoute()
 
 int main(int argc, char **argv)
 {
+    // As the application does: Qt 6.4's GStreamer backend crashes where its plugins are missing.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -75,7 +80,9 @@ int main(int argc, char **argv)
     const QCommandLineOption height(u"height"_s, u"Window height."_s, u"pixels"_s, u"900"_s);
     const QCommandLineOption typedCommand(u"typed-command"_s, u"Open the typed command line with <text> typed in."_s,
                                           u"text"_s);
-    parser.addOptions({screenshot, language, socDialog, typedCommand, width, height});
+    const QCommandLineOption message(u"message"_s, u"Show a voice message playing."_s);
+    const QCommandLineOption helpDialog(u"help-dialog"_s, u"Open the help of the spoken commands."_s);
+    parser.addOptions({screenshot, language, socDialog, typedCommand, width, height, message, helpDialog});
     parser.process(app);
 
     setLanguageTexts(globalData().languageTexts,
@@ -101,6 +108,15 @@ int main(int argc, char **argv)
     root.show();
     auto *screen = new NavigationScreen();
     root.screens()->push(screen);
+    if (parser.isSet(message)) {
+        globalData().hasUnreadNotifications = true;
+        NavigationState &state = screen->controller().state();
+        state.playingMessage = true;
+        state.messageSenderName = u"Ben"_s;
+        screen->redraw();
+    }
+    if (parser.isSet(helpDialog))
+        QTimer::singleShot(200, screen, [screen] { fireAndForget(screen->controller()._showSpeechCommandHelp()); });
     if (parser.isSet(socDialog))
         QTimer::singleShot(200, screen, [screen] { fireAndForget(screen->controller().showSocAtNextStopDialog()); });
     if (parser.isSet(typedCommand)) {

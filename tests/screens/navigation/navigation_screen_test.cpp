@@ -422,10 +422,11 @@ private Q_SLOTS:
         QVERIFY(screen->sideButton(NavigationScreen::SideButton::obd)->glyphSize() > sideBefore);
         QTRY_COMPARE(screen->stopOverviewSlot()->height(), navigationStopOverviewHeight(scaleFont()));
         QVERIFY(screen->stopOverviewSlot()->height() > slotBefore);
-        // The lowest side button keeps its place above the bottom of the body, scaled with it.
+        // The lowest side button keeps its place above the bottom of the map, scaled with it.
         QWidget *follow = screen->sideButton(NavigationScreen::SideButton::followMyLocation)->parentWidget();
-        QCOMPARE(follow->parentWidget()->height() - follow->geometry().bottom() - 1,
-                 int(std::lround(30 * scaleSizedBoxHeight())));
+        MapView *map = screen->guidanceView()->map();
+        const int mapBottom = map->mapTo(follow->parentWidget(), QPoint(0, map->height())).y();
+        QTRY_COMPARE(mapBottom - follow->geometry().bottom() - 1, int(std::lround(30 * scaleSizedBoxHeight())));
     }
     void titleTapShowsTheSpeechCommandsUntilClosed()
     {
