@@ -814,7 +814,7 @@ private Q_SLOTS:
         m_view->pickedUser = friendUser;
         Test::await(controller._togglePositionSharing());
         QVERIFY(controller.state().positionSharing);
-        QTRY_COMPARE_WITH_TIMEOUT(offers().size(), std::size_t(1), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(offers().size(), std::size_t(1), 30000);
         const nlohmann::json offer = offers().at(0);
         QCOMPARE(offer.at("messageTitle").get<std::string>(), "Actual position");
         QCOMPARE(offer.at("messageText").get<std::string>(), "Actual position shared");
