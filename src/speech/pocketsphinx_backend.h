@@ -25,6 +25,8 @@ public:
     /** Folder of the model: the acoustic model "en-us" and the dictionary "cmudict-en-us.dict". */
     [[nodiscard]] static QString modelFolder();
     [[nodiscard]] static bool modelInstalled();
+    /** The pocketsphinx libraries could be loaded (they are loaded at first use, not linked). */
+    [[nodiscard]] static bool libraryInstalled();
     /** A microphone exists (QtMultimedia knows an audio input). */
     [[nodiscard]] static bool microphoneAvailable();
 

@@ -54,7 +54,9 @@ std::unique_ptr<SpeechBackend> makeSpeechBackend(const QString &locale)
 {
 #ifdef VELUMO_HAVE_POCKETSPHINX
     if (locale.startsWith(u"en"_s)) {
-        if (!PocketSphinxBackend::modelInstalled())
+        if (!PocketSphinxBackend::libraryInstalled())
+            appLogger()->info("Speech input: pocketsphinx is not installed, commands are typed");
+        else if (!PocketSphinxBackend::modelInstalled())
             appLogger()->info("Speech input: no English pocketsphinx model installed, commands are typed");
         else if (!PocketSphinxBackend::microphoneAvailable())
             appLogger()->info("Speech input: no microphone, commands are typed");

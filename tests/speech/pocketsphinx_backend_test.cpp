@@ -175,6 +175,8 @@ private Q_SLOTS:
 private:
     static QString missingParts()
     {
+        if (!PocketSphinxBackend::libraryInstalled())
+            return u"the pocketsphinx libraries are not installed"_s;
         if (!PocketSphinxBackend::modelInstalled())
             return u"the English pocketsphinx model is not installed"_s;
         if (QStandardPaths::findExecutable(u"espeak-ng"_s).isEmpty())
