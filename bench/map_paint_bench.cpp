@@ -247,9 +247,11 @@ void paintFrames(benchmark::State &state, MapView &view, const Camera &camera, b
     QImage frame(kFrame, QImage::Format_ARGB32_Premultiplied);
     int step = 0;
     {
-        // The first frame at a zoom prepares the lines for it; panning frames reuse that.
+        // The map rests at the zoom: its first frame there, then the frame that follows once it has
+        // settled, which keeps the layers' tiles that panning frames copy and zoom frames scale.
         QPainter painter(&frame);
         view.setCamera(camera);
+        view.paintMap(painter);
         view.paintMap(painter);
     }
     for (auto _ : state) {

@@ -177,31 +177,65 @@ void LayerTiles::paint(QPainter &painter, const MapViewport &viewport, const Dra
     const QPoint shift(int(std::lround(origin.x())), int(std::lround(origin.y())));
     for (int y = firstY; y <= lastY; ++y) {
         for (int x = firstX; x <= lastX; ++x) {
-            const TileKey key{0, x, y};
-            const QImage *image = m_tiles.object(key);
-            if (image == nullptr) {
-                QImage drawn;
-                std::optional<QPainter> tilePainter;
-                const auto begin = [&]() -> QPainter & {
-                    if (!tilePainter) {
-                        drawn = QImage(QSize(kTileSize, kTileSize) * ratio, QImage::Format_ARGB32_Premultiplied);
-                        drawn.setDevicePixelRatio(ratio);
-                        drawn.fill(Qt::transparent);
-                        tilePainter.emplace(&drawn);
-                    }
-                    return *tilePainter;
-                };
-                draw(QRectF(x * double(kTileSize), y * double(kTileSize), kTileSize, kTileSize), begin);
-                tilePainter.reset();
-                if (!drawn.isNull())
-                    ++m_rendered;
-                m_tiles.insert(key, new QImage(std::move(drawn)));
-                image = m_tiles.object(key);
-            }
-            if (image && !image->isNull())
+            if (const QImage *image = tile(x, y, draw))
                 painter.drawImage(QPoint(x * kTileSize, y * kTileSize) - shift, *image);
         }
     }
+}
+
+bool LayerTiles::paintScaled(QPainter &painter, const MapViewport &viewport, const DrawTile &draw)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (m_zoom < 0.0 || ratio != m_ratio || std::abs(viewport.zoom() - m_zoom) > 1.0)
+        return false;
+    // The frame's part of the world in pixels of the kept zoom.
+    const double factor = std::exp2(viewport.zoom() - m_zoom);
+    const QPointF origin = viewport.origin() / factor;
+    const QSizeF size = viewport.size() / factor;
+    const double world = viewport.scale() / factor;
+    const int firstX = std::max(0, int(std::floor(origin.x() / kTileSize)));
+    const int lastX = int(std::floor(std::min(world - 1.0, origin.x() + size.width()) / kTileSize));
+    const int firstY = std::max(0, int(std::floor(origin.y() / kTileSize)));
+    const int lastY = int(std::floor(std::min(world - 1.0, origin.y() + size.height()) / kTileSize));
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (int y = firstY; y <= lastY; ++y) {
+        for (int x = firstX; x <= lastX; ++x) {
+            const QImage *image = tile(x, y, draw);
+            if (image == nullptr)
+                continue;
+            const QPointF topLeft = (QPointF(x * double(kTileSize), y * double(kTileSize)) - origin) * factor;
+            painter.drawImage(QRectF(topLeft, QSizeF(kTileSize, kTileSize) * factor), *image);
+        }
+    }
+    painter.restore();
+    return true;
+}
+
+const QImage *LayerTiles::tile(int x, int y, const DrawTile &draw)
+{
+    const TileKey key{0, x, y};
+    const QImage *image = m_tiles.object(key);
+    if (image == nullptr) {
+        QImage drawn;
+        std::optional<QPainter> tilePainter;
+        const auto begin = [&]() -> QPainter & {
+            if (!tilePainter) {
+                drawn = QImage(QSize(kTileSize, kTileSize) * m_ratio, QImage::Format_ARGB32_Premultiplied);
+                drawn.setDevicePixelRatio(m_ratio);
+                drawn.fill(Qt::transparent);
+                tilePainter.emplace(&drawn);
+            }
+            return *tilePainter;
+        };
+        draw(QRectF(x * double(kTileSize), y * double(kTileSize), kTileSize, kTileSize), begin);
+        tilePainter.reset();
+        if (!drawn.isNull())
+            ++m_rendered;
+        m_tiles.insert(key, new QImage(std::move(drawn)));
+        image = m_tiles.object(key);
+    }
+    return image && !image->isNull() ? image : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -336,7 +370,13 @@ PolylineLayer::PolylineLayer(QObject *parent) : MapLayer(parent) {}
 void PolylineLayer::paint(QPainter &painter, const MapViewport &viewport)
 {
     if (m_tiles.drawsDirectly(viewport)) {
-        paintDirect(painter, viewport);
+        // A frame of a zoom animation shows the lines of the zoom the map rested at, scaled (thicker or
+        // thinner for a moment): stroking every line afresh at each zoom costs more than a frame may.
+        const auto drawKept = [this](const QRectF &area, const auto &tilePainter) {
+            drawTile(area, m_tiles.keptZoom(), tilePainter);
+        };
+        if (!m_tiles.paintScaled(painter, viewport, drawKept))
+            paintDirect(painter, viewport);
         return;
     }
     m_tiles.paint(painter, viewport, [this, zoom = viewport.zoom()](const QRectF &area, const auto &tilePainter) {
@@ -412,6 +452,13 @@ void CircleLayer::paint(QPainter &painter, const MapViewport &viewport)
         m_tiles.paint(painter, viewport, draw);
         return;
     }
+    // A frame of a zoom animation: the circles of the zoom the map rested at, scaled.
+    const MapViewport kept(Camera{viewport.camera().center, m_tiles.keptZoom()}, viewport.size());
+    const auto drawKept = [this, &kept](const QRectF &area, const std::function<QPainter &()> &target) {
+        drawCircles(area, kept, target);
+    };
+    if (m_tiles.paintScaled(painter, viewport, drawKept))
+        return;
     // The view's part of the world, on whole pixels as the tiles are: a circle looks the same drawn
     // either way.
     const QPointF origin(std::round(viewport.origin().x()), std::round(viewport.origin().y()));

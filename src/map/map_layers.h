@@ -51,8 +51,9 @@ private:
 
 /** The drawing of a layer kept in tiles of 256 pixels over the world while the map rests at a zoom:
  *  each tile is drawn once, and a panning frame only copies the tiles in view. The first frame at a new
- *  zoom is drawn directly, and so is every frame of a zoom animation, whose frames never repeat a zoom.
- *  A layer clears the tiles whenever what it draws changes. */
+ *  zoom is drawn directly, and so is every frame of a zoom animation, whose frames never repeat a zoom;
+ *  a layer whose drawing scales with the map (lines, circles) may instead show the tiles of the zoom it
+ *  rested at, scaled (paintScaled). A layer clears the tiles whenever what it draws changes. */
 class LayerTiles {
 public:
     /** Draws the part `area` (world pixels at the frame's zoom) of the layer into a tile. `painter()`
@@ -65,11 +66,20 @@ public:
     [[nodiscard]] bool drawsDirectly(const MapViewport &viewport);
     /** Copies the tiles the viewport shows, drawing those not kept yet. */
     void paint(QPainter &painter, const MapViewport &viewport, const DrawTile &draw);
+    /** A frame of a zoom animation within one level of the zoom the tiles are kept for: those tiles
+     *  (drawing the ones not kept yet at that zoom) scaled to the frame, quickly. False, drawing nothing,
+     *  when no tiles are kept or the frame's zoom is further away; `draw` gets areas at keptZoom(). */
+    bool paintScaled(QPainter &painter, const MapViewport &viewport, const DrawTile &draw);
+    /** The zoom the kept tiles are drawn for; negative before the first. */
+    [[nodiscard]] double keptZoom() const { return m_zoom; }
     void clear();
     /** How many tiles with content were drawn so far. */
     [[nodiscard]] int tilesRendered() const { return m_rendered; }
 
 private:
+    /** The kept tile at (x, y), drawn first when it is not kept; null when it has no content. */
+    const QImage *tile(int x, int y, const DrawTile &draw);
+
     QCache<TileKey, QImage> m_tiles; ///< a null image marks a tile without content
     double m_zoom = -1.0;            ///< the zoom the kept tiles are drawn for
     qreal m_ratio = 0.0;

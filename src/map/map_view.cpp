@@ -46,6 +46,9 @@ MapView::MapView(TileSource *tiles, QWidget *parent)
             update();
         });
     }
+    m_settleTimer.setSingleShot(true);
+    m_settleTimer.setInterval(150);
+    connect(&m_settleTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     m_longPressTimer.setSingleShot(true);
     m_longPressTimer.setInterval(500);
     connect(&m_longPressTimer, &QTimer::timeout, this, [this] {
@@ -233,6 +236,10 @@ void MapView::paintMap(QPainter &painter)
 {
     painter.fillRect(rect(), m_background);
     const MapViewport view = viewport();
+    if (view.zoom() != m_lastFrameZoom) {
+        m_lastFrameZoom = view.zoom();
+        m_settleTimer.start();
+    }
     paintTiles(painter, view);
     for (MapLayer *layer : m_layers) {
         if (!layer->isVisible())

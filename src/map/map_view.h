@@ -162,6 +162,10 @@ private:
     std::optional<Pinch> m_pinch;
 
     double m_lastPaintZoom = -1.0;
+    /** Frames of a moving zoom are drawn quickly (tiles and layers scaled); once the zoom has rested
+     *  for a moment the map is drawn once more, properly. */
+    QTimer m_settleTimer;
+    double m_lastFrameZoom = -1.0;
     /** Tiles scaled for a zoom between two levels, kept while the zoom rests there. */
     QHash<TileKey, QImage> m_scaledTiles;
     double m_scaledZoom = -1.0;

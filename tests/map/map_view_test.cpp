@@ -358,6 +358,86 @@ private Q_SLOTS:
 
     /** Circles and markers are drawn into tiles once the zoom rests: a panning frame from the tiles
      *  shows what a frame drawn directly there shows, and new content replaces the kept tiles. */
+    void zoomFramesScaleWhatWasDrawnAtTheRestingZoom_data()
+    {
+        QTest::addColumn<bool>("circles");
+        QTest::newRow("lines") << false;
+        QTest::newRow("circles") << true;
+    }
+    void zoomFramesScaleWhatWasDrawnAtTheRestingZoom()
+    {
+        QFETCH(bool, circles);
+        auto view = shownView();
+        const QColor colour(200, 30, 30);
+        const auto isDrawn = [&colour](const QColor &pixel) {
+            return std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                       std::abs(pixel.blue() - colour.blue()) < 60;
+        };
+        const auto fill = [&](MapView &target) -> std::function<int()> {
+            if (circles) {
+                auto *layer = target.addLayer<CircleLayer>();
+                QList<MapCircle> list;
+                for (int i = 0; i < 5; ++i)
+                    list.append(MapCircle{target.viewport().toPosition({60.0 + 70.0 * i, 150.0}), 120.0, colour,
+                                          colour, 1.0});
+                layer->setCircles(list);
+                return [] { return 0; };
+            }
+            auto *layer = target.addLayer<PolylineLayer>();
+            QList<GeoPosition> points;
+            for (int i = 0; i <= 60; ++i)
+                points.append(target.viewport().toPosition({-200.0 + 14.0 * i, 150.0 + (i % 2 ? 60.0 : -60.0)}));
+            layer->setLines({MapPolyline{points, 8.0, colour}});
+            return [layer] { return layer->tilesRendered(); };
+        };
+        const std::function<int()> tilesRendered = fill(*view);
+        (void)rendered(*view);
+        (void)rendered(*view); // at rest: the layer's tiles are kept
+        const int tiles = tilesRendered();
+
+        const Camera rest = view->camera();
+        for (const double step : {0.3, -0.4}) {
+            // A frame of a zoom animation from the resting zoom: the shapes are where a freshly drawn map
+            // has them (scaled: wider when zooming in, narrower when zooming out), and zooming in draws
+            // no tile anew.
+            view->setCamera(rest);
+            (void)rendered(*view);
+            (void)rendered(*view);
+            view->setCamera({rest.center, rest.zoom + step});
+            const QImage scaled = rendered(*view);
+            if (step > 0 && !circles)
+                QCOMPARE(tilesRendered(), tiles);
+            auto fresh = shownView();
+            fresh->setCamera(rest);
+            fill(*fresh);
+            fresh->setCamera({rest.center, rest.zoom + step});
+            const QImage direct = rendered(*fresh);
+            // The narrower drawing lies within the wider one.
+            const QImage &narrow = step > 0 ? direct : scaled;
+            const QImage &wide = step > 0 ? scaled : direct;
+            int drawn = 0;
+            int within = 0;
+            for (int y = 0; y < narrow.height(); ++y) {
+                for (int x = 0; x < narrow.width(); ++x) {
+                    if (!isDrawn(narrow.pixelColor(x, y)))
+                        continue;
+                    ++drawn;
+                    within += isDrawn(wide.pixelColor(x, y)) ? 1 : 0;
+                }
+            }
+            QVERIFY(drawn > 500);
+            QVERIFY2(within > drawn * 9 / 10, qPrintable(u"%1 of %2"_s.arg(within).arg(drawn)));
+        }
+
+        if (circles)
+            return;
+        // Once the zoom rests, the view draws itself once more, properly: the tiles of the new zoom.
+        view->setCamera({rest.center, rest.zoom + 0.5});
+        view->update();
+        const int before = tilesRendered();
+        QTRY_VERIFY(tilesRendered() > before);
+    }
+
     void keepsCirclesAndMarkersInTilesWhileTheZoomRests_data()
     {
         QTest::addColumn<bool>("circles");
