@@ -21,8 +21,10 @@ CardRow::CardRow(QWidget *parent) : QScrollArea(parent), m_content(new QWidget)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content->setObjectName(u"cardRowContent"_s);
     m_content->setAttribute(Qt::WA_TranslucentBackground);
+    // Transparent without a style sheet: one here would be inherited by every card and polish each
+    // of their widgets through the style-sheet machinery as the cards are built.
+    setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     setWidget(m_content);
     // setWidget turns the background filling of the content on; a translucent widget that fills
     // its background is never painted beneath, and the space between the cards would show whatever
@@ -120,10 +122,14 @@ void CardRow::layoutCards()
     m_content->resize(std::max(width, 1), std::max(height, 1));
 
     // The cards in view, and one more on each side, so that scrolling shows no gap.
+    // What shows is at most the window's width: while the window shrinks, the cards take its new
+    // width before the layouts have made the viewport narrower, and a card built for the old width
+    // would be built for nothing.
+    const int shown = std::min(viewport()->width(), window()->width());
     const int left = horizontalScrollBar()->value();
     const int stride = m_cardWidth + m_spacing;
     const int first = std::max(0, (left - m_endSpace) / stride - 1);
-    const int last = std::min(count - 1, (left + viewport()->width() - m_endSpace) / stride + 1);
+    const int last = std::min(count - 1, (left + shown - m_endSpace) / stride + 1);
     for (int i = first; i <= last; ++i)
         build(i);
     for (int i = 0; i < count; ++i) {

@@ -12,7 +12,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QHash>
 #include <QPainter>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -53,19 +55,16 @@ public:
         const QFontMetrics metrics(option.font);
         painter->setPen(AppColors::white);
         painter->setFont(option.font);
-        const QString name = index.data(Qt::DisplayRole).toString();
-        painter->drawText(QRect(text.left(), text.top(), text.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          metrics.elidedText(name, Qt::ElideRight, text.width()));
+        painter->drawStaticText(text.topLeft(),
+                                elided(index.data(Qt::DisplayRole).toString(), option.font, text.width()));
         const QString address = index.data(RoutePointRowsModel::addressRole).toString();
         if (!address.isEmpty()) {
             QFont small = option.font;
             small.setPointSizeF(small.pointSizeF() * 0.85);
-            const QFontMetrics smallMetrics(small);
             painter->setFont(small);
             painter->setPen(QColor(255, 255, 255, 200));
-            painter->drawText(QRect(text.left(), text.top() + metrics.height(), text.width(), smallMetrics.height()),
-                              Qt::AlignLeft | Qt::AlignVCenter,
-                              smallMetrics.elidedText(address, Qt::ElideRight, text.width()));
+            painter->drawStaticText(QPoint(text.left(), text.top() + metrics.height()),
+                                    elided(address, small, text.width()));
         }
         painter->restore();
     }
@@ -79,6 +78,39 @@ public:
             height += int(metrics.height() * 0.85) + 2;
         return {100, std::max(icon, height) + 6};
     }
+
+private:
+    /** `text` cut to `width` in `font`, laid out once: eliding and shaping a text are most of a row's
+     *  paint, and the rows repaint on every step of a scroll. */
+    const QStaticText &elided(const QString &text, const QFont &font, int width) const
+    {
+        QString key = text;
+        key += QChar(0);
+        key += QString::number(width);
+        key += QChar(0);
+        key += font.key();
+        auto found = m_texts.find(key);
+        if (found == m_texts.end()) {
+            if (m_texts.size() > 2000) // a long scroll through many points: start again
+                m_texts.clear();
+            QStaticText cut(QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
+            cut.setTextFormat(Qt::PlainText);
+            cut.prepare(QTransform(), font);
+            found = m_texts.insert(key, cut);
+        }
+        return *found;
+    }
+
+    mutable QHash<QString, QStaticText> m_texts;
+};
+
+/** The points' list. Its rows are measured (all of them, as their heights differ) when it lays
+ *  itself out; a change of the icon size only asks for that, so a tile being built is measured once,
+ *  at the size it is shown. */
+class RoutePointListView : public QListView {
+public:
+    using QListView::QListView;
+    using QAbstractItemView::scheduleDelayedItemsLayout;
 };
 
 } // namespace
@@ -155,7 +187,8 @@ PersonalRouteTile::PersonalRouteTile(std::shared_ptr<RouteData> route, QWidget *
 
     column->addWidget(plainLabel(texts.routingPoints, AppTextStyles::bodyBold()));
     column->addWidget(separatorLine(AppColors::amber, 2));
-    m_points = new QListView;
+    auto *points = new RoutePointListView;
+    m_points = points;
     m_points->setObjectName(u"routePointList"_s);
     m_points->setModel(new RoutePointRowsModel(m_route, m_points));
     m_points->setItemDelegate(new RoutePointRowDelegate(m_points));
@@ -164,7 +197,12 @@ PersonalRouteTile::PersonalRouteTile(std::shared_ptr<RouteData> route, QWidget *
     m_points->setFocusPolicy(Qt::NoFocus);
     m_points->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_points->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_points->setStyleSheet(u"QListView { background: transparent; }"_s);
+    // Transparent through the palette: a style sheet of its own would polish every tile's list
+    // separately, which cost more than building the tile.
+    QPalette transparent = m_points->palette();
+    transparent.setColor(QPalette::Base, Qt::transparent);
+    m_points->setPalette(transparent);
+    m_points->setAutoFillBackground(false);
     m_points->viewport()->setAutoFillBackground(false);
     column->addWidget(m_points, 1);
 
@@ -184,7 +222,7 @@ void PersonalRouteTile::applyScale()
     const int icon = int(std::lround(kButtonIcon * scaleIcon()));
     for (IconButton *button : {m_navigate, m_calculate, m_properties, m_information, m_share})
         button->setGlyphSize(icon);
-    m_points->doItemsLayout();
+    static_cast<RoutePointListView *>(m_points)->scheduleDelayedItemsLayout();
 }
 
 void PersonalRouteTile::elideTexts()
