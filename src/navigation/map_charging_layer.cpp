@@ -60,19 +60,6 @@ QLabel *centredLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
-QString chargingStationMarkerAsset(PowerClass powerClass)
-{
-    switch (powerClass) {
-    case PowerClass::ac:
-        return u"assets/images/charging-station-location-ac.png"_s;
-    case PowerClass::dc:
-        return u"assets/images/charging-station-location-dc.png"_s;
-    case PowerClass::hpc:
-        return u"assets/images/charging-station-location-hpc.png"_s;
-    }
-    return {};
-}
-
 QCoro::Task<QByteArray> loadMarkerIconBytes(QString assetPath, int width)
 {
     QImageReader reader(u":/"_s + assetPath);

@@ -26,10 +26,6 @@ class MapScreen;
 // class, the search circles along the shown route, and the tap on a station, which shows its free
 // charge points and can add it to the route as a stop-over.
 
-/** The marker image of a power class ("assets/images/charging-station-location-ac.png", "-dc",
- *  "-hpc"). */
-[[nodiscard]] QString chargingStationMarkerAsset(PowerClass powerClass);
-
 /** The image of an asset decoded at `width` pixels (the height follows its aspect ratio), first frame,
  *  as PNG bytes; empty (and logged) when the asset cannot be read. */
 QCoro::Task<QByteArray> loadMarkerIconBytes(QString assetPath, int width);

@@ -145,19 +145,6 @@ QCoro::Task<> serviceSpeedCameras(LatLngBounds bounds)
     co_await speedCameraPoiBackend().speedCamerasLoadForBounds(bounds);
 }
 
-QString markerAsset(PowerClass powerClass)
-{
-    switch (powerClass) {
-    case PowerClass::ac:
-        return u"assets/images/charging-station-location-ac.png"_s;
-    case PowerClass::dc:
-        return u"assets/images/charging-station-location-dc.png"_s;
-    case PowerClass::hpc:
-        return u"assets/images/charging-station-location-hpc.png"_s;
-    }
-    return {};
-}
-
 } // namespace
 
 QString stationMarkerInfoText(const ChargingStation &station)
@@ -1197,7 +1184,7 @@ QCoro::Task<> NavigationController::_chargingStationMarkersUpdate()
     QHash<PowerClass, QString> imageIds;
     const std::array<PowerClass, 3> powerClasses{PowerClass::ac, PowerClass::dc, PowerClass::hpc};
     for (const PowerClass powerClass : powerClasses) {
-        const QByteArray png = co_await markerImage(markerAsset(powerClass));
+        const QByteArray png = co_await markerImage(chargingStationMarkerAsset(powerClass));
         if (!alive)
             co_return;
         const QString id = co_await guidance->registerMarkerImage(png);

@@ -117,6 +117,19 @@ PowerClass powerClassOf(double maxPowerInKw)
     return PowerClass::hpc;
 }
 
+QString chargingStationMarkerAsset(PowerClass powerClass)
+{
+    switch (powerClass) {
+    case PowerClass::ac:
+        return u"assets/images/charging-station-location-ac.png"_s;
+    case PowerClass::dc:
+        return u"assets/images/charging-station-location-dc.png"_s;
+    case PowerClass::hpc:
+        return u"assets/images/charging-station-location-hpc.png"_s;
+    }
+    return {};
+}
+
 bool powerClassShown(const ChargingStation &station, const RouteConfiguration &configuration)
 {
     switch (powerClassOf(station.maxPowerInKw)) {

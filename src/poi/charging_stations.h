@@ -19,6 +19,10 @@ enum class PowerClass {
 
 [[nodiscard]] PowerClass powerClassOf(double maxPowerInKw);
 
+/** The marker image of a power class ("assets/images/charging-station-location-ac.png", "-dc",
+ *  "-hpc"), as the map page and the navigation screen show stations. */
+[[nodiscard]] QString chargingStationMarkerAsset(PowerClass powerClass);
+
 /** Whether the configuration shows stations of this station's power class. */
 [[nodiscard]] bool powerClassShown(const ChargingStation &station, const RouteConfiguration &configuration);
 
