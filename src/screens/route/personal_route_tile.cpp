@@ -60,7 +60,11 @@ public:
         const QString address = index.data(RoutePointRowsModel::addressRole).toString();
         if (!address.isEmpty()) {
             QFont small = option.font;
-            small.setPointSizeF(small.pointSizeF() * 0.85);
+            // The application's fonts are sized in pixels; such a font has no point size to scale.
+            if (small.pixelSize() > 0)
+                small.setPixelSize(std::max(1, int(std::lround(small.pixelSize() * 0.85))));
+            else
+                small.setPointSizeF(small.pointSizeF() * 0.85);
             painter->setFont(small);
             painter->setPen(QColor(255, 255, 255, 200));
             painter->drawStaticText(QPoint(text.left(), text.top() + metrics.height()),

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTest>
 
@@ -355,6 +356,11 @@ private Q_SLOTS:
         QCOMPARE(tile.pointList()->model()->index(1, 0).data().toString(), u"Ulm"_s);
         QCOMPARE(tile.pointList()->model()->index(2, 0).data(RoutePointRowsModel::addressRole).toString(),
                  u"Augsburg, Germany"_s);
+        // The rows draw the address smaller than the name; the fonts are sized in pixels.
+        QTest::failOnWarning(QRegularExpression(u"Point size"_s));
+        tile.resize(400, 500);
+        tile.show();
+        (void)tile.grab();
     }
 
     void routeButtonsRefuseBeforeCalculating_data()
