@@ -427,7 +427,6 @@ void NavigationScreen::placeOverlays()
     const int barHeight = navigationBarHeight(font);
     m_stopOverviewSlot->setGeometry(0, 0, area.width(), navigationStopOverviewHeight(font));
     m_stopOverviewSlot->setVisible(m_stopOverview != nullptr);
-    m_guidanceView->setTopInset(overviewHeight);
 
     const NavigationState &state = m_controller->state();
     const int top = navigationStopOverviewHeight(font);
@@ -435,12 +434,21 @@ void NavigationScreen::placeOverlays()
     m_instructionText->setFixedWidth(std::max(0, area.width() - kInstructionTextInset));
     const int messageTop = navigationInstructionPanelShown(state) ? top + barHeight : top;
     m_messagePanel->setGeometry(0, messageTop, area.width(), barHeight);
+    // The placeholder's notice card starts below whatever lies over the top, so no panel hides it.
+    int covered = overviewHeight;
+    if (navigationInstructionPanelShown(state))
+        covered = top + barHeight;
+    if (navigationMessagePanelShown(state))
+        covered = messageTop + barHeight;
+    m_guidanceView->setTopInset(covered);
 
     const double sx = scaleSizedBoxWidth();
     const double sy = scaleSizedBoxHeight();
     // The buttons stand over the map: the placeholder's own bar beneath it stays free.
     const QWidget *map = m_guidanceView->map();
-    const int mapBottom = map->isVisible() ? map->mapTo(m_body, QPoint(0, map->height())).y() : area.height();
+    // Qt delivers the map's pending resize at its first showing before the map counts as visible, and no
+    // later resize need come: its geometry is read as soon as it is laid out, visible yet or not.
+    const int mapBottom = map->isHidden() ? area.height() : map->mapTo(m_body, QPoint(0, map->height())).y();
     for (std::size_t i = 0; i < m_sideBackgrounds.size(); ++i) {
         const int height = int(std::lround(kSideHeight * sy));
         const int bottom = mapBottom - int(std::lround(kSideBottoms[i] * sy));

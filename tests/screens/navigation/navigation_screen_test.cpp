@@ -244,19 +244,27 @@ private Q_SLOTS:
         NavigationScreen *screen = navigationScreen();
         QVERIFY(screen);
         QVERIFY(!screen->messagePanel()->isVisible());
+        // The side buttons stand over the map from the first drawing on, not at the foot of the screen.
+        QWidget *follow = screen->sideButton(NavigationScreen::SideButton::followMyLocation)->parentWidget();
+        MapView *map = screen->guidanceView()->map();
+        QCOMPARE(map->mapTo(follow->parentWidget(), QPoint(0, map->height())).y() - follow->geometry().bottom() - 1,
+                 int(std::lround(30 * scaleSizedBoxHeight())));
 
         screen->guidanceView()->microphoneButton()->click();
         QTRY_VERIFY(screen->controller().state().recordingMessage);
         QVERIFY(screen->messagePanel()->isVisible());
         QCOMPARE(screen->messageText()->text(), u"Message recording is active!"_s);
 
-        MapView *map = screen->guidanceView()->map();
         QTest::mouseDClick(map, Qt::LeftButton, {}, QPoint(map->width() / 2, map->height() / 2));
         QTRY_VERIFY(screen->controller().state().waitingForCommand);
         QCOMPARE(screen->messageText()->text(), u"Waiting for a speech command"_s);
         // The panel lies over the map, under the stop overview's place.
         QCOMPARE(screen->messagePanel()->y(), navigationStopOverviewHeight(scaleFont()));
         QCOMPARE(screen->messagePanel()->width(), screen->guidanceView()->width());
+        // The placeholder's notice moves below the panel instead of lying under it.
+        const QWidget *card = screen->guidanceView()->noticeLabel()->parentWidget();
+        QTRY_COMPARE(card->mapTo(screen->messagePanel()->parentWidget(), QPoint(0, 0)).y(),
+                     screen->messagePanel()->geometry().bottom() + 1);
     }
 
     void switchesTurnGreenAndTheRefreshRunsFromTheFirstDrawing()
