@@ -62,6 +62,12 @@ public:
         const QPointer<SystemAudioPlayer> alive(this);
         m_player.stop();
         m_state = PlayerState::stopped;
+        // Qt 6.4's FFmpeg renderer writes to a sink it could not open when there is no sound output
+        // (a machine without a sound server) and crashes the application: such a playback fails at once.
+        if (QMediaDevices::defaultAudioOutput().isNull()) {
+            fail(u"there is no audio output device"_s);
+            co_return;
+        }
         m_player.setSource(QUrl::fromLocalFile(path));
         m_player.play();
         while (alive && m_state == PlayerState::stopped) {
