@@ -28,6 +28,9 @@ public:
     virtual void start() = 0;
     /** Ends the utterance and drops what was not reported yet. Harmless when not running. */
     virtual void stop() = 0;
+    /** True when the backend itself says when an utterance is over (a typed line ends with Enter or
+     *  Escape): the controller then waits for it instead of for a pause of silence. */
+    [[nodiscard]] virtual bool endsUtterancesItself() const { return false; }
 
 Q_SIGNALS:
     void partialText(const QString &text);

@@ -119,6 +119,8 @@ void SpeechCommandController::takeText(const QString &text)
 
 void SpeechCommandController::startPause()
 {
+    if (m_backend && m_backend->endsUtterancesItself())
+        return;
     m_timer->start(m_pause, [this] {
         if (isListening())
             endUtterance();

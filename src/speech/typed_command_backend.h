@@ -40,6 +40,8 @@ public:
     ~TypedCommandBackend() override;
     void start() override;
     void stop() override;
+    /** Typing has no silence to wait for: slow typing must not end the command half-typed. */
+    [[nodiscard]] bool endsUtterancesItself() const override { return true; }
 
 private:
     QCoro::Task<> ask(TypedLineRequest request, quint64 attempt);

@@ -79,6 +79,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, line);
         LineDesk desk;
         auto ownTimer = std::make_unique<ManualSpeechTimer>();
+        ManualSpeechTimer *timer = ownTimer.get();
         SpeechCommandController controller(locale, 3s, std::make_unique<TypedCommandBackend>(locale, desk.asker()),
                                            std::move(ownTimer));
         QSignalSpy statuses(&controller, &SpeechCommandController::statusChanged);
@@ -86,6 +87,9 @@ private Q_SLOTS:
         controller.listen();
         QCOMPARE(desk.pending.size(), 1u);
         QCOMPARE(desk.pending[0]->request.locale, locale);
+        // However long the driver types, no pause of silence ends the command half-typed.
+        timer->advance(30s);
+        QCOMPARE(controller.status(), SpeechStatus::listening);
         desk.answer(line);
         QTRY_COMPARE(controller.status(), SpeechStatus::paused);
         QTEST(controller.recognisedText(), "text");
