@@ -7,6 +7,7 @@
 #include "ui/ui_scale.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -37,6 +38,15 @@ SearchCard::SearchCard(TextController *controller, QWidget *parent) : RoundedCar
     options.suffix = m_clear;
     m_field = new AppTextField(options);
     layout->addWidget(m_field);
+}
+
+void addSearchCard(QVBoxLayout *column, SearchCard *card)
+{
+    auto *margin = new QHBoxLayout;
+    margin->setContentsMargins(10, 10, 10, 0);
+    margin->addWidget(card);
+    column->addLayout(margin);
+    column->addSpacing(10);
 }
 
 void SearchCard::applyScale()

@@ -31,6 +31,10 @@ private:
     IconButton *m_clear;
 };
 
+/** Places a list tab's search card in the tab's column: 10 px in from the sides and the top, 10 px
+ *  above what follows. */
+void addSearchCard(QVBoxLayout *column, SearchCard *card);
+
 /** A white line across a card between its sections. */
 [[nodiscard]] QFrame *whiteDivider(int thickness = 1);
 

@@ -55,12 +55,9 @@ void CarListScreen::build(bool pushed)
     connect(m_add, &QAbstractButton::clicked, m_controller, &CarListController::openNewCar);
     outer->addWidget(m_appBar);
 
-    auto *searchMargin = new QHBoxLayout;
-    searchMargin->setContentsMargins(10, 10, 10, 0);
     m_searchCard = new SearchCard(&m_controller->search());
     m_searchCard->setObjectName(u"searchCard"_s);
-    searchMargin->addWidget(m_searchCard);
-    outer->addLayout(searchMargin);
+    addSearchCard(outer, m_searchCard);
     m_clear = m_searchCard->clearButton();
     connect(m_clear, &QAbstractButton::clicked, m_controller, &CarListController::clearCarSearch);
     m_searchField = m_searchCard->field();
@@ -68,7 +65,6 @@ void CarListScreen::build(bool pushed)
     // Typing alone changes nothing: the search runs on Enter.
     connect(m_searchField, &AppTextField::submitted, m_controller, &CarListController::filterCars);
 
-    outer->addSpacing(10);
     m_cards = new CardRow;
     m_cards->setEndSpace(20);
     m_cards->setSpacing(10);

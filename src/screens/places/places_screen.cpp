@@ -74,11 +74,7 @@ PlacesScreen::PlacesScreen(QWidget *parent)
     m_searchField = m_searchCard->field();
     m_searchField->setObjectName(u"placesSearchField"_s);
     m_clear = m_searchCard->clearButton();
-    auto *searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(10, 10, 10, 0);
-    searchRow->addWidget(m_searchCard);
-    column->addLayout(searchRow);
-    column->addSpacing(10);
+    addSearchCard(column, m_searchCard);
     // Typing alone filters nothing: only Enter takes the text.
     connect(m_searchField, &AppTextField::submitted, m_controller, &PlacesScreenController::filterPlaces);
     connect(m_clear, &IconButton::clicked, m_controller, &PlacesScreenController::showAllSorted);

@@ -67,11 +67,7 @@ PersonalRoutesScreen::PersonalRoutesScreen(QWidget *parent)
     m_searchField = m_searchCard->field();
     m_searchField->setObjectName(u"routesSearchField"_s);
     m_clear = m_searchCard->clearButton();
-    auto *searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(10, 10, 10, 0);
-    searchRow->addWidget(m_searchCard);
-    column->addLayout(searchRow);
-    column->addSpacing(10);
+    addSearchCard(column, m_searchCard);
     // Typing alone filters nothing: only Enter takes the text.
     connect(m_searchField, &AppTextField::submitted, m_controller, &PersonalRoutesController::filterRoutes);
     connect(m_clear, &IconButton::clicked, m_controller, &PersonalRoutesController::clearSearch);

@@ -12,7 +12,6 @@
 #include "ui/scale_transition.h"
 #include "ui/ui_scale.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -56,11 +55,7 @@ TriplogListScreen::TriplogListScreen(QWidget *parent)
     m_searchField = m_searchCard->field();
     m_searchField->setObjectName(u"triplogSearchField"_s);
     m_clear = m_searchCard->clearButton();
-    auto *searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(10, 10, 10, 0);
-    searchRow->addWidget(m_searchCard);
-    column->addLayout(searchRow);
-    column->addSpacing(10);
+    addSearchCard(column, m_searchCard);
     // Typing alone filters nothing: only Enter takes the text.
     connect(m_searchField, &AppTextField::submitted, m_controller, &TriplogListController::filterTriplogs);
     connect(m_clear, &IconButton::clicked, m_controller, &TriplogListController::clearTriplogSearch);
