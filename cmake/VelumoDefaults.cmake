@@ -42,3 +42,25 @@ function(velumo_add_test name)
         set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
     endif()
 endfunction()
+
+# velumo_add_feature_module(name SOURCES a.cpp ... LIBS lib ...)
+# A feature module is a shared object that the application loads on first use (platform/feature_module.h),
+# so that the start-up does not map the heavy Qt modules it links (multimedia, Bluetooth, charts, ...). It
+# builds as bin/libvelumo_<name>_module.so next to the executable and the tests. It links only its own
+# sources and Qt (or other shared libraries), never a velumo_* static library: a second copy of one
+# would carry its own statics. What it shares with the application goes through a header-only interface
+# and one exported factory function (extern "C", Q_DECL_EXPORT); everything else stays hidden.
+function(velumo_add_feature_module name)
+    cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+    set(_target velumo_${name}_module)
+    add_library(${_target} MODULE ${M_SOURCES})
+    target_link_libraries(${_target} PRIVATE ${M_LIBS})
+    target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    set_target_properties(${_target} PROPERTIES
+        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON
+        AUTOMOC ON)
+    velumo_target_defaults(${_target})
+    set_property(GLOBAL APPEND PROPERTY VELUMO_FEATURE_MODULES ${_target})
+endfunction()
