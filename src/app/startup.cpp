@@ -13,6 +13,7 @@
 #include "platform/screen_orientation.h"
 #include "platform/tile_store.h"
 #include "ui/application_root.h"
+#include "ui/first_frame.h"
 #include "ui/guarded_application.h"
 #include "ui/loading_overlay.h"
 #include "ui/screen_stack.h"
@@ -142,22 +143,16 @@ QCoro::Task<StartupResult> startApplication(StartupServices services, Applicatio
     const QPointer<ApplicationRoot> rootGuard(root);
     GlobalData &data = globalData();
 
-    if (services.keepAwake)
-        fireAndForget(services.keepAwake->enable());
-
     co_await openPkceStorage(services.pkceFilePath);
-    // The tile cache opens on a worker thread while the first screen is built; the map's layer works
-    // without it until it is there.
-    QCoro::Task<std::unique_ptr<TileStore>> openingTileStore = openTileStore(services.tileDatabasePath);
     data.setPreferences(openPreferences(services.openPreferences));
 
     restoreLastLanguage(data.languageTexts, *data.preferences());
     data.userLastLoggedIn = data.preferences()->getString(u"userLastLoggedIn"_s).value_or(QString());
 
-    if (const std::optional<GeoPosition> known = knownStartPosition(services.location, *data.preferences()))
-        data.currentPosition = *known;
-    if (services.location)
-        fireAndForget(takeFreshPosition(services.location, services.positionTimeout));
+    // The remembered position at once; asking the platform loads its position plugins, which waits
+    // until the first screen is drawn.
+    if (const std::optional<GeoPosition> remembered = knownStartPosition(nullptr, *data.preferences()))
+        data.currentPosition = *remembered;
 
     if (services.tileLayerInit)
         services.tileLayerInit();
@@ -170,12 +165,29 @@ QCoro::Task<StartupResult> startApplication(StartupServices services, Applicatio
 
     installFrameworkErrorHook();
 
+    QPointer<QWidget> startView;
     if (rootGuard) {
-        if (services.startView)
-            rootGuard->screens()->push(services.startView());
+        if (services.startView) {
+            startView = services.startView();
+            rootGuard->screens()->push(startView);
+        }
         rootGuard->overlayHost()->hideOverlay();
     }
-    result.tileStore = co_await std::move(openingTileStore);
+
+    // What the first screen does not need starts once it is on the screen: the keep-awake request
+    // (a D-Bus call), the position source with its plugins, and the tile cache's worker thread with
+    // the database driver. Each of them would otherwise hold back the window.
+    co_await firstFrameDrawn(startView);
+
+    if (services.keepAwake)
+        fireAndForget(services.keepAwake->enable());
+    if (services.location) {
+        if (const std::optional<GeoPosition> known = knownStartPosition(services.location, *data.preferences()))
+            data.currentPosition = *known;
+        fireAndForget(takeFreshPosition(services.location, services.positionTimeout));
+    }
+    // The tile cache opens on a worker thread; the map's layer works without it until it is there.
+    result.tileStore = co_await openTileStore(services.tileDatabasePath);
     if (result.tileStore && services.tileStoreOpened)
         services.tileStoreOpened(result.tileStore.get());
     co_return result;

@@ -62,9 +62,11 @@ void rememberPosition(Preferences &preferences, const GeoPosition &position);
 [[nodiscard]] QCoro::Task<bool> takeFreshPosition(LocationService *location, std::chrono::milliseconds timeout);
 
 /** The start-up sequence. Each step from the code-verifier file to the preferences fails soft (logs
- *  and goes on), and the root view always gets its start view. The position is the one known at
- *  once (`knownStartPosition`); the fresh fix is taken in the background (`takeFreshPosition`), so
- *  the window never waits for a position source. */
+ *  and goes on), and the root view always gets its start view. The position is the one remembered
+ *  from the last run; once the start view is drawn (`firstFrameDrawn`) come the keep-awake request,
+ *  the platform's last known position (`knownStartPosition`), the fresh fix in the background
+ *  (`takeFreshPosition`) and the tile cache, so the window waits for none of them. Completes when
+ *  the tile cache is open (or could not be). */
 [[nodiscard]] QCoro::Task<StartupResult> startApplication(StartupServices services, ApplicationRoot *root);
 
 } // namespace velumo

@@ -93,12 +93,17 @@ public:
     std::optional<GeoPosition> lastKnown; ///< what lastKnownPosition() gives
     int permissionRequests = 0;
     int positionRequests = 0;
+    int lastKnownRequests = 0;
 
     QCoro::Task<LocationPermission> checkPermission() override;
     QCoro::Task<LocationPermission> requestPermission() override;
     QCoro::Task<bool> isServiceEnabled() override;
     QCoro::Task<GeoPosition> currentPosition() override;
-    std::optional<GeoPosition> lastKnownPosition() override { return lastKnown; }
+    std::optional<GeoPosition> lastKnownPosition() override
+    {
+        ++lastKnownRequests;
+        return lastKnown;
+    }
     void startUpdates() override {}
     void stopUpdates() override {}
     /** Emits positionChanged as a real source would. */

@@ -26,7 +26,24 @@ Q_DECLARE_METATYPE(velumo::GeoPosition)
 
 namespace {
 const GeoPosition kMunich{48.1374, 11.5755};
-}
+
+/** Calls its function at every paint of the widget it filters. */
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<void()> onPaint) : m_onPaint(std::move(onPaint)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_onPaint();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onPaint;
+};
+} // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -195,6 +212,54 @@ private Q_SLOTS:
         QCOMPARE(root.screens()->depth(), 1);
         QCOMPARE(globalData().currentPosition, start);
         QCOMPARE(location.positionRequests, 1); // asked for, still under way
+    }
+
+    void theFirstScreenIsDrawnBeforeThePlatformServicesStart()
+    {
+        // With the window shown, the keep-awake request, the position source and the tile cache wait
+        // for the start view's first frame; then each of them starts.
+        QTemporaryDir dir;
+        FakeKeepAwake keepAwake;
+        FakeLocationService location;
+        location.lastKnown = GeoPosition{52.52, 13.405};
+        location.neverAnswers = true;
+        StartupServices services;
+        services.keepAwake = &keepAwake;
+        services.location = &location;
+        services.openPreferences = [] { return std::make_unique<MemoryPreferences>(); };
+        services.pkceFilePath = dir.filePath(u"pkce.json"_s);
+        services.tileDatabasePath = dir.filePath(u"tiles.sqlite"_s);
+        services.positionTimeout = std::chrono::hours(1);
+        bool storeHandedOver = false;
+        services.tileStoreOpened = [&](TileStore *) { storeHandedOver = true; };
+        int paints = 0;
+        QString startedAtFirstPaint;
+        auto *paintWatch = new PaintWatch([&] {
+            if (paints++ == 0)
+                startedAtFirstPaint = u"keep-awake %1, last known %2, fix %3, store %4"_s.arg(keepAwake.enableCalls)
+                                          .arg(location.lastKnownRequests)
+                                          .arg(location.positionRequests)
+                                          .arg(storeHandedOver);
+        });
+        services.startView = [paintWatch] {
+            QWidget *view = makePlaceholderPage();
+            paintWatch->setParent(view);
+            view->installEventFilter(paintWatch);
+            return view;
+        };
+        ApplicationRoot root(nullptr);
+        root.resize(410, 900);
+        root.show();
+
+        const StartupResult result = Test::await(startApplication(std::move(services), &root));
+
+        QCOMPARE(startedAtFirstPaint, u"keep-awake 0, last known 0, fix 0, store 0"_s);
+        QCOMPARE(keepAwake.enableCalls, 1);
+        QCOMPARE(location.lastKnownRequests, 1);
+        QCOMPARE(location.positionRequests, 1);
+        QCOMPARE(globalData().currentPosition, (GeoPosition{52.52, 13.405}));
+        QVERIFY(result.tileStore);
+        QVERIFY(storeHandedOver);
     }
 
     void aFreshFixIsTakenAnnouncedAndRemembered()
