@@ -1,8 +1,8 @@
 // The consumption chart of the consumption screen at its usual size: giving it its data and drawing
 // one frame, with 20 000 measurements against the same chart empty (the constants' curve alone).
 // Prints both times, their ratio and whether the chart with the measurements stays under 100 ms.
-// QtCharts draws through the raster engine here (no OpenGL); the series animations are off, as a
-// frame is what is measured.
+// QtCharts (in the charts module) draws through the raster engine here (no OpenGL); the series
+// animations are off, as a frame is what is measured.
 
 #include "ratio_reporter.h"
 
@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QtCharts/QChart>
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +63,7 @@ ConsumptionSpeedChart &chart()
 {
     if (!g_chart) {
         g_chart = std::make_unique<ConsumptionSpeedChart>();
-        g_chart->chart()->setAnimationOptions(QChart::NoAnimation);
+        g_chart->setAnimated(false);
         g_chart->resize(kChartSize);
         g_chart->show();
         QCoreApplication::processEvents();

@@ -8,7 +8,6 @@
 #include "ratio_reporter.h"
 
 #include <QApplication>
-#include <QChart>
 #include <QImage>
 #include <QPainter>
 
@@ -47,7 +46,7 @@ void updateChart(benchmark::State &state, qsizetype samples)
     // Two sets of routes, so that every iteration really changes the data.
     const QList<std::shared_ptr<RouteData>> sets[2] = {alternatives(samples, 0.0), alternatives(samples, 1.0)};
     ElevationProfileChart chart;
-    chart.chart()->setAnimationOptions(QChart::NoAnimation);
+    chart.setAnimated(false);
     chart.resize(kWidth, 80);
     QImage canvas(chart.size(), QImage::Format_ARGB32_Premultiplied);
     int turn = 0;

@@ -1,12 +1,10 @@
 #include "screens/route/elevation_profile_chart.h"
 
-#include <QAreaSeries>
-#include <QChart>
-#include <QEasingCurve>
-#include <QGraphicsLayout>
-#include <QLineSeries>
-#include <QPen>
-#include <QValueAxis>
+#include "modules/charts/chart_views.h"
+#include "screens/shared/chart_module.h"
+
+#include <QResizeEvent>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +17,7 @@ namespace velumo {
 namespace {
 
 constexpr int kChartHeight = 80;
+constexpr int kAnimationMs = 150;
 const QColor kBackground = QColor::fromRgba(0xFF27385C);
 const QColor kAreaFill = QColor::fromRgba(0xB43F4A72);
 
@@ -86,75 +85,11 @@ QList<ElevationLine> elevationSeries(const QList<std::shared_ptr<RouteData>> &ro
     return lines;
 }
 
-ElevationProfileChart::ElevationProfileChart(QList<std::shared_ptr<RouteData>> routes, QWidget *parent)
-    : QChartView(parent), m_routes(std::move(routes)), m_axisX(new QValueAxis()), m_axisY(new QValueAxis())
+QRectF elevationRange(const QList<ElevationLine> &lines)
 {
-    auto *chart = new QChart();
-    chart->legend()->hide();
-    chart->setBackgroundBrush(kBackground);
-    chart->setBackgroundRoundness(0);
-    chart->setMargins(QMargins());
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setAnimationOptions(QChart::SeriesAnimations);
-    chart->setAnimationDuration(150);
-    chart->setAnimationEasingCurve(QEasingCurve(QEasingCurve::Linear));
-    for (QValueAxis *axis : {m_axisX, m_axisY}) {
-        axis->setVisible(false);
-        axis->setGridLineVisible(false);
-        axis->setLabelsVisible(false);
-    }
-    chart->addAxis(m_axisX, Qt::AlignBottom);
-    chart->addAxis(m_axisY, Qt::AlignLeft);
-    setChart(chart);
-    setBackgroundBrush(kBackground);
-    setFrameShape(QFrame::NoFrame);
-    setRenderHint(QPainter::Antialiasing);
-    setFixedHeight(kChartHeight);
-    updateSeries();
-}
-
-void ElevationProfileChart::setRoutes(QList<std::shared_ptr<RouteData>> routes)
-{
-    m_routes = std::move(routes);
-    updateSeries();
-}
-
-void ElevationProfileChart::resizeEvent(QResizeEvent *event)
-{
-    QChartView::resizeEvent(event);
-    if (width() != m_thinnedForWidth)
-        updateSeries();
-}
-
-void ElevationProfileChart::updateSeries()
-{
-    m_thinnedForWidth = width();
-    m_lines = elevationSeries(m_routes, std::max(1, width()));
-
-    QChart *chart = this->chart();
-    while (m_areas.size() > m_lines.size()) {
-        QAreaSeries *area = m_areas.takeLast();
-        chart->removeSeries(area);
-        delete area->upperSeries();
-        delete area;
-    }
     double minX = 0.0, maxX = 1.0, minY = 0.0, maxY = 1.0;
     bool first = true;
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const ElevationLine &line = m_lines[i];
-        if (i == m_areas.size()) {
-            auto *upper = new QLineSeries();
-            auto *area = new QAreaSeries(upper);
-            chart->addSeries(area);
-            area->attachAxis(m_axisX);
-            area->attachAxis(m_axisY);
-            m_areas.append(area);
-        }
-        QAreaSeries *area = m_areas[i];
-        area->upperSeries()->replace(line.points);
-        area->setPen(QPen(line.color, 2));
-        area->setBrush(kAreaFill);
-        area->setPointsVisible(false);
+    for (const ElevationLine &line : lines) {
         for (const QPointF &point : line.points) {
             if (first) {
                 minX = maxX = point.x();
@@ -172,8 +107,54 @@ void ElevationProfileChart::updateSeries()
         maxX = minX + 1.0;
     if (maxY <= minY)
         maxY = minY + 1.0;
-    m_axisX->setRange(minX, maxX);
-    m_axisY->setRange(minY, maxY);
+    return {QPointF(minX, minY), QPointF(maxX, maxY)};
+}
+
+ElevationProfileChart::ElevationProfileChart(QList<std::shared_ptr<RouteData>> routes, QWidget *parent)
+    : QWidget(parent), m_routes(std::move(routes))
+{
+    setFixedHeight(kChartHeight);
+    if (const auto create = chartModuleFactory<CreateElevationChartView>(kCreateElevationChartView))
+        m_view = create(ElevationChartStyle{kBackground, kAreaFill, kAnimationMs});
+    if (m_view != nullptr) {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_view->widget());
+    }
+    updateSeries();
+}
+
+void ElevationProfileChart::setRoutes(QList<std::shared_ptr<RouteData>> routes)
+{
+    m_routes = std::move(routes);
+    updateSeries();
+}
+
+void ElevationProfileChart::setAnimated(bool animated)
+{
+    if (m_view != nullptr)
+        m_view->setAnimated(animated);
+}
+
+void ElevationProfileChart::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (width() != m_thinnedForWidth)
+        updateSeries();
+}
+
+void ElevationProfileChart::updateSeries()
+{
+    m_thinnedForWidth = width();
+    m_lines = elevationSeries(m_routes, std::max(1, width()));
+    m_range = elevationRange(m_lines);
+    if (m_view == nullptr)
+        return;
+    QList<ElevationChartLine> lines;
+    lines.reserve(m_lines.size());
+    for (const ElevationLine &line : m_lines)
+        lines.append({line.color, line.points});
+    m_view->setLines(lines, m_range);
 }
 
 } // namespace velumo

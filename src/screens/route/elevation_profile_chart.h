@@ -2,16 +2,13 @@
 
 #include "model/route_data.h"
 
-#include <QChartView>
 #include <QColor>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
+#include <QWidget>
 
 #include <memory>
-
-class QAreaSeries;
-class QLineSeries;
-class QValueAxis;
 
 namespace velumo {
 
@@ -31,10 +28,18 @@ struct ElevationLine {
 [[nodiscard]] QList<ElevationLine> elevationSeries(const QList<std::shared_ptr<RouteData>> &routes,
                                                    int pixelColumns = 0);
 
+/** The value range of the elevation chart over `lines`: distances across, heights up; a single
+ *  distance or height is opened to a range of 1. */
+[[nodiscard]] QRectF elevationRange(const QList<ElevationLine> &lines);
+
+class ElevationChartView;
+
 /** The height profile of the calculated alternatives under the map: 80 high, on the dark blue
  *  background, one line per route in its map colour over a translucent filled area, no axes, grid,
- *  border or legend, the ranges following the data. New data animate on the same chart in 150 ms. */
-class ElevationProfileChart : public QChartView {
+ *  border or legend, the ranges following the data. New data animate on the same chart in 150 ms.
+ *  The drawing comes from the charts module, loaded when the first chart is made; without it the
+ *  chart stays empty. */
+class ElevationProfileChart : public QWidget {
     Q_OBJECT
 public:
     explicit ElevationProfileChart(QList<std::shared_ptr<RouteData>> routes = {}, QWidget *parent = nullptr);
@@ -44,8 +49,12 @@ public:
     [[nodiscard]] const QList<std::shared_ptr<RouteData>> &routes() const { return m_routes; }
     /** The lines as drawn now (thinned to the width). */
     [[nodiscard]] const QList<ElevationLine> &lines() const { return m_lines; }
-    [[nodiscard]] QValueAxis *axisX() const { return m_axisX; }
-    [[nodiscard]] QValueAxis *axisY() const { return m_axisY; }
+    /** The value range drawn now. */
+    [[nodiscard]] QRectF range() const { return m_range; }
+    /** The module's drawing; null when the module could not be loaded. */
+    [[nodiscard]] ElevationChartView *view() const { return m_view; }
+    /** Switches the animation of new data on or off. */
+    void setAnimated(bool animated);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -55,9 +64,8 @@ private:
 
     QList<std::shared_ptr<RouteData>> m_routes;
     QList<ElevationLine> m_lines;
-    QList<QAreaSeries *> m_areas;
-    QValueAxis *m_axisX;
-    QValueAxis *m_axisY;
+    QRectF m_range;
+    ElevationChartView *m_view = nullptr; ///< owned through its widget, a child of this one
     int m_thinnedForWidth = -1;
 };
 

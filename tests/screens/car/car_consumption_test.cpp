@@ -15,8 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <QtCharts/QSplineSeries>
-#include <QtCharts/QScatterSeries>
 
 #include <cmath>
 
@@ -305,7 +306,14 @@ private Q_SLOTS:
         screen.resize(410, 900);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
-        const auto curveAt100 = [&screen] { return screen.chart()->curveSeries()->at(10).y(); };
+        // The curve as the charts module draws it.
+        const auto curveAt100 = [&screen] {
+            for (QAbstractSeries *series : screen.chart()->findChild<QChartView *>()->chart()->series()) {
+                if (auto *curve = qobject_cast<QSplineSeries *>(series))
+                    return curve->at(10).y();
+            }
+            return qQNaN();
+        };
         const double before = curveAt100();
         QVERIFY(std::abs(before - 1.2 * 17.0) < 1e-9);
 

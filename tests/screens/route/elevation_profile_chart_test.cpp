@@ -2,10 +2,13 @@
 
 #include "navigation/map_page_hooks.h"
 #include "screens/route/route_screen_hooks.h"
+#include "screens/shared/chart_module.h"
+#include "support/log_capture.h"
 #include "support/test_data.h"
 
 #include <QAreaSeries>
 #include <QChart>
+#include <QChartView>
 #include <QLineSeries>
 #include <QTest>
 #include <QValueAxis>
@@ -41,6 +44,18 @@ std::shared_ptr<RouteData> longProfile(qsizetype count, qsizetype peakAt)
         heights.append(j == peakAt ? 3000.0 : 400.0 + 50.0 * std::sin(double(j) / 500.0));
     }
     return profile(distances, heights);
+}
+
+/** The QtCharts chart that the charts module put into `chart`. */
+QChart *drawnChart(const ElevationProfileChart &chart)
+{
+    auto *view = chart.findChild<QChartView *>();
+    return view != nullptr ? view->chart() : nullptr;
+}
+
+QValueAxis *drawnAxis(const ElevationProfileChart &chart, Qt::Orientation orientation)
+{
+    return qobject_cast<QValueAxis *>(drawnChart(chart)->axes(orientation).value(0));
 }
 
 } // namespace
@@ -113,28 +128,56 @@ private Q_SLOTS:
                                      profile({0.0, 3000.0}, {90.0, 200.0}, 0xC835F05A)});
         chart.resize(400, 80);
         QCOMPARE(chart.height(), 80);
-        QCOMPARE(chart.chart()->series().size(), 2);
-        QVERIFY(!chart.chart()->legend()->isVisible());
-        QVERIFY(!chart.axisX()->isVisible());
-        QVERIFY(!chart.axisY()->isVisible());
-        QCOMPARE(chart.axisX()->min(), 0.0);
-        QCOMPARE(chart.axisX()->max(), 3.0);
-        QCOMPARE(chart.axisY()->min(), 90.0);
-        QCOMPARE(chart.axisY()->max(), 200.0);
-        auto *firstArea = qobject_cast<QAreaSeries *>(chart.chart()->series().first());
+        // The drawing comes from the charts module, as in the application.
+        QVERIFY(chart.view() != nullptr);
+        QChart *drawn = drawnChart(chart);
+        QVERIFY(drawn != nullptr);
+        QCOMPARE(drawn->series().size(), 2);
+        QVERIFY(!drawn->legend()->isVisible());
+        QValueAxis *axisX = drawnAxis(chart, Qt::Horizontal);
+        QValueAxis *axisY = drawnAxis(chart, Qt::Vertical);
+        QVERIFY(axisX && axisY);
+        QVERIFY(!axisX->isVisible());
+        QVERIFY(!axisY->isVisible());
+        QCOMPARE(axisX->min(), 0.0);
+        QCOMPARE(axisX->max(), 3.0);
+        QCOMPARE(axisY->min(), 90.0);
+        QCOMPARE(axisY->max(), 200.0);
+        auto *firstArea = qobject_cast<QAreaSeries *>(drawn->series().first());
         QVERIFY(firstArea);
         QCOMPARE(firstArea->pen().color(), QColor::fromRgba(0xC83574F0));
         QCOMPARE(firstArea->brush().color(), QColor::fromRgba(0xB43F4A72));
+        QCOMPARE(firstArea->upperSeries()->points(), (QList<QPointF>{{0.0, 100.0}, {1.0, 150.0}, {2.0, 120.0}}));
 
         chart.setRoutes({profile({0.0, 500.0}, {300.0, 310.0})});
-        QCOMPARE(chart.chart()->series().size(), 1);
-        QCOMPARE(chart.chart()->series().first(), firstArea); // the same series, animated to the new line
+        QCOMPARE(drawn->series().size(), 1);
+        QCOMPARE(drawn->series().first(), firstArea); // the same series, animated to the new line
         QCOMPARE(firstArea->upperSeries()->points(), (QList<QPointF>{{0.0, 300.0}, {0.5, 310.0}}));
 
         chart.setRoutes({profile({}, {})});
-        QVERIFY(chart.chart()->series().isEmpty());
-        QVERIFY(std::isfinite(chart.axisX()->min()) && std::isfinite(chart.axisX()->max()));
-        QVERIFY(chart.axisY()->max() > chart.axisY()->min());
+        QVERIFY(drawn->series().isEmpty());
+        QVERIFY(std::isfinite(axisX->min()) && std::isfinite(axisX->max()));
+        QVERIFY(axisY->max() > axisY->min());
+    }
+
+    void drawsNothingWithoutTheModule()
+    {
+        Test::LogCapture log;
+        setChartModuleName(u"absent"_s);
+        ElevationProfileChart chart({profile({0.0, 1000.0}, {10.0, 20.0})});
+        setChartModuleName(u"charts"_s);
+        chart.resize(400, 80);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QVERIFY(chart.view() == nullptr);
+        QVERIFY(chart.findChild<QChartView *>() == nullptr);
+        QCOMPARE(log.errorsStartingWith(u"The charts cannot be drawn: The module absent is missing"_s), 1);
+        // It still follows its routes, so the map page can go on using it.
+        chart.setRoutes({profile({0.0, 3000.0}, {90.0, 200.0})});
+        QCOMPARE(chart.lines().size(), 1);
+        QCOMPARE(chart.range(), QRectF(QPointF(0.0, 90.0), QPointF(3.0, 200.0)));
+        chart.setAnimated(false);
+        chart.grab();
     }
 
     void mapPageHookKeepsTheChart()
