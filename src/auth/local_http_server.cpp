@@ -1,14 +1,9 @@
 #include "auth/local_http_server.h"
 
 #include "core/global_data.h"
+#include "modules/http_server/redirect_http_server.h"
+#include "platform/feature_module.h"
 #include "platform/log.h"
-
-#include <QAbstractHttpServer>
-#include <QHostAddress>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QPointer>
-#include <QTcpServer>
 
 #include <memory>
 #include <stdexcept>
@@ -19,27 +14,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-/** Answers every request through redirectRequestHandler. */
-class RedirectServer final : public QAbstractHttpServer {
-public:
-    using QAbstractHttpServer::QAbstractHttpServer;
-
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
-    {
-        // The URL is rebuilt from the request line and the Host header, percent escapes kept.
-        const QString answer = LocalHttpServer::redirectRequestHandler(request.url().toString(QUrl::FullyEncoded));
-        makeResponder(request, socket)
-            .write(answer.toUtf8(), "text/plain; charset=utf-8", QHttpServerResponder::StatusCode::Ok);
-        return true;
-    }
-    void missingHandler(const QHttpServerRequest &, QTcpSocket *) override {}
-};
-
 struct ServerState {
     quint16 configuredPort = LocalHttpServer::kDefaultPort;
     bool running = false;
-    std::unique_ptr<RedirectServer> server; ///< the server last started; kept after a stop
+    std::unique_ptr<RedirectHttpServer> server; ///< the server last started; kept after a stop
     quint16 boundPort = 0;                  ///< the port of that server
     RedirectKind lastKind = RedirectKind::none;
     QString startError; ///< why the last start failed; empty after a successful one
@@ -58,15 +36,10 @@ QString baseUrl(quint16 port)
     return u"http://"_s + kHost + u':' + QString::number(port);
 }
 
-/** Listens on `address`; gives the listening server or null with the reason in `error`. */
-QTcpServer *listenOn(QObject *parent, const QHostAddress &address, quint16 port, QString &error)
+QString &moduleName()
 {
-    auto *tcp = new QTcpServer(parent);
-    if (tcp->listen(address, port))
-        return tcp;
-    error = tcp->errorString();
-    delete tcp;
-    return nullptr;
+    static QString name = QString::fromLatin1(kHttpServerModule);
+    return name;
 }
 
 QString switchBackText()
@@ -130,18 +103,18 @@ QCoro::Task<> LocalHttpServer::startLocalRedirectServer()
 {
     ServerState &s = state();
     try {
-        auto server = std::make_unique<RedirectServer>();
+        // QtHttpServer lives in a module of its own, loaded by the first start: most runs never need it.
         QString error;
-        // Loopback only: a browser resolves "localhost" to either address, nothing else may reach it.
-        QTcpServer *v4 = listenOn(server.get(), QHostAddress(QHostAddress::LocalHost), s.configuredPort, error);
-        if (!v4)
+        const auto create = featureModuleFunctionAs<CreateRedirectHttpServer>(moduleName(), kCreateRedirectHttpServer,
+                                                                             &error);
+        if (create == nullptr)
             throw std::runtime_error(error.toStdString());
-        const quint16 bound = v4->serverPort();
-        server->bind(v4);
+        std::unique_ptr<RedirectHttpServer> server(create(&LocalHttpServer::redirectRequestHandler));
         QString v6Error;
-        if (QTcpServer *v6 = listenOn(server.get(), QHostAddress(QHostAddress::LocalHostIPv6), bound, v6Error))
-            server->bind(v6);
-        else
+        if (!server->listen(s.configuredPort, error, v6Error))
+            throw std::runtime_error(error.toStdString());
+        const quint16 bound = server->port();
+        if (!v6Error.isEmpty())
             appLogger()->debug("LocalHttpServer - startLocalRedirectServer: no IPv6 loopback: {}", v6Error);
         s.server = std::move(server);
         s.boundPort = bound;
@@ -161,11 +134,8 @@ QCoro::Task<> LocalHttpServer::stopLocalRedirectServer()
 {
     ServerState &s = state();
     try {
-        if (s.server) {
-            const QList<QTcpServer *> listeners = s.server->servers();
-            for (QTcpServer *tcp : listeners)
-                tcp->close(); // connections already accepted finish on their own
-        }
+        if (s.server)
+            s.server->close(); // connections already accepted finish on their own
         s.running = false;
         appLogger()->info("LocalHttpServer - stopLocalRedirectServer: Local server on http://{}:{} would be stopped ",
                           kHost, s.boundPort);
@@ -213,6 +183,7 @@ void LocalHttpServer::resetForTests()
     shutdown();
     ServerState &s = state();
     s.configuredPort = kDefaultPort;
+    moduleName() = QString::fromLatin1(kHttpServerModule);
     s.lastKind = RedirectKind::none;
     signUpCallbackReceived().reset(false);
     passwordResetCompleted().reset(false);
@@ -222,6 +193,11 @@ void LocalHttpServer::resetForTests()
 QString LocalHttpServer::startError()
 {
     return state().startError;
+}
+
+void LocalHttpServer::setModuleName(const QString &name)
+{
+    moduleName() = name;
 }
 
 QCoro::Task<> ensureLocalRedirectServer()

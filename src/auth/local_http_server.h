@@ -66,6 +66,10 @@ public:
      *  an error. The answer is always "You can now switch back to the app." in the current language. */
     static QString redirectRequestHandler(const QString &url);
 
+    /** Loads the server from the module `name` from now on (libvelumo_<name>_module.so; tests name a
+     *  missing one). By default "http_server", loaded by the first start. */
+    static void setModuleName(const QString &name);
+
     /** Drops the server at the end of the run, while the application object still exists. */
     static void shutdown();
     /** Stops and drops the server and sets every value back to its start (tests). */

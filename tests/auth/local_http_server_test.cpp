@@ -182,6 +182,29 @@ private Q_SLOTS:
         QCOMPARE(redirectCode().value(), u"again"_s);
     }
 
+    void startWithoutTheModuleFailsLikeAFailedBind()
+    {
+        LocalHttpServer::resetForTests();
+        LocalHttpServer::setModuleName(u"absent"_s);
+        LocalHttpServer::setPort(0);
+        Test::LogCapture log;
+        Test::await(LocalHttpServer::startLocalRedirectServer());
+        QVERIFY(!localRedirectServerRunning());
+        QVERIFY2(LocalHttpServer::startError().startsWith(u"The module absent is missing"_s),
+                 qPrintable(LocalHttpServer::startError()));
+        QVERIFY(log.contains(
+            u"info: LocalHttpServer - startLocalRedirectServer: ❌ Error on start the local redirect server: The module absent is missing"_s));
+
+        // The default module serves again after a reset.
+        LocalHttpServer::resetForTests();
+        LocalHttpServer::setPort(0);
+        Test::await(ensureLocalRedirectServer());
+        QVERIFY(localRedirectServerRunning());
+        QVERIFY(LocalHttpServer::startError().isEmpty());
+        QCOMPARE(get(u"localhost"_s, u"/callback?code=from-module"_s).status, 200);
+        QCOMPARE(redirectCode().value(), u"from-module"_s);
+    }
+
     void listensOnLoopbackOnly()
     {
         const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
