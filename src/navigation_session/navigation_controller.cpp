@@ -251,6 +251,7 @@ QCoro::Task<> NavigationController::_initNavigationSession()
 {
     const Alive alive(this);
     const std::shared_ptr<GuidanceService> guidance = m_guidance;
+    bool withoutGuidance = false;
     try {
         const bool termsAccepted = co_await guidance->termsAccepted();
         if (!termsAccepted) {
@@ -259,7 +260,7 @@ QCoro::Task<> NavigationController::_initNavigationSession()
         }
         if (!alive || m_state.sessionInitialised)
             co_return;
-        co_await loadRouteChargingStationDetails(m_state.route->routePoints);
+        co_await loadStopStations();
         if (!alive)
             co_return;
         co_await guidance->initializeSession();
@@ -269,10 +270,32 @@ QCoro::Task<> NavigationController::_initNavigationSession()
         if (!alive)
             co_return;
         m_state.sessionInitialised = true;
+    } catch (const GuidanceUnavailableError &) {
+        withoutGuidance = true;
     } catch (...) {
         appLogger()->error("NavigationScreen - _initNavigationSession: Unknown error during navigation init: {}",
                            errorText(std::current_exception()));
     }
+    if (!withoutGuidance || !alive)
+        co_return;
+    // A platform without guidance is no fault of this run: said once, not raised as an error at every
+    // opening. The stop cards still need their stations' free charge points, which would otherwise
+    // wait for the first refresh tick.
+    static bool told = false;
+    const auto level = std::exchange(told, true) ? spdlog::level::info : spdlog::level::warn;
+    appLogger()->log(level, "NavigationScreen - turn-by-turn guidance is not available on this platform; the "
+                            "screen shows the route, its stops and the spoken commands without it");
+    if (!m_state.sessionInitialised)
+        co_await loadStopStations();
+}
+
+QCoro::Task<> NavigationController::loadStopStations()
+{
+    const Alive alive(this);
+    co_await loadRouteChargingStationDetails(m_state.route->routePoints);
+    // The stop cards show what was loaded at once, not at the next tick.
+    if (alive && m_view.isShown())
+        redraw();
 }
 
 QCoro::Task<> NavigationController::makeFirstPointCurrentLocation()

@@ -117,7 +117,9 @@ public:
     QCoro::Task<> _onViewCreated(std::shared_ptr<GuidanceViewController> viewController);
     /** Shows the terms unless accepted; once per screen loads the route's station details and starts
      *  the session with the spoken guidance as set. Any failure is logged ("NavigationScreen -
-     *  _initNavigationSession: Unknown error during navigation init: …") and leaves the session off. */
+     *  _initNavigationSession: Unknown error during navigation init: …") and leaves the session off.
+     *  A platform without guidance is not an error: it is said once (a warning, later info), and the
+     *  station details are loaded all the same, so the stop cards show the free charge points at once. */
     QCoro::Task<> _initNavigationSession();
     /** With a session: makes the first point the current position (recalculating the route when it was
      *  not already), hands every point from the second on to the guidance, counts the call, starts the
@@ -277,6 +279,8 @@ private:
     QCoro::Task<> playMessage(std::shared_ptr<NotificationData> message, bool withSender);
     /** The PNG bytes of a marker asset, read once per screen. */
     QCoro::Task<QByteArray> markerImage(QString assetPath);
+    /** Loads the station details of the route's charging stops and redraws the screen with them. */
+    QCoro::Task<> loadStopStations();
 
     NavigationServices m_services;
     std::shared_ptr<GuidanceService> m_guidance;

@@ -15,6 +15,7 @@
 #include "routing/route_utilities.h"
 #include "routing/routing_calculations_backend_google.h"
 #include "poi/poi_clients.h"
+#include "poi/route_charging_station_details.h"
 #include "standin/enbw_standin.h"
 #include "standin/goingelectric_standin.h"
 #include "standin/google_standin.h"
@@ -101,6 +102,35 @@ QCoro::Task<QList<ChargingStation>> noStations()
     co_return QList<ChargingStation>();
 }
 
+/** GoingElectric and EnBW stand-ins serving `stations` and a speed-camera stand-in, the application's
+ *  services for as long as this lives. */
+struct ServedStations {
+    standin::GoingElectricStandin goingElectric;
+    standin::EnbwStandin enbw;
+    standin::SpeedCameraStandin speedCameras;
+
+    explicit ServedStations(const QList<standin::StandinStation> &stations)
+        : goingElectric(QStringList(), stations), enbw(QStringList(), stations)
+    {
+        goingElectric.start();
+        enbw.start();
+        speedCameras.start();
+        qputenv("VELUMO_GOINGELECTRIC_URL", goingElectric.url().toString().toUtf8());
+        qputenv("VELUMO_ENBW_URL", enbw.url().toString().toUtf8());
+        qputenv("VELUMO_SPEEDCAMERA_URL", speedCameras.url().toString().toUtf8());
+        resetPoiClientsForTests();
+    }
+    ~ServedStations()
+    {
+        qunsetenv("VELUMO_GOINGELECTRIC_URL");
+        qunsetenv("VELUMO_ENBW_URL");
+        qunsetenv("VELUMO_SPEEDCAMERA_URL");
+        resetPoiClientsForTests();
+    }
+    ServedStations(const ServedStations &) = delete;
+    ServedStations &operator=(const ServedStations &) = delete;
+};
+
 /** The navigation screen as the controller sees it: answers as scripted, records what it was asked. */
 class FakeNavigationView final : public NavigationView {
 public:
@@ -111,12 +141,18 @@ public:
     std::function<void()> whileSocDialogIsOpen;    ///< what the driver does in the dialog
     int socDialogs = 0;
     int redraws = 0;
+    std::function<void()> whileRedrawing; ///< what the screen reads when it draws itself anew
     bool overlay = false;
     int overlaysShown = 0;
     int leaves = 0;
 
     bool isShown() const override { return shown; }
-    void redraw() override { ++redraws; }
+    void redraw() override
+    {
+        ++redraws;
+        if (whileRedrawing)
+            whileRedrawing();
+    }
     void showOverlay() override
     {
         overlay = true;
@@ -723,8 +759,9 @@ private Q_SLOTS:
 
         QVERIFY_THROWS_EXCEPTION(GuidanceUnavailableError,
                                  Test::await(controller._onViewCreated(unavailable->viewController())));
-        QVERIFY(log.errors().contains(u"NavigationScreen - _initNavigationSession: Unknown error during navigation "
-                                      "init: instance has not been set for the platform."_s));
+        // The missing guidance is said, not raised as an error of the initialisation.
+        QVERIFY(log.contains(u"NavigationScreen - turn-by-turn guidance is not available on this platform"_s));
+        QCOMPARE(log.errorsStartingWith(u"NavigationScreen - _initNavigationSession"_s), 0);
         QVERIFY(!controller.state().sessionInitialised);
         QVERIFY(controller.viewController());
 
@@ -743,6 +780,49 @@ private Q_SLOTS:
             10000);
         QTRY_VERIFY(log.errorsStartingWith(kZoneError) >= 1);
     }
+    void theStopsStationsAreShownFromTheOpening_data()
+    {
+        QTest::addColumn<bool>("withGuidance");
+        QTest::addRow("with guidance") << true;
+        QTest::addRow("without guidance") << false;
+    }
+
+    void theStopsStationsAreShownFromTheOpening()
+    {
+        QFETCH(bool, withGuidance);
+        standin::StandinStation station = stationOf(7, kStop, 50.0);
+        station.enbwId = u"190007"_s;
+        station.enbwLatitude = kStop.latitude + 0.0001;
+        station.enbwLongitude = kStop.longitude;
+        ServedStations standins({station});
+        auto route = routeThrough({kStart, kStop, kDestination});
+        RoutePoint &stop = route->routePoints[1];
+        stop.routePointType = RoutePointType::chargingStation;
+        stop.chargingStationId = u"7"_s;
+        stop.chargingStationEnbwId = station.enbwId;
+        auto unavailable = std::make_shared<UnavailableGuidanceService>();
+        NavigationController &controller =
+            withGuidance ? open(route) : open(route, std::shared_ptr<GuidanceService>(unavailable));
+        ChargingStation drawn = ChargingStation::init();
+        m_view->whileRedrawing = [&drawn] { drawn = routeChargingStationDetail(u"7"_s); };
+
+        auto opened = controller._onViewCreated(withGuidance ? m_guidance->viewController()
+                                                             : unavailable->viewController());
+        if (withGuidance)
+            Test::await(std::move(opened));
+        else
+            QVERIFY_THROWS_EXCEPTION(GuidanceUnavailableError, Test::await(std::move(opened)));
+        // Drawn with the station's free charge points before any refresh tick.
+        QVERIFY(!controller.isRefreshTimerActive());
+        QCOMPARE(drawn.stationId, u"7"_s);
+        QCOMPARE(drawn.numberOfChargePoints, 2);
+        QVERIFY2(drawn.availableChargePoints >= 0 && drawn.availableChargePoints <= 2,
+                 qPrintable(QString::number(drawn.availableChargePoints)));
+        QVERIFY(!standins.enbw.server().requestLog().isEmpty());
+        m_view->whileRedrawing = nullptr;
+        controller._navigationFinished();
+    }
+
     // -- the controls --------------------------------------------------------------------------------------------
 
     void switchesOfTheBarAndTheSideButtons_data()
@@ -965,26 +1045,13 @@ private Q_SLOTS:
         const QList<standin::StandinStation> served{stationOf(1, {48.371, 10.891}, 22.0),
                                                     stationOf(2, {48.372, 10.892}, 50.0),
                                                     stationOf(3, {48.373, 10.893}, 150.0)};
-        standin::GoingElectricStandin goingElectric(QStringList(), served);
-        standin::EnbwStandin enbw(QStringList(), served);
-        standin::SpeedCameraStandin speedCameras;
-        goingElectric.start();
-        enbw.start();
-        speedCameras.start();
+        ServedStations standins(served);
+        standin::GoingElectricStandin &goingElectric = standins.goingElectric;
+        standin::SpeedCameraStandin &speedCameras = standins.speedCameras;
         standin::RecordedAnswer answer;
         answer.path = QString::fromLatin1(standin::SpeedCameraStandin::kPoisPath);
         answer.body = Test::readData(u"speed-cameras/pois.in.json"_s);
         speedCameras.serve(answer);
-        qputenv("VELUMO_GOINGELECTRIC_URL", goingElectric.url().toString().toUtf8());
-        qputenv("VELUMO_ENBW_URL", enbw.url().toString().toUtf8());
-        qputenv("VELUMO_SPEEDCAMERA_URL", speedCameras.url().toString().toUtf8());
-        resetPoiClientsForTests();
-        const auto restore = qScopeGuard([] {
-            qunsetenv("VELUMO_GOINGELECTRIC_URL");
-            qunsetenv("VELUMO_ENBW_URL");
-            qunsetenv("VELUMO_SPEEDCAMERA_URL");
-            resetPoiClientsForTests();
-        });
 
         globalData().currentPosition = toGeoPosition(here);
         globalLists().currentRouteConfiguration->showSpeedCameraMarkerNavigation = cameras;

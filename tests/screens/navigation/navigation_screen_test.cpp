@@ -192,12 +192,13 @@ private Q_SLOTS:
         QVERIFY(!screen->guidanceView()->routeLineLayer()->lines().isEmpty());
         QCOMPARE(screen->controller().state().route, globalLists().currentRoute);
 
-        // The session cannot start (logged by itself), and the call after it fails to the zone handler:
-        // both errors are shown as red alerts.
-        QTRY_COMPARE_WITH_TIMEOUT(alerts().size(), 2, 5000);
-        QVERIFY(alerts()[0].endsWith(u"NavigationScreen - _initNavigationSession: Unknown error during navigation "
-                                     "init: instance has not been set for the platform."_s));
-        QVERIFY(alerts()[1].endsWith(u"Exception Zone Error: instance has not been set for the platform."_s));
+        // The session cannot start, which is said as a warning, not shown; the call after it fails to
+        // the zone handler, shown as a red alert.
+        QTRY_VERIFY_WITH_TIMEOUT(log.errorsStartingWith(kZoneError) >= 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(alerts().size(), 1, 5000);
+        QVERIFY(alerts()[0].endsWith(u"Exception Zone Error: instance has not been set for the platform."_s));
+        QVERIFY(log.contains(u"NavigationScreen - turn-by-turn guidance is not available on this platform"_s));
+        QCOMPARE(log.errorsStartingWith(u"NavigationScreen - _initNavigationSession"_s), 0);
         QVERIFY(!screen->controller().state().sessionInitialised);
 
         // The back arrow asks, then fails at the guidance's clean-up: the screen stays.
