@@ -956,6 +956,10 @@ bool NavigationController::_speechCommandMatch(const QStringList &words, const Q
 
 QCoro::Task<> NavigationController::playUnreadMessages()
 {
+    // The button turns amber as soon as a message is unread, before any tick has announced it (a tick
+    // that ends early never does), so the tap takes the unread messages as they are now.
+    if (!m_state.playingMessage)
+        m_state.unreadMessages = _unreadMessages();
     const QStringList yes = globalData().languageTexts.speechCommandWords.yes;
     co_await _speechCommandExecute(yes.value(0));
 }

@@ -214,7 +214,7 @@ public:
     [[nodiscard]] static bool _speechCommandMatch(const QStringList &words, const QString &text);
     /** Runs every command whose words the text holds, in a fixed order, then resets and redraws. */
     QCoro::Task<> _speechCommandExecute(QString text);
-    /** The message button's tap: "yes" (plays the unread messages and marks them read). */
+    /** The message button's tap: "yes" over the messages unread now (plays them and marks them read). */
     QCoro::Task<> playUnreadMessages();
     /** The message button's long press: "last message" (plays the last message already heard). */
     QCoro::Task<> playLastMessage();

@@ -1302,6 +1302,27 @@ private Q_SLOTS:
         fixture().sqlExec(u"DELETE FROM public.notifications WHERE \"userId\" = $1"_s, {m_session->user.userId});
     }
 
+    void theMessageButtonPlaysWhatIsUnreadBeforeAnyAnnouncement()
+    {
+        // The button is amber from the poll that found the message; no tick has announced it yet.
+        const auto voice = storeMessage(u"11111111-0000-4000-8000-000000000005"_s, NotificationClass::audioMessage,
+                                        u"before the first tick"_s, false);
+        Test::await(reloadNotifications());
+        globalData().hasUnreadNotifications = true;
+        NavigationController &controller = open(routeThrough({kStart, kDestination}));
+        QVERIFY(controller.state().unreadMessages.isEmpty());
+        auto *player = static_cast<FakeAudioPlayer *>(controller.audioPlayer());
+
+        auto running = controller.playUnreadMessages();
+        QTRY_COMPARE(player->state(), PlayerState::playing);
+        QCOMPARE(controller.state().messageSenderName, u"Berta"_s);
+        player->finish();
+        Test::await(std::move(running));
+        QVERIFY(storedAsRead(voice->id));
+        QVERIFY(!controller.state().playingMessage);
+        fixture().sqlExec(u"DELETE FROM public.notifications WHERE \"userId\" = $1"_s, {m_session->user.userId});
+    }
+
     void aVoiceMessageThatNeverEndsStopsAfterItsLength()
     {
         const auto voice = storeMessage(u"11111111-0000-4000-8000-000000000003"_s, NotificationClass::audioMessage,

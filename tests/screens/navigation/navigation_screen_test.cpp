@@ -471,11 +471,14 @@ private Q_SLOTS:
         QVERIFY(screen);
         IconButton *messages = screen->sideButton(NavigationScreen::SideButton::messages);
         QCOMPARE(messages->currentColor(), AppColors::amber);
+        // Unread in the list as the poll left it; no tick has announced it yet.
         auto message = std::make_shared<NotificationData>();
+        message->id = u"22222222-0000-4000-8000-000000000001"_s;
         message->notificationClass = NotificationClass::textMessage;
         message->sharedUserName = u"<b>Berta</b>"_s;
         message->messageText = u"Running late"_s;
-        screen->controller().state().unreadMessages = {message};
+        message->read = false;
+        globalLists().notificationList = {message};
 
         messages->click();
         QTRY_VERIFY(topDialog());
