@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -54,6 +55,77 @@ QLabel *lineLabel(const TextStyle &style)
     auto *label = new QLabel();
     label->setTextFormat(Qt::PlainText); // stop names may come from other users
     label->setMinimumWidth(1);           // a long line is cut at the card's edge instead of widening it
+    style.applyTo(label);
+    return label;
+}
+
+/** The stop's type on the figures' line: the figures after it keep their whole width, and when the
+ *  line is too narrow for all of them the type is cut at the right with an ellipsis (its whole text
+ *  stays the tool tip). */
+class StopTypeLabel : public QLabel {
+public:
+    explicit StopTypeLabel(const TextStyle &style)
+    {
+        setTextFormat(Qt::PlainText);
+        style.applyTo(this);
+    }
+
+    void setWholeText(const QString &text)
+    {
+        if (text == m_whole)
+            return;
+        m_whole = text;
+        setToolTip(text);
+        updateGeometry();
+        showFitting();
+    }
+
+    [[nodiscard]] QString wholeText() const { return m_whole; }
+
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        return {fontMetrics().horizontalAdvance(m_whole) + margins.left() + margins.right(),
+                QLabel::sizeHint().height()};
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(u"\u2026"_s) + margins.left() +
+                                                 margins.right()),
+                QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        showFitting();
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            showFitting();
+    }
+
+private:
+    void showFitting()
+    {
+        QLabel::setText(fontMetrics().elidedText(m_whole, Qt::ElideRight, contentsRect().width()));
+    }
+
+    QString m_whole;
+};
+
+/** A figure that is shown whole: its line gives room to it before the stop's type. */
+QLabel *figureLabel(const TextStyle &style)
+{
+    auto *label = new QLabel();
+    label->setTextFormat(Qt::PlainText);
+    label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     style.applyTo(label);
     return label;
 }
@@ -237,14 +309,17 @@ public:
 
         auto *typeRow = new QHBoxLayout();
         typeRow->setSpacing(4);
-        m_type = lineLabel(AppTextStyles::bodyBold());
+        m_type = new StopTypeLabel(AppTextStyles::bodyBold());
+        m_type->setObjectName(u"stop_type"_s);
         typeRow->addWidget(m_type);
         m_station = new IconView(Icon::evStation, kLineIconSize, AppColors::white);
         m_icons.append(m_station);
         typeRow->addWidget(m_station);
-        m_chargePoints = lineLabel(AppTextStyles::body());
+        m_chargePoints = figureLabel(AppTextStyles::body());
+        m_chargePoints->setObjectName(u"stop_charge_points"_s);
         typeRow->addWidget(m_chargePoints);
-        m_soc = lineLabel(AppTextStyles::body());
+        m_soc = figureLabel(AppTextStyles::body());
+        m_soc->setObjectName(u"stop_soc"_s);
         typeRow->addWidget(m_soc, 1);
         column->addLayout(typeRow);
 
@@ -290,7 +365,7 @@ public:
         m_name->setText(card.name);
         m_leg->setText(card.legLine);
         m_destination->setText(card.destinationLine);
-        m_type->setText(card.typeLabel);
+        m_type->setWholeText(card.typeLabel);
         m_station->setVisible(card.showsChargePoints);
         m_chargePoints->setVisible(card.showsChargePoints);
         if (card.showsChargePoints) {
@@ -321,7 +396,7 @@ private:
     ScrollingText *m_name;
     QLabel *m_leg = nullptr;
     QLabel *m_destination = nullptr;
-    QLabel *m_type;
+    StopTypeLabel *m_type;
     IconView *m_station;
     QLabel *m_chargePoints;
     QLabel *m_soc;

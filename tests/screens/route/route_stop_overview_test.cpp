@@ -564,6 +564,61 @@ private Q_SLOTS:
         QVERIFY(!overview.speedCameraWarning()->isVisible());
     }
 
+    void theFiguresLineFitsTheCard_data()
+    {
+        QTest::addColumn<AppLanguages>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("typeWhole"); ///< 1 whole, 0 cut, -1 as the font has it
+        QTest::newRow("English at the design width") << AppLanguages::en << 410 << 0;
+        QTest::newRow("German at the design width") << AppLanguages::de << 410 << -1;
+        QTest::newRow("English, narrower") << AppLanguages::en << 340 << 0;
+        QTest::newRow("English, wide") << AppLanguages::en << 800 << 1;
+    }
+
+    void theFiguresLineFitsTheCard()
+    {
+        QFETCH(AppLanguages, language);
+        QFETCH(int, width);
+        QFETCH(int, typeWhole);
+        setLanguageTexts(globalData().languageTexts, language, nullptr);
+        const auto restore = qScopeGuard([] { setLanguageTexts(globalData().languageTexts, AppLanguages::en, nullptr); });
+        // Two stops left, so the arrows take their room beside the card; the charging stop's station
+        // has two-digit counts.
+        RouteData route = chargingRoute();
+        for (int i = 0; i < 3; ++i)
+            route.routePoints[i].visited = true;
+        globalLists().routeChargingStationDetails = {station(u"ge-200"_s, 12, 16)};
+        RouteStopOverview overview(sharedRoute(route), true, false);
+        overview.resize(width, 175);
+        overview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overview));
+        overview.showNextPage();
+        QTRY_COMPARE(overview.currentCard()->x(), 0);
+        QWidget *card = overview.currentCard();
+        QCoreApplication::sendPostedEvents();
+
+        auto *type = card->findChild<QLabel *>(u"stop_type"_s);
+        auto *chargePoints = card->findChild<QLabel *>(u"stop_charge_points"_s);
+        auto *soc = card->findChild<QLabel *>(u"stop_soc"_s);
+        QVERIFY(type && chargePoints && soc);
+        const QString typeText = globalData().languageTexts.routePointTypeDestinationWithChargingStation;
+        QCOMPARE(type->toolTip(), typeText);
+        QCOMPARE(chargePoints->text(), u"12 / 16"_s);
+        QVERIFY(soc->text().endsWith(u" %"_s));
+        // The figures are whole and inside the card; the type gives way to them.
+        for (QLabel *figure : {chargePoints, soc}) {
+            QVERIFY2(figure->width() >= figure->fontMetrics().horizontalAdvance(figure->text()),
+                     qPrintable(figure->text()));
+            QVERIFY2(figure->mapTo(card, QPoint(figure->width(), 0)).x() <= card->width(), qPrintable(figure->text()));
+        }
+        QVERIFY(type->geometry().right() < chargePoints->geometry().left());
+        const bool whole = type->text() == typeText;
+        if (typeWhole >= 0)
+            QCOMPARE(whole, typeWhole == 1);
+        if (!whole)
+            QVERIFY(type->text().endsWith(u"\u2026"_s));
+    }
+
     void stationsAreReadAtEachRebuild()
     {
         RouteStopOverview overview(sharedRoute(chargingRoute()), false, false);
