@@ -279,6 +279,8 @@ VALUES ('a11ce000-0000-4000-8000-000000000001', '6f3c2a8e-1d4b-4e8a-9c2f-0a1b2c3
         'Ladestopp in Memmingen', 'FF4A3B6B', false, '30.11.2026 10:00:00');
 
 -- Point types: 0 destination, 1 charging stop, 2 start, 4 stop-over, 6 destination with charging station.
+-- Most charging stops are stations that the EnBW stand-in lists as well (its identifier beside the
+-- GoingElectric one), so the navigation screen's stop cards show their free charge points.
 INSERT INTO public."personalRoutesPoints" ("id", "routePointId", "routePointNumber", "routePointLat",
                                            "routePointLng", "routePointDescription", "routePointFormattedAddress",
                                            "routePointName", "routePointInputName", "routePointType",
@@ -300,8 +302,8 @@ VALUES ('a11ce000-0000-4000-8000-000000000001', 'a11ce000-0001-4000-8000-0000000
         'Seeparkweg 4, 88131 Lindau', 'Lindau Lakeside', 'Lindau', 0, '', '', '', 'IconData(U+0F041)'),
        ('a11ce000-0000-4000-8000-000000000003', 'a11ce000-0003-4000-8000-000000000001', 0, 48.7784, 9.1800, '',
         'Hauptstraße 1, 70173 Stuttgart', 'Home', 'Home', 2, '', '', '', 'IconData(U+0F3C5)'),
-       ('a11ce000-0000-4000-8000-000000000003', 'a11ce000-0003-4000-8000-000000000002', 1, 48.797561, 9.161978, '',
-        'Goethestraße 20, Stuttgart', 'Office', 'Office', 6, '40001', '', '', 'IconData(U+0F5E7)'),
+       ('a11ce000-0000-4000-8000-000000000003', 'a11ce000-0003-4000-8000-000000000002', 1, 48.794266, 9.146068, '',
+        'Goethestraße 22, Stuttgart', 'Office', 'Office', 6, '40009', 'BW-110009', '', 'IconData(U+0F5E7)'),
        ('be000000-0000-4000-8000-000000000001', 'be000000-0001-4000-8000-000000000001', 0, 48.1374, 11.5755, '',
         'Marienplatz 2, 80331 München', 'Zuhause', 'Zuhause', 2, '', '', '', 'IconData(U+0F3C5)'),
        ('be000000-0000-4000-8000-000000000001', 'be000000-0001-4000-8000-000000000002', 1, 48.355034, 11.060488, '',
@@ -316,8 +318,8 @@ VALUES ('a11ce000-0000-4000-8000-000000000001', 'a11ce000-0001-4000-8000-0000000
         'Bahnhofstraße 101, Nürnberg', 'Messe Nürnberg', 'Nürnberg', 6, '40252', '', '', 'IconData(U+0F5E7)'),
        ('be000000-0000-4000-8000-000000000003', 'be000000-0003-4000-8000-000000000001', 0, 48.1374, 11.5755, '',
         'Marienplatz 2, 80331 München', 'Zuhause', 'Zuhause', 2, '', '', '', 'IconData(U+0F3C5)'),
-       ('be000000-0000-4000-8000-000000000003', 'be000000-0003-4000-8000-000000000002', 1, 47.997702, 10.183198, '',
-        'Schillerstraße 14, Memmingen', 'Laden Memmingen', 'Memmingen', 1, '40283', '', '', 'IconData(U+0F5E7)'),
+       ('be000000-0000-4000-8000-000000000003', 'be000000-0003-4000-8000-000000000002', 1, 47.994688, 10.199775, '',
+        'Marktplatz 3, Memmingen', 'Laden Memmingen', 'Memmingen', 1, '40284', 'BW-110284', '', 'IconData(U+0F5E7)'),
        ('be000000-0000-4000-8000-000000000003', 'be000000-0003-4000-8000-000000000003', 2, 47.7267, 10.3139, '',
         'Residenzplatz 2, 87435 Kempten', 'Kempten', 'Kempten', 0, '', '', '', 'IconData(U+0F041)');
 
