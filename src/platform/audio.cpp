@@ -3,16 +3,10 @@
 #include "platform/async.h"
 #include "platform/log.h"
 
-#include <QAudioDevice>
-#include <QAudioInput>
-#include <QAudioOutput>
+#include "platform/feature_module.h"
+#include "platform/multimedia_module.h"
+
 #include <QFile>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QMediaFormat>
-#include <QMediaPlayer>
-#include <QMediaRecorder>
-#include <QUrl>
 
 #include <qcoro/qcorosignal.h>
 
@@ -36,40 +30,53 @@ QCoro::Task<> waitUntilPlayed(AudioPlayer *player)
 
 namespace {
 
+/** The player over the multimedia module's; without the module every playback fails at once. */
 class SystemAudioPlayer final : public AudioPlayer {
 public:
-    SystemAudioPlayer()
+    SystemAudioPlayer(multimedia::Module *module, QString unavailable)
+        : m_module(module), m_unavailable(std::move(unavailable))
     {
-        m_player.setAudioOutput(&m_output);
-        connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::EndOfMedia)
+        if (m_module == nullptr)
+            return;
+        m_player = m_module->makePlayer();
+        m_player->onEvent = [this](multimedia::PlayerEvent event, const QString &text) {
+            switch (event) {
+            case multimedia::PlayerEvent::endOfMedia:
                 setState(PlayerState::completed);
-            else if (status == QMediaPlayer::InvalidMedia)
+                break;
+            case multimedia::PlayerEvent::invalidMedia:
                 fail(u"the file cannot be played"_s);
-        });
-        connect(&m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-            if (state == QMediaPlayer::PlayingState)
+                break;
+            case multimedia::PlayerEvent::playing:
                 setState(PlayerState::playing);
-            else if (state == QMediaPlayer::PausedState)
+                break;
+            case multimedia::PlayerEvent::paused:
                 setState(PlayerState::paused);
-        });
-        connect(&m_player, &QMediaPlayer::errorOccurred, this,
-                [this](QMediaPlayer::Error, const QString &text) { fail(text); });
+                break;
+            case multimedia::PlayerEvent::error:
+                fail(text);
+                break;
+            }
+        };
     }
 
     QCoro::Task<> play(QString path) override
     {
         const QPointer<SystemAudioPlayer> alive(this);
-        m_player.stop();
+        if (m_player == nullptr) {
+            m_state = PlayerState::stopped;
+            fail(m_unavailable);
+            co_return;
+        }
+        m_player->stop();
         m_state = PlayerState::stopped;
         // Qt 6.4's FFmpeg renderer writes to a sink it could not open when there is no sound output
         // (a machine without a sound server) and crashes the application: such a playback fails at once.
-        if (QMediaDevices::defaultAudioOutput().isNull()) {
+        if (!m_module->hasAudioOutput()) {
             fail(u"there is no audio output device"_s);
             co_return;
         }
-        m_player.setSource(QUrl::fromLocalFile(path));
-        m_player.play();
+        m_player->play(path);
         while (alive && m_state == PlayerState::stopped) {
             OneShot changed;
             const auto connection = connect(this, &AudioPlayer::stateChanged, this, [&changed] { changed.fire(); });
@@ -82,23 +89,23 @@ public:
     void pause() override
     {
         if (m_state == PlayerState::playing)
-            m_player.pause();
+            m_player->pause();
     }
     void resume() override
     {
         if (m_state == PlayerState::paused)
-            m_player.play();
+            m_player->resume();
     }
     void stop() override
     {
-        m_player.stop();
-        m_player.setSource(QUrl());
+        if (m_player != nullptr)
+            m_player->release();
         setState(PlayerState::released);
     }
     [[nodiscard]] PlayerState state() const override { return m_state; }
     [[nodiscard]] std::optional<std::chrono::milliseconds> duration() const override
     {
-        const qint64 ms = m_player.duration();
+        const qint64 ms = m_player != nullptr ? m_player->durationMs() : 0;
         if (ms <= 0)
             return std::nullopt;
         return std::chrono::milliseconds(ms);
@@ -120,32 +127,38 @@ private:
         Q_EMIT stateChanged(state);
     }
 
-    QMediaPlayer m_player;
-    QAudioOutput m_output;
+    multimedia::Module *m_module;
+    QString m_unavailable; ///< why there is no module
+    std::unique_ptr<multimedia::PlayerBackend> m_player;
     PlayerState m_state = PlayerState::stopped;
 };
 
+/** The recorder over the multimedia module's; without the module there is no microphone. */
 class SystemAudioRecorder final : public AudioRecorder {
 public:
-    SystemAudioRecorder()
+    SystemAudioRecorder(multimedia::Module *module, QString unavailable)
+        : m_module(module), m_unavailable(std::move(unavailable))
     {
-        m_session.setAudioInput(&m_input);
-        m_session.setRecorder(&m_recorder);
-        QMediaFormat format(QMediaFormat::MPEG4);
-        format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
-        m_recorder.setMediaFormat(format);
-        m_recorder.setAudioBitRate(128000);
-        m_recorder.setAudioSampleRate(44100);
-        m_recorder.setAudioChannelCount(2);
-        m_recorder.setQuality(QMediaRecorder::HighQuality);
-        connect(&m_recorder, &QMediaRecorder::errorOccurred, this,
-                [](QMediaRecorder::Error, const QString &text) { appLogger()->error("AudioRecorder - {}", text); });
+        if (m_module == nullptr)
+            return;
+        m_recorder = m_module->makeRecorder();
+        m_recorder->onError = [](const QString &text) { appLogger()->error("AudioRecorder - {}", text); };
+        m_recorder->onStateChanged = [this] {
+            if (m_stateChange != nullptr)
+                m_stateChange->fire();
+        };
+    }
+    ~SystemAudioRecorder() override
+    {
+        // A stop still waiting resumes and sees the recorder gone.
+        if (m_stateChange != nullptr)
+            m_stateChange->fire();
     }
 
     QCoro::Task<bool> hasPermission() override
     {
         // The desktop asks nobody: the microphone may be used when there is one.
-        const bool present = !QMediaDevices::audioInputs().isEmpty();
+        const bool present = m_module != nullptr && m_module->hasAudioInput();
         co_return present;
     }
 
@@ -153,43 +166,65 @@ public:
     {
         QFile::remove(path);
         m_path = path;
-        m_recorder.setOutputLocation(QUrl::fromLocalFile(path));
-        m_recorder.record();
+        if (m_recorder == nullptr) {
+            appLogger()->error("AudioRecorder - {}", m_unavailable);
+            return;
+        }
+        m_recorder->record(path);
     }
 
     QCoro::Task<> stop() override
     {
         const QPointer<SystemAudioRecorder> alive(this);
-        if (m_recorder.recorderState() == QMediaRecorder::StoppedState)
+        if (m_recorder == nullptr || m_recorder->isStopped())
             co_return;
-        m_recorder.stop();
-        while (alive && m_recorder.recorderState() != QMediaRecorder::StoppedState)
-            co_await qCoro(&m_recorder, &QMediaRecorder::recorderStateChanged);
+        m_recorder->stop();
+        while (alive && !m_recorder->isStopped()) {
+            OneShot changed;
+            m_stateChange = &changed;
+            co_await changed.wait();
+            if (alive)
+                m_stateChange = nullptr;
+        }
     }
 
     void cancel() override
     {
-        m_recorder.stop();
+        if (m_recorder != nullptr)
+            m_recorder->stop();
         if (!m_path.isEmpty())
             QFile::remove(m_path);
     }
 
-    [[nodiscard]] bool isRecording() const override
-    {
-        return m_recorder.recorderState() == QMediaRecorder::RecordingState;
-    }
+    [[nodiscard]] bool isRecording() const override { return m_recorder != nullptr && m_recorder->isRecording(); }
 
 private:
-    QMediaCaptureSession m_session;
-    QAudioInput m_input;
-    QMediaRecorder m_recorder;
+    multimedia::Module *m_module;
+    QString m_unavailable;
+    std::unique_ptr<multimedia::RecorderBackend> m_recorder;
+    OneShot *m_stateChange = nullptr; ///< the wait of a running stop()
     QString m_path;
 };
 
 class SystemAudioDevices final : public AudioDevices {
 public:
-    std::unique_ptr<AudioPlayer> makePlayer() override { return std::make_unique<SystemAudioPlayer>(); }
-    std::unique_ptr<AudioRecorder> makeRecorder() override { return std::make_unique<SystemAudioRecorder>(); }
+    explicit SystemAudioDevices(QString moduleName) : m_moduleName(std::move(moduleName)) {}
+
+    std::unique_ptr<AudioPlayer> makePlayer() override
+    {
+        QString error;
+        multimedia::Module *module = multimedia::loadModule(m_moduleName, &error);
+        return std::make_unique<SystemAudioPlayer>(module, error);
+    }
+    std::unique_ptr<AudioRecorder> makeRecorder() override
+    {
+        QString error;
+        multimedia::Module *module = multimedia::loadModule(m_moduleName, &error);
+        return std::make_unique<SystemAudioRecorder>(module, error);
+    }
+
+private:
+    QString m_moduleName;
 };
 
 std::unique_ptr<AudioDevices> &devicesSlot()
@@ -213,9 +248,15 @@ void setAudioDevices(std::unique_ptr<AudioDevices> devices)
     devicesSlot() = std::move(devices);
 }
 
-std::unique_ptr<AudioDevices> makeSystemAudioDevices()
+std::unique_ptr<AudioDevices> makeSystemAudioDevices(const QString &moduleName)
 {
-    return std::make_unique<SystemAudioDevices>();
+    return std::make_unique<SystemAudioDevices>(moduleName);
+}
+
+multimedia::Module *multimedia::loadModule(const QString &name, QString *error)
+{
+    const auto entry = featureModuleFunctionAs<ModuleEntry>(name, kModuleEntry, error);
+    return entry != nullptr ? entry() : nullptr;
 }
 
 // ---- fakes ------------------------------------------------------------------------------------

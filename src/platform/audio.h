@@ -71,7 +71,9 @@ public:
 /** The run's audio: QtMultimedia unless `setAudioDevices` replaced it. */
 [[nodiscard]] AudioDevices &audioDevices();
 void setAudioDevices(std::unique_ptr<AudioDevices> devices);
-[[nodiscard]] std::unique_ptr<AudioDevices> makeSystemAudioDevices();
+/** QtMultimedia's players and recorders, from the feature module `moduleName` (loaded when the first
+ *  one is made). Without the module a playback fails at once and there is no microphone. */
+[[nodiscard]] std::unique_ptr<AudioDevices> makeSystemAudioDevices(const QString &moduleName = QStringLiteral("multimedia"));
 
 // ---- fakes for tests --------------------------------------------------------------------------
 

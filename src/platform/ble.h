@@ -105,9 +105,10 @@ private:
     QString m_lastError;
 };
 
-/** The platform's scanner (QtBluetooth). Nothing of the Bluetooth stack is touched before the first
- *  scan starts. */
-[[nodiscard]] std::shared_ptr<BleScanner> makeSystemBleScanner();
+/** The platform's scanner: QtBluetooth in the feature module `moduleName`, loaded when the first scan
+ *  starts (nothing of the Bluetooth stack is touched before). Without the module every scan fails
+ *  with the reason. */
+[[nodiscard]] std::shared_ptr<BleScanner> makeSystemBleScanner(const QString &moduleName = QStringLiteral("bluetooth"));
 
 } // namespace velumo
 

@@ -1,15 +1,11 @@
 #include "speech/pocketsphinx_backend.h"
 
 #include "platform/log.h"
+#include "platform/multimedia_module.h"
 #include "speech/command_grammar.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSource>
 #include <QFileInfo>
-#include <QIODevice>
 #include <QLibrary>
-#include <QMediaDevices>
 
 #include <pocketsphinx.h>
 
@@ -108,8 +104,7 @@ struct PocketSphinxBackend::Decoder {
 };
 
 struct PocketSphinxBackend::Microphone {
-    std::unique_ptr<QAudioSource> source;
-    QIODevice *stream = nullptr; // owned by the source
+    std::unique_ptr<multimedia::CaptureBackend> capture;
 };
 
 PocketSphinxBackend::PocketSphinxBackend(AudioFrom from, QObject *parent) : SpeechBackend(parent), m_from(from) {}
@@ -137,7 +132,13 @@ bool PocketSphinxBackend::modelInstalled()
 
 bool PocketSphinxBackend::microphoneAvailable()
 {
-    return !QMediaDevices::audioInputs().isEmpty();
+    QString error;
+    const multimedia::Module *module = multimedia::loadModule(u"multimedia"_s, &error);
+    if (module == nullptr) {
+        appLogger()->warn("PocketSphinxBackend - {}", error);
+        return false;
+    }
+    return module->hasAudioInput();
 }
 
 bool PocketSphinxBackend::load()
@@ -248,50 +249,41 @@ void PocketSphinxBackend::feed(QByteArrayView samples)
 
 void PocketSphinxBackend::openMicrophone()
 {
-    QAudioFormat format;
-    format.setSampleRate(kSampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull() || !device.isFormatSupported(format)) {
+    multimedia::Module *module = multimedia::loadModule(u"multimedia"_s);
+    if (module == nullptr) {
         m_running = false;
         Q_EMIT failed(u"The microphone cannot record 16 kHz mono sound."_s);
         return;
     }
     m_microphone = std::make_unique<Microphone>();
-    m_microphone->source = std::make_unique<QAudioSource>(device, format);
-    connect(m_microphone->source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
-        if (!m_running || !m_microphone || state != QAudio::StoppedState)
-            return;
-        if (m_microphone->source->error() == QAudio::NoError)
+    multimedia::CaptureBackend &capture = *(m_microphone->capture = module->makeCapture());
+    capture.onFailed = [this] {
+        if (!m_running || !m_microphone)
             return;
         stop();
         Q_EMIT failed(u"The microphone stopped recording."_s);
-    });
-    m_microphone->stream = m_microphone->source->start();
-    if (!m_microphone->stream) {
+    };
+    capture.onSamples = [this](const QByteArray &samples) { feed(samples); };
+    switch (capture.start(kSampleRate)) {
+    case multimedia::CaptureStart::started:
+        break;
+    case multimedia::CaptureStart::formatNotSupported:
+        m_microphone.reset();
+        m_running = false;
+        Q_EMIT failed(u"The microphone cannot record 16 kHz mono sound."_s);
+        break;
+    case multimedia::CaptureStart::notOpened:
         stop();
         Q_EMIT failed(u"The microphone could not be opened."_s);
-        return;
+        break;
     }
-    QIODevice *stream = m_microphone->stream;
-    connect(stream, &QIODevice::readyRead, this, [this, stream] {
-        if (m_microphone && m_microphone->stream == stream)
-            feed(stream->readAll());
-    });
 }
 
 void PocketSphinxBackend::closeMicrophone()
 {
-    if (!m_microphone)
-        return;
-    // The source goes after this slot returns: its stream may be reporting right now.
-    auto microphone = std::move(m_microphone);
-    microphone->source->disconnect(this);
-    if (microphone->stream)
-        microphone->stream->disconnect(this);
-    microphone->source->stop();
-    microphone->source.release()->deleteLater();
+    // The capture lets its source go once the event loop runs again: the source may be reporting
+    // right now.
+    m_microphone.reset();
 }
 
 } // namespace velumo

@@ -27,7 +27,7 @@ public:
     [[nodiscard]] static bool modelInstalled();
     /** The pocketsphinx libraries could be loaded (they are loaded at first use, not linked). */
     [[nodiscard]] static bool libraryInstalled();
-    /** A microphone exists (QtMultimedia knows an audio input). */
+    /** A microphone exists (the multimedia module loads and knows an audio input). */
     [[nodiscard]] static bool microphoneAvailable();
 
     /** Loads the model and the grammar now instead of at the first start (it takes a moment).

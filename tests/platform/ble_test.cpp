@@ -37,6 +37,24 @@ private Q_SLOTS:
         scanner->stopScan();
         QTRY_VERIFY_WITH_TIMEOUT(!scanner->isScanning(), 10000);
     }
+
+    /** QtBluetooth lives in a feature module: without it a scan fails like one without an adapter. */
+    void scanWithoutTheModuleFailsAtOnce()
+    {
+        const std::shared_ptr<BleScanner> scanner = makeSystemBleScanner(QStringLiteral("absent_bluetooth"));
+        QSignalSpy failed(scanner.get(), &BleScanner::scanFailed);
+        QSignalSpy changed(scanner.get(), &BleScanner::resultsChanged);
+        for (int start = 1; start <= 2; ++start) {
+            scanner->startScan(500ms);
+            QCOMPARE(changed.size(), start);
+            QCOMPARE(failed.size(), start);
+            QVERIFY2(scanner->lastError().startsWith(QStringLiteral("The module absent_bluetooth is missing")),
+                     qPrintable(scanner->lastError()));
+            QVERIFY(!scanner->isScanning());
+            QVERIFY(scanner->results().isEmpty());
+        }
+        scanner->stopScan();
+    }
 };
 
 QTEST_GUILESS_MAIN(BleTest)

@@ -17,6 +17,7 @@
 #include "screens/settings/log_viewer_screen.h"
 #include "screens/shared/trusted_user_picker_dialog.h"
 #include "platform/audio.h"
+#include "platform/text_to_speech.h"
 #include "social/voice_messages.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
@@ -31,9 +32,6 @@
 #include "ui/ui_scale.h"
 
 #include <QApplication>
-#ifdef VELUMO_HAVE_TEXT_TO_SPEECH
-#include <QTextToSpeech>
-#endif
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,8 +64,8 @@ constexpr double kMessageSpeed = 40.0;
 constexpr double kInstructionSpeed = 30.0;
 constexpr int kMarqueeGap = 20;
 /** How long reading a text message aloud may take: this much plus this much per character. */
-[[maybe_unused]] constexpr qint64 kSpeechMarginMs = 5000;
-[[maybe_unused]] constexpr qint64 kSpeechMsPerCharacter = 150;
+constexpr qint64 kSpeechMarginMs = 5000;
+constexpr qint64 kSpeechMsPerCharacter = 150;
 
 /** The title: a tap shows the speech commands, a double tap the guidance's route overview. The tap
  *  waits for the double-click time, so that a double tap does not also count as a tap. */
@@ -551,59 +549,41 @@ QCoro::Task<> NavigationScreen::showSpeechCommandHelp()
     co_await showSpeechCommandHelpDialog(this);
 }
 
-#ifdef VELUMO_HAVE_TEXT_TO_SPEECH
 namespace {
 
-/** Completes when `speaker` has said what it was given (or failed, or went away). */
-QCoro::Task<bool> spoken(QPointer<QTextToSpeech> speaker)
+/** `speaking` as a task with a value, for `withTimeout`. */
+QCoro::Task<bool> spoken(QCoro::Task<> speaking)
 {
-    bool started = false;
-    while (speaker) {
-        const QTextToSpeech::State state = speaker->state();
-        if (state == QTextToSpeech::Speaking)
-            started = true;
-        else if (state == QTextToSpeech::Error || (started && state == QTextToSpeech::Ready))
-            break;
-        OneShot changed;
-        const auto connection = QObject::connect(speaker.data(), &QTextToSpeech::stateChanged, &changed,
-                                                 [&changed] { changed.fire(); });
-        co_await changed.wait();
-        QObject::disconnect(connection);
-    }
+    co_await std::move(speaking);
     co_return true;
 }
 
 } // namespace
 
-QTextToSpeech *NavigationScreen::speaker()
+TextSpeaker *NavigationScreen::speaker()
 {
     if (!m_speakerChecked) {
         m_speakerChecked = true;
-        if (!QTextToSpeech::availableEngines().isEmpty()) {
-            m_speaker = new QTextToSpeech(this);
-            m_speaker->setLocale(QLocale(globalData().languageTexts.speechLocale));
-        }
+        m_speaker = TextSpeaker::make(globalData().languageTexts.speechLocale);
     }
-    if (m_speaker && m_speaker->state() == QTextToSpeech::Error)
+    if (m_speaker && m_speaker->failed())
         return nullptr;
-    return m_speaker;
+    return m_speaker.get();
 }
-#endif
 
 QCoro::Task<> NavigationScreen::presentTextMessage(NotificationData message)
 {
-#ifdef VELUMO_HAVE_TEXT_TO_SPEECH
-    if (const QPointer<QTextToSpeech> voice = speaker()) {
-        voice->say(message.messageText);
+    if (TextSpeaker *voice = speaker()) {
+        const QPointer<NavigationScreen> self(this);
         // An engine that never reports the end must not keep the messages playing: a generous
         // reading time per character bounds the wait.
         const auto bound = std::chrono::milliseconds(kSpeechMarginMs + kSpeechMsPerCharacter * message.messageText.size());
-        const std::optional<bool> done = co_await withTimeout(spoken(voice), bound);
-        if (!done && voice)
-            voice->stop();
+        QCoro::Task<bool> speaking = spoken(voice->speak(message.messageText));
+        const std::optional<bool> done = co_await withTimeout(std::move(speaking), bound);
+        if (!done && self && m_speaker)
+            m_speaker->stop();
         co_return;
     }
-#endif
     co_await showMessageDialog(this, message.messageText, message.sharedUserName);
 }
 

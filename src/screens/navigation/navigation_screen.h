@@ -12,12 +12,12 @@
 
 class QLabel;
 class QPushButton;
-class QTextToSpeech;
 class QVBoxLayout;
 
 namespace velumo {
 
 class GuidancePlaceholderView;
+class TextSpeaker;
 class IconButton;
 class IconView;
 class LoadingOverlayHost;
@@ -136,12 +136,10 @@ private:
     IconView *m_instructionIcon = nullptr;
     QLabel *m_instructionDistance = nullptr;
     ScrollingText *m_instructionText = nullptr;
-#ifdef VELUMO_HAVE_TEXT_TO_SPEECH
     /** The text-to-speech engine; null where none is installed (asked once). */
-    QTextToSpeech *speaker();
-    QTextToSpeech *m_speaker = nullptr;
+    TextSpeaker *speaker();
+    std::unique_ptr<TextSpeaker> m_speaker;
     bool m_speakerChecked = false;
-#endif
     QString m_carPictureKey; ///< the picture the car button shows, to skip decoding it again
     bool m_left = false;
     bool m_built = false;
