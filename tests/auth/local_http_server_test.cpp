@@ -192,8 +192,8 @@ private Q_SLOTS:
         QVERIFY(!localRedirectServerRunning());
         QVERIFY2(LocalHttpServer::startError().startsWith(u"The module absent is missing"_s),
                  qPrintable(LocalHttpServer::startError()));
-        QVERIFY(log.contains(
-            u"info: LocalHttpServer - startLocalRedirectServer: ❌ Error on start the local redirect server: The module absent is missing"_s));
+        QVERIFY(log.contains(u"info: LocalHttpServer - startLocalRedirectServer: ❌ Error on start the local redirect "
+                             u"server: The module absent is missing"_s));
 
         // The default module serves again after a reset.
         LocalHttpServer::resetForTests();

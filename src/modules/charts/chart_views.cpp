@@ -115,7 +115,8 @@ public:
         line.setCapStyle(Qt::RoundCap);
         m_curve->setPen(line);
         m_curve->setPointsVisible(true);
-        m_curve->setMarkerSize(4); // drawn with the line's pen around it, so the dots stay small beside the measurements
+        // Drawn with the line's pen around it, so the dots stay small beside the measurements.
+        m_curve->setMarkerSize(4);
         m_measurements->setMarkerShape(QScatterSeries::MarkerShapeCircle);
         m_measurements->setMarkerSize(style.measurementDotPx);
         m_measurements->setColor(style.measurement);
@@ -144,14 +145,22 @@ public:
         }
         setChart(chart);
 
-        QObject::connect(m_curve, &QXYSeries::hovered, this, [this](const QPointF &point, bool state) {
+        m_connections[0] = QObject::connect(m_curve, &QXYSeries::hovered, this, [this](const QPointF &at, bool state) {
             if (m_hovered)
-                m_hovered(point, state);
+                m_hovered(at, state);
         });
-        QObject::connect(chart, &QChart::plotAreaChanged, this, [this] {
+        m_connections[1] = QObject::connect(chart, &QChart::plotAreaChanged, this, [this] {
             if (m_plotAreaChanged)
                 m_plotAreaChanged();
         });
+    }
+
+    ~ConsumptionChart() override
+    {
+        // The chart and its series go after this object's handlers, and so does the host behind them:
+        // nothing they signal while they go may reach a handler.
+        for (const QMetaObject::Connection &connection : m_connections)
+            QObject::disconnect(connection);
     }
 
     QWidget *widget() override { return this; }
@@ -201,13 +210,15 @@ private:
     QValueAxis *m_yAxis;
     std::function<void()> m_plotAreaChanged;
     std::function<void(const QPointF &, bool)> m_hovered;
+    QMetaObject::Connection m_connections[2];
 };
 
 } // namespace
 
 } // namespace velumo
 
-extern "C" Q_DECL_EXPORT velumo::ElevationChartView *velumoCreateElevationChartView(const velumo::ElevationChartStyle &style)
+extern "C" Q_DECL_EXPORT velumo::ElevationChartView *
+velumoCreateElevationChartView(const velumo::ElevationChartStyle &style)
 {
     return new velumo::ElevationChart(style);
 }

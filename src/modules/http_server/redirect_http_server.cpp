@@ -69,7 +69,8 @@ private:
 
 } // namespace velumo
 
-extern "C" Q_DECL_EXPORT velumo::RedirectHttpServer *velumoCreateRedirectHttpServer(velumo::RedirectRequestHandler handler)
+extern "C" Q_DECL_EXPORT velumo::RedirectHttpServer *
+velumoCreateRedirectHttpServer(velumo::RedirectRequestHandler handler)
 {
     return new velumo::Server(std::move(handler));
 }

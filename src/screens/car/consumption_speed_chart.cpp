@@ -96,7 +96,12 @@ ConsumptionSpeedChart::ConsumptionSpeedChart(QWidget *parent) : QWidget(parent),
     m_tooltip->hide();
 }
 
-ConsumptionSpeedChart::~ConsumptionSpeedChart() = default;
+ConsumptionSpeedChart::~ConsumptionSpeedChart()
+{
+    // The module's chart calls back into this object: it goes while the data it reads are still here.
+    if (m_view != nullptr)
+        delete m_view->widget();
+}
 
 void ConsumptionSpeedChart::setData(QList<QPointF> curve, QList<QPointF> measurements, QList<QPointF> fitted)
 {
