@@ -163,9 +163,7 @@ QWidget *makeCard(QWidget *parent)
 {
     auto *card = new QWidget(parent);
     card->setObjectName(u"card"_s);
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(u"QWidget#card { background: %1; border-radius: 10px; }"_s.arg(
-        AppColors::cardBackground.name(QColor::HexArgb)));
+    card->setAttribute(Qt::WA_StyledBackground); // its look is the application sheet's "QWidget#card"
     return card;
 }
 
@@ -180,10 +178,7 @@ QPushButton *makeActionRow(Icon icon, const QString &text, QWidget *parent)
     row->setFlat(true);
     row->setCursor(Qt::PointingHandCursor);
     AppTextStyles::body().applyTo(row);
-    row->setStyleSheet(
-        u"QPushButton { text-align: left; padding: 8px 4px; border: none; color: white; }"
-        u" QPushButton:hover, QPushButton:focus { background: rgba(255, 193, 7, 60); border-radius: 6px; }"
-        u" QPushButton:disabled { color: rgba(255, 255, 255, 97); }"_s);
+    row->setProperty("actionRow", true); // its look is the application sheet's
     return row;
 }
 

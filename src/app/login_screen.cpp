@@ -4,6 +4,7 @@
 #include "platform/async.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_field.h"
+#include "ui/app_theme.h"
 #include "ui/app_text_styles.h"
 #include "ui/asset_image.h"
 #include "ui/icon_button.h"
@@ -169,8 +170,8 @@ void LoginScreen::buildForm()
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     auto *content = new QWidget;
+    makeScrollAreaTransparent(scroll, content);
     auto *fields = new QVBoxLayout(content);
     fields->setContentsMargins(12, 8, 12, 8);
     fields->setSpacing(10);

@@ -3,6 +3,7 @@
 #include "core/global_data.h"
 #include "platform/async.h"
 #include "ui/app_text_field.h"
+#include "ui/app_theme.h"
 #include "ui/language_selector.h"
 
 #include <QPushButton>
@@ -44,8 +45,8 @@ void RegistrationScreen::buildForm()
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     auto *content = new QWidget;
+    makeScrollAreaTransparent(scroll, content);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(8);

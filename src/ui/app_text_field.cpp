@@ -1,6 +1,7 @@
 #include "ui/app_text_field.h"
 
 #include "ui/app_colors.h"
+#include "ui/app_theme.h"
 #include "ui/icon_button.h"
 #include "ui/text_controller.h"
 
@@ -27,14 +28,6 @@ constexpr int kIconGap = 16;
 constexpr int kIconSize = 24;
 constexpr int kUnderlineRoom = 6;
 constexpr int kSidePadding = 4;
-
-QString editorSheet(const QColor &cursor)
-{
-    // The text colour is also the cursor's colour.
-    return u"background: transparent; border: none; padding: 0px; color: %1;"
-           u" selection-background-color: rgba(255, 193, 7, 160); selection-color: black;"
-           u" lineedit-password-character: 8226;"_s.arg(cursor.name(QColor::HexArgb));
-}
 
 Qt::InputMethodHints hintsFor(KeyboardType type)
 {
@@ -90,7 +83,10 @@ AppTextField::AppTextField(AppTextFieldOptions options, QWidget *parent)
         editorWidget = m_line;
     }
     editorWidget->setObjectName(u"appTextFieldEditor"_s);
-    editorWidget->setStyleSheet(editorSheet(m_options.color));
+    // The application's sheet styles the one-line editor by its name; another text colour, and the
+    // multi-line editor with its viewport and scroll bars, need a sheet of their own.
+    if (m_plain != nullptr || m_options.color != QColor(Qt::white))
+        editorWidget->setStyleSheet(appTextFieldEditorRules(m_options.color));
     body.applyTo(editorWidget);
     editorWidget->setInputMethodHints(hintsFor(m_options.keyboardType));
     editorWidget->installEventFilter(this);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QScrollArea>
 #include <QStyleFactory>
 #include <QToolTip>
 #include <QWidget>
@@ -47,6 +48,10 @@ QPalette darkPalette()
 
 QString styleSheet()
 {
+    // The rules of the shared elements live here, selected by object name or property, rather than
+    // in sheets of their own: a widget with a sheet of its own repolishes everything below it each
+    // time it or an ancestor gets a new parent, which made building the log-in form cost more than
+    // everything else before its first frame.
     return u"QToolTip { background-color: rgba(255, 255, 255, 138); color: black; border: none;"
            u" border-radius: 10px; padding: 6px 8px; }"
            u" QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
@@ -56,7 +61,27 @@ QString styleSheet()
            u" QScrollBar::handle:horizontal { min-width: 24px; }"
            u" QScrollBar::handle:hover { background: rgba(255, 255, 255, 150); }"
            u" QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }"
-           u" QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"_s;
+           u" QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
+           // Cards (makeCard).
+           u" QWidget#card { background: %1; border-radius: 10px; }"
+           // A scroll area and its content that let what lies behind show (makeScrollAreaTransparent).
+           u" QScrollArea[transparentBackground=\"true\"], QWidget#transparentScrollContent { background: transparent; }"
+           // The tappable rows of the account screens (makeActionRow).
+           u" QPushButton[actionRow=\"true\"] { text-align: left; padding: 8px 4px; border: none; color: white; }"
+           u" QPushButton[actionRow=\"true\"]:hover, QPushButton[actionRow=\"true\"]:focus {"
+           u" background: rgba(255, 193, 7, 60); border-radius: 6px; }"
+           u" QPushButton[actionRow=\"true\"]:disabled { color: rgba(255, 255, 255, 97); }"
+           // The language choice (LanguageSelector).
+           u" #languageSelector QComboBox { background: transparent; color: white; border: none;"
+           u" border-bottom: 1px solid rgba(255, 255, 255, 120); padding: 4px 2px; }"
+           u" #languageSelector QComboBox:focus { border-bottom: 2px solid white; }"
+           u" #languageSelector QComboBox QAbstractItemView { background: #27385C; color: white;"
+           u" selection-background-color: #FFC107; selection-color: black; }"
+           // The one-line editor of an AppTextField; the text colour is also the cursor's. (Selectors that
+           // name a class or an object keep the matching cheap: a rule for any widget below another
+           // is tried on every widget of every screen.)
+           u" QLineEdit#appTextFieldEditor { %2 }"_s.arg(AppColors::cardBackground.name(QColor::HexArgb),
+                                                                         appTextFieldEditorRules(AppColors::white));
 }
 
 } // namespace
@@ -77,6 +102,19 @@ void applyAppTheme()
     font.setPixelSize(13);
     QApplication::setFont(font);
     app->setStyleSheet(styleSheet());
+}
+
+QString appTextFieldEditorRules(const QColor &textColor)
+{
+    return u"background: transparent; border: none; padding: 0px; color: %1;"
+           u" selection-background-color: rgba(255, 193, 7, 160); selection-color: black;"
+           u" lineedit-password-character: 8226;"_s.arg(textColor.name(QColor::HexArgb));
+}
+
+void makeScrollAreaTransparent(QScrollArea *scroll, QWidget *content)
+{
+    scroll->setProperty("transparentBackground", true);
+    content->setObjectName(u"transparentScrollContent"_s);
 }
 
 void fillBackground(QWidget *widget, const QColor &color)

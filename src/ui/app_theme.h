@@ -1,6 +1,8 @@
 #pragma once
 
 class QColor;
+class QScrollArea;
+class QString;
 class QWidget;
 
 namespace velumo {
@@ -9,6 +11,15 @@ namespace velumo {
  *  colours (the system's light or dark setting cannot be read with this toolkit), the text font, and
  *  the style of tooltips and scroll bars. Applying it again does nothing. */
 void applyAppTheme();
+
+/** The style rules of an AppTextField's editor with the given text (and cursor) colour; the
+ *  application's sheet holds them for white. */
+[[nodiscard]] QString appTextFieldEditorRules(const QColor &textColor);
+
+/** Makes a scroll area and the content it is going to show transparent, so that what lies behind
+ *  shows through (the scroll bars are transparent anyway). Call it before either is shown: the rules
+ *  are chosen when a widget is polished. Names the content. */
+void makeScrollAreaTransparent(QScrollArea *scroll, QWidget *content);
 
 /** Fills the widget's background with a colour (bars, panels, a screen's own background). */
 void fillBackground(QWidget *widget, const QColor &color);

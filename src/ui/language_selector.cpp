@@ -35,11 +35,7 @@ LanguageSelector::LanguageSelector(std::function<void()> onChanged, QWidget *par
     layout->addWidget(m_combo);
     AppTextStyles::small().applyTo(m_label);
     AppTextStyles::body().applyTo(m_combo);
-    m_combo->setStyleSheet(u"QComboBox { background: transparent; color: white; border: none;"
-                           u" border-bottom: 1px solid rgba(255, 255, 255, 120); padding: 4px 2px; }"
-                           u" QComboBox:focus { border-bottom: 2px solid white; }"
-                           u" QComboBox QAbstractItemView { background: #27385C; color: white;"
-                           u" selection-background-color: #FFC107; selection-color: black; }"_s);
+    // The combo box's look is the application sheet's "#languageSelector QComboBox".
     connect(m_combo, &QComboBox::activated, this, &LanguageSelector::onActivated);
     retranslate();
 }

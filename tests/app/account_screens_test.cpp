@@ -7,7 +7,9 @@
 #include "model/uuid.h"
 #include "support/test_data.h"
 #include "ui/app_dialog.h"
+#include "ui/app_colors.h"
 #include "ui/app_text_field.h"
+#include "ui/app_theme.h"
 #include "ui/icon_button.h"
 #include "ui/language_selector.h"
 #include "ui/screen_stack.h"
@@ -17,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace velumo;
@@ -264,6 +268,55 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return screen->passwordField() != nullptr; }));
         QCOMPARE(screen->actionButton()->text(), u"Password would be changed"_s);
         QCOMPARE(screen->emailField()->text(), user.email);
+    }
+
+    // Last: the application's sheet, once applied, stays for the rest of the program.
+    void sharedPartsTakeTheirLookFromTheApplicationSheet()
+    {
+        applyAppTheme();
+        QWidget backdrop;
+        fillBackground(&backdrop, Qt::black);
+        backdrop.resize(300, 300);
+        auto *outer = new QVBoxLayout(&backdrop);
+        outer->setContentsMargins(0, 0, 0, 0);
+        QWidget *card = makeCard();
+        outer->addWidget(card);
+        auto *cardLayout = new QVBoxLayout(card);
+        cardLayout->setContentsMargins(10, 10, 10, 10);
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto *content = new QWidget;
+        makeScrollAreaTransparent(scroll, content);
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(20, 20, 20, 20);
+        auto *language = new LanguageSelector({});
+        column->addWidget(language);
+        AppTextFieldOptions options;
+        options.label = u"E-Mail"_s;
+        auto *field = new AppTextField(options);
+        column->addWidget(field);
+        column->addStretch();
+        scroll->setWidget(content);
+        cardLayout->addWidget(scroll);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+
+        const QImage image = backdrop.grab().toImage();
+        const QColor cardColour = AppColors::cardBackground;
+        const double alpha = cardColour.alphaF();
+        const QRgb expected = qRgb(int(std::lround(cardColour.red() * alpha)), int(std::lround(cardColour.green() * alpha)),
+                                   int(std::lround(cardColour.blue() * alpha)));
+        const auto near = [&](QPoint at) {
+            const QRgb got = image.pixel(at);
+            return std::abs(qRed(got) - qRed(expected)) <= 1 && std::abs(qGreen(got) - qGreen(expected)) <= 1 &&
+                   std::abs(qBlue(got) - qBlue(expected)) <= 1;
+        };
+        QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0)); // the card's rounded corner
+        QVERIFY(near({5, 150}));                     // the card itself
+        QVERIFY(near(content->mapTo(&backdrop, QPoint(5, 5)))); // the scroll area and its content let it show
+        QVERIFY(near(language->comboBox()->mapTo(&backdrop, QPoint(language->comboBox()->width() / 2, 3))));
+        QVERIFY(near(field->editor()->mapTo(&backdrop, QPoint(field->editor()->width() - 3, 3))));
     }
 };
 
