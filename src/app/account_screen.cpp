@@ -163,7 +163,8 @@ QWidget *makeCard(QWidget *parent)
 {
     auto *card = new QWidget(parent);
     card->setObjectName(u"card"_s);
-    card->setAttribute(Qt::WA_StyledBackground); // its look is the application sheet's "QWidget#card"
+    card->setAttribute(Qt::WA_StyledBackground);
+    useThemedLook(card, ThemedPart::card);
     return card;
 }
 
@@ -178,7 +179,8 @@ QPushButton *makeActionRow(Icon icon, const QString &text, QWidget *parent)
     row->setFlat(true);
     row->setCursor(Qt::PointingHandCursor);
     AppTextStyles::body().applyTo(row);
-    row->setProperty("actionRow", true); // its look is the application sheet's
+    row->setProperty("actionRow", true);
+    useThemedLook(row, ThemedPart::actionRow);
     return row;
 }
 

@@ -83,10 +83,12 @@ AppTextField::AppTextField(AppTextFieldOptions options, QWidget *parent)
         editorWidget = m_line;
     }
     editorWidget->setObjectName(u"appTextFieldEditor"_s);
-    // The application's sheet styles the one-line editor by its name; another text colour, and the
-    // multi-line editor with its viewport and scroll bars, need a sheet of their own.
+    // Another text colour, and the multi-line editor with its viewport and scroll bars, need a sheet
+    // of their own.
     if (m_plain != nullptr || m_options.color != QColor(Qt::white))
         editorWidget->setStyleSheet(appTextFieldEditorRules(m_options.color));
+    else
+        useThemedLook(editorWidget, ThemedPart::textFieldEditor);
     body.applyTo(editorWidget);
     editorWidget->setInputMethodHints(hintsFor(m_options.keyboardType));
     editorWidget->installEventFilter(this);

@@ -46,12 +46,8 @@ QPalette darkPalette()
     return palette;
 }
 
-QString styleSheet()
+QString baseRules()
 {
-    // The rules of the shared elements live here, selected by object name or property, rather than
-    // in sheets of their own: a widget with a sheet of its own repolishes everything below it each
-    // time it or an ancestor gets a new parent, which made building the log-in form cost more than
-    // everything else before its first frame.
     return u"QToolTip { background-color: rgba(255, 255, 255, 138); color: black; border: none;"
            u" border-radius: 10px; padding: 6px 8px; }"
            u" QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
@@ -61,38 +57,57 @@ QString styleSheet()
            u" QScrollBar::handle:horizontal { min-width: 24px; }"
            u" QScrollBar::handle:hover { background: rgba(255, 255, 255, 150); }"
            u" QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }"
-           u" QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
-           // Cards (makeCard).
-           u" QWidget#card { background: %1; border-radius: 10px; }"
-           // A scroll area and its content that let what lies behind show (makeScrollAreaTransparent).
-           u" QScrollArea[transparentBackground=\"true\"], QWidget#transparentScrollContent { background: transparent; }"
-           // The tappable rows of the account screens (makeActionRow).
-           u" QPushButton[actionRow=\"true\"] { text-align: left; padding: 8px 4px; border: none; color: white; }"
-           u" QPushButton[actionRow=\"true\"]:hover, QPushButton[actionRow=\"true\"]:focus {"
-           u" background: rgba(255, 193, 7, 60); border-radius: 6px; }"
-           u" QPushButton[actionRow=\"true\"]:disabled { color: rgba(255, 255, 255, 97); }"
-           // The language choice (LanguageSelector).
-           u" #languageSelector QComboBox { background: transparent; color: white; border: none;"
-           u" border-bottom: 1px solid rgba(255, 255, 255, 120); padding: 4px 2px; }"
-           u" #languageSelector QComboBox:focus { border-bottom: 2px solid white; }"
-           u" #languageSelector QComboBox QAbstractItemView { background: #27385C; color: white;"
-           u" selection-background-color: #FFC107; selection-color: black; }"
-           // The one-line editor of an AppTextField; the text colour is also the cursor's. (Selectors that
-           // name a class or an object keep the matching cheap: a rule for any widget below another
-           // is tried on every widget of every screen.)
-           u" QLineEdit#appTextFieldEditor { %2 }"_s.arg(AppColors::cardBackground.name(QColor::HexArgb),
-                                                                         appTextFieldEditorRules(AppColors::white));
+           u" QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"_s;
 }
+
+// The rules of the shared parts, each selecting its widgets by class and object name or property.
+// Selectors that name a class or an object on their right-hand side keep the matching cheap: a rule
+// for any widget below another is tried on every widget of every screen.
+QString partRules(ThemedPart part)
+{
+    switch (part) {
+    case ThemedPart::card:
+        return u"QWidget#card { background: %1; border-radius: 10px; }"_s.arg(
+            AppColors::cardBackground.name(QColor::HexArgb));
+    case ThemedPart::transparentScrollArea:
+        return u"QScrollArea[transparentBackground=\"true\"], QWidget#transparentScrollContent {"
+               u" background: transparent; }"_s;
+    case ThemedPart::actionRow:
+        return u"QPushButton[actionRow=\"true\"] { text-align: left; padding: 8px 4px; border: none; color: white; }"
+               u" QPushButton[actionRow=\"true\"]:hover, QPushButton[actionRow=\"true\"]:focus {"
+               u" background: rgba(255, 193, 7, 60); border-radius: 6px; }"
+               u" QPushButton[actionRow=\"true\"]:disabled { color: rgba(255, 255, 255, 97); }"_s;
+    case ThemedPart::languageChoice:
+        return u"QComboBox#languageChoice { background: transparent; color: white; border: none;"
+               u" border-bottom: 1px solid rgba(255, 255, 255, 120); padding: 4px 2px; }"
+               u" QComboBox#languageChoice:focus { border-bottom: 2px solid white; }"
+               u" QComboBox#languageChoice QAbstractItemView { background: #27385C; color: white;"
+               u" selection-background-color: #FFC107; selection-color: black; }"_s;
+    case ThemedPart::textFieldEditor:
+        return u"QLineEdit#appTextFieldEditor { %1 }"_s.arg(appTextFieldEditorRules(AppColors::white));
+    }
+    return {};
+}
+
+QString styleSheet()
+{
+    QString sheet = baseRules();
+    for (const ThemedPart part : {ThemedPart::card, ThemedPart::transparentScrollArea, ThemedPart::actionRow,
+                                  ThemedPart::languageChoice, ThemedPart::textFieldEditor})
+        sheet += u' ' + partRules(part);
+    return sheet;
+}
+
+bool g_themeApplied = false;
 
 } // namespace
 
 void applyAppTheme()
 {
-    static bool applied = false;
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (applied || app == nullptr)
+    if (g_themeApplied || app == nullptr)
         return;
-    applied = true;
+    g_themeApplied = true;
     if (QStyle *fusion = QStyleFactory::create(u"Fusion"_s))
         QApplication::setStyle(fusion);
     const QPalette palette = darkPalette();
@@ -111,10 +126,21 @@ QString appTextFieldEditorRules(const QColor &textColor)
            u" lineedit-password-character: 8226;"_s.arg(textColor.name(QColor::HexArgb));
 }
 
+void useThemedLook(QWidget *widget, ThemedPart part)
+{
+    // The shared parts are styled by the application's sheet, not by sheets of their own: a widget
+    // with a sheet of its own repolishes everything below it each time it or an ancestor gets a new
+    // parent, which made building the log-in form cost more than everything else before its first
+    // frame. Without the application's look (tests, tools) the part carries its rules itself.
+    if (!g_themeApplied)
+        widget->setStyleSheet(partRules(part));
+}
+
 void makeScrollAreaTransparent(QScrollArea *scroll, QWidget *content)
 {
     scroll->setProperty("transparentBackground", true);
     content->setObjectName(u"transparentScrollContent"_s);
+    useThemedLook(scroll, ThemedPart::transparentScrollArea);
 }
 
 void fillBackground(QWidget *widget, const QColor &color)

@@ -4,6 +4,7 @@
 #include "l10n/language_texts.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
+#include "ui/app_theme.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -35,7 +36,8 @@ LanguageSelector::LanguageSelector(std::function<void()> onChanged, QWidget *par
     layout->addWidget(m_combo);
     AppTextStyles::small().applyTo(m_label);
     AppTextStyles::body().applyTo(m_combo);
-    // The combo box's look is the application sheet's "#languageSelector QComboBox".
+    m_combo->setObjectName(u"languageChoice"_s);
+    useThemedLook(m_combo, ThemedPart::languageChoice);
     connect(m_combo, &QComboBox::activated, this, &LanguageSelector::onActivated);
     retranslate();
 }

@@ -271,52 +271,63 @@ private Q_SLOTS:
     }
 
     // Last: the application's sheet, once applied, stays for the rest of the program.
-    void sharedPartsTakeTheirLookFromTheApplicationSheet()
+    void sharedPartsLookTheSameWithAndWithoutTheApplicationSheet()
     {
-        applyAppTheme();
-        QWidget backdrop;
-        fillBackground(&backdrop, Qt::black);
-        backdrop.resize(300, 300);
-        auto *outer = new QVBoxLayout(&backdrop);
-        outer->setContentsMargins(0, 0, 0, 0);
-        QWidget *card = makeCard();
-        outer->addWidget(card);
-        auto *cardLayout = new QVBoxLayout(card);
-        cardLayout->setContentsMargins(10, 10, 10, 10);
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        auto *content = new QWidget;
-        makeScrollAreaTransparent(scroll, content);
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(20, 20, 20, 20);
-        auto *language = new LanguageSelector({});
-        column->addWidget(language);
-        AppTextFieldOptions options;
-        options.label = u"E-Mail"_s;
-        auto *field = new AppTextField(options);
-        column->addWidget(field);
-        column->addStretch();
-        scroll->setWidget(content);
-        cardLayout->addWidget(scroll);
-        backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        // Before the sheet is applied the parts carry their rules themselves; afterwards the sheet
+        // holds them. Either way: a rounded card, and the scroll area, its content, the language
+        // choice and the text editor letting the card show through.
+        for (const bool themed : {false, true}) {
+            if (themed)
+                applyAppTheme();
+            QWidget backdrop;
+            fillBackground(&backdrop, Qt::black);
+            backdrop.resize(300, 300);
+            auto *outer = new QVBoxLayout(&backdrop);
+            outer->setContentsMargins(0, 0, 0, 0);
+            QWidget *card = makeCard();
+            outer->addWidget(card);
+            auto *cardLayout = new QVBoxLayout(card);
+            cardLayout->setContentsMargins(10, 10, 10, 10);
+            auto *scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            auto *content = new QWidget;
+            makeScrollAreaTransparent(scroll, content);
+            auto *column = new QVBoxLayout(content);
+            column->setContentsMargins(20, 20, 20, 20);
+            auto *language = new LanguageSelector({});
+            column->addWidget(language);
+            AppTextFieldOptions options;
+            options.label = u"E-Mail"_s;
+            options.obscureText = true;
+            auto *field = new AppTextField(options);
+            column->addWidget(field);
+            column->addStretch();
+            scroll->setWidget(content);
+            cardLayout->addWidget(scroll);
+            backdrop.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
 
-        const QImage image = backdrop.grab().toImage();
-        const QColor cardColour = AppColors::cardBackground;
-        const double alpha = cardColour.alphaF();
-        const QRgb expected = qRgb(int(std::lround(cardColour.red() * alpha)), int(std::lround(cardColour.green() * alpha)),
-                                   int(std::lround(cardColour.blue() * alpha)));
-        const auto near = [&](QPoint at) {
-            const QRgb got = image.pixel(at);
-            return std::abs(qRed(got) - qRed(expected)) <= 1 && std::abs(qGreen(got) - qGreen(expected)) <= 1 &&
-                   std::abs(qBlue(got) - qBlue(expected)) <= 1;
-        };
-        QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0)); // the card's rounded corner
-        QVERIFY(near({5, 150}));                     // the card itself
-        QVERIFY(near(content->mapTo(&backdrop, QPoint(5, 5)))); // the scroll area and its content let it show
-        QVERIFY(near(language->comboBox()->mapTo(&backdrop, QPoint(language->comboBox()->width() / 2, 3))));
-        QVERIFY(near(field->editor()->mapTo(&backdrop, QPoint(field->editor()->width() - 3, 3))));
+            const QImage image = backdrop.grab().toImage();
+            const QColor cardColour = AppColors::cardBackground;
+            const double alpha = cardColour.alphaF();
+            const QRgb expected = qRgb(int(std::lround(cardColour.red() * alpha)),
+                                       int(std::lround(cardColour.green() * alpha)),
+                                       int(std::lround(cardColour.blue() * alpha)));
+            const auto cardShows = [&](QPoint at) {
+                const QRgb got = image.pixel(at);
+                return std::abs(qRed(got) - qRed(expected)) <= 1 && std::abs(qGreen(got) - qGreen(expected)) <= 1 &&
+                       std::abs(qBlue(got) - qBlue(expected)) <= 1;
+            };
+            QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0)); // the card's rounded corner
+            QVERIFY2(cardShows({5, 150}), themed ? "themed" : "own sheets");
+            QVERIFY(cardShows(content->mapTo(&backdrop, QPoint(5, 5))));
+            QComboBox *combo = language->comboBox();
+            QVERIFY(cardShows(combo->mapTo(&backdrop, QPoint(combo->width() / 2, 3))));
+            QVERIFY(cardShows(field->editor()->mapTo(&backdrop, QPoint(field->editor()->width() - 3, 3))));
+            field->setText(u"abc"_s);
+            QCOMPARE(field->lineEdit()->displayText(), u"•••"_s);
+        }
     }
 };
 
