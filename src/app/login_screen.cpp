@@ -152,22 +152,35 @@ void LoginScreen::buildForm()
     m_formLanguage = texts.language;
     setTitle(texts.login);
 
+    // Built from the top down, each widget made in its place, and the scroll area given its content
+    // last: a widget that gets a new parent repolishes everything below it that has been polished
+    // already (the application's style sheet), and the scroll area polishes its content at once.
+    // A form built again goes in beside the one shown, which stays until the new one is complete.
     auto *form = new QWidget;
     form->setObjectName(u"loginForm"_s);
+    const QPointer<QWidget> former = m_form;
+    if (former)
+        m_views->insertWidget(m_views->indexOf(former), form);
+    else
+        m_views->addWidget(form);
+    m_form = form;
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    QWidget *titleCard = makeCard();
+    QWidget *titleCard = makeCard(form);
+    column->addWidget(titleCard);
     auto *titleLayout = new QVBoxLayout(titleCard);
     titleLayout->setContentsMargins(12, 12, 12, 12);
-    titleLayout->addWidget(new TitleImage);
-    column->addWidget(titleCard);
+    titleLayout->addWidget(new TitleImage(titleCard));
 
-    QWidget *fieldsCard = makeCard();
+    QWidget *fieldsCard = makeCard(form);
+    column->addWidget(fieldsCard);
+    column->addStretch(1);
     auto *cardLayout = new QVBoxLayout(fieldsCard);
     cardLayout->setContentsMargins(4, 4, 4, 4);
-    auto *scroll = new QScrollArea;
+    auto *scroll = new QScrollArea(fieldsCard);
+    cardLayout->addWidget(scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
@@ -176,11 +189,13 @@ void LoginScreen::buildForm()
     fields->setContentsMargins(12, 8, 12, 8);
     fields->setSpacing(10);
 
-    m_language = new LanguageSelector([this] {
-        // The selector that called this is part of the form: build the form again afterwards.
-        QMetaObject::invokeMethod(
-            this, [this] { buildForm(); }, Qt::QueuedConnection);
-    });
+    m_language = new LanguageSelector(
+        [this] {
+            // The selector that called this is part of the form: build the form again afterwards.
+            QMetaObject::invokeMethod(
+                this, [this] { buildForm(); }, Qt::QueuedConnection);
+        },
+        content);
     fields->addWidget(m_language);
 
     AppTextFieldOptions email;
@@ -189,7 +204,7 @@ void LoginScreen::buildForm()
     email.keyboardType = KeyboardType::emailAddress;
     email.icon = Icon::emailOutline;
     email.showIcon = true;
-    m_email = new AppTextField(email);
+    m_email = new AppTextField(email, content);
     m_email->setObjectName(u"emailField"_s);
     fields->addWidget(m_email);
 
@@ -202,24 +217,21 @@ void LoginScreen::buildForm()
     password.icon = Icon::lockOutline;
     password.showIcon = true;
     password.suffix = m_eye;
-    m_password = new AppTextField(password);
+    m_password = new AppTextField(password, content);
     m_password->setObjectName(u"passwordField"_s);
     fields->addWidget(m_password);
 
-    m_loginRow = makeActionRow(Icon::login, texts.login);
+    m_loginRow = makeActionRow(Icon::login, texts.login, content);
     m_loginRow->setObjectName(u"loginRow"_s);
-    m_passwordRow = makeActionRow(Icon::lockQuestion, texts.passwordForgotten);
+    m_passwordRow = makeActionRow(Icon::lockQuestion, texts.passwordForgotten, content);
     m_passwordRow->setObjectName(u"passwordRow"_s);
-    m_registerRow = makeActionRow(Icon::accountPlus, texts.registerAccount);
+    m_registerRow = makeActionRow(Icon::accountPlus, texts.registerAccount, content);
     m_registerRow->setObjectName(u"registerRow"_s);
     fields->addWidget(m_loginRow);
     fields->addWidget(m_passwordRow);
     fields->addWidget(m_registerRow);
     fields->addStretch();
     scroll->setWidget(content);
-    cardLayout->addWidget(scroll);
-    column->addWidget(fieldsCard);
-    column->addStretch(1);
 
     connect(m_eye, &IconButton::clicked, m_controller, &LoginScreenController::togglePasswordHidden);
     // Enter in the password field logs in; Enter in the e-mail field does nothing.
@@ -227,17 +239,11 @@ void LoginScreen::buildForm()
     connect(m_loginRow, &QPushButton::clicked, this, [this] { fireAndForget(m_controller->logIn()); });
     connect(m_passwordRow, &QPushButton::clicked, m_controller, &LoginScreenController::openPasswordChange);
     connect(m_registerRow, &QPushButton::clicked, m_controller, &LoginScreenController::openRegistration);
-
-    if (m_form) {
-        const int index = m_views->indexOf(m_form);
-        m_views->insertWidget(index, form);
-        m_views->removeWidget(m_form);
-        m_form->deleteLater();
-    } else {
-        m_views->addWidget(form);
-    }
-    m_form = form;
     render();
+    if (former) {
+        m_views->removeWidget(former);
+        former->deleteLater();
+    }
 }
 
 QWidget *LoginScreen::initialFocus() const
