@@ -91,13 +91,8 @@ QImage AssetImage::decode(const QString &resource, QSize devicePixels)
     return image.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QPixmap AssetImage::pixmapFor(QSize devicePixels, QWidget *owner)
+void AssetImage::startDecoding(QSize devicePixels, QWidget *owner)
 {
-    if (devicePixels.isEmpty() || m_unreadable)
-        return {};
-    if ((!m_pixmap.isNull() && m_pixmap.size() == devicePixels) || m_pending == devicePixels)
-        return m_pixmap;
-    m_pending = devicePixels;
     const QString resource = m_resource;
     QFuture<QImage> decoding = QtConcurrent::run([resource, devicePixels] { return decode(resource, devicePixels); });
     // Runs on the owner's thread, and not at all once the owner (and this image with it) is gone.
@@ -112,6 +107,19 @@ QPixmap AssetImage::pixmapFor(QSize devicePixels, QWidget *owner)
         if (owner)
             owner->update();
     });
+}
+
+QPixmap AssetImage::pixmapFor(QSize devicePixels, QWidget *owner)
+{
+    if (devicePixels.isEmpty() || m_unreadable)
+        return {};
+    if ((!m_pixmap.isNull() && m_pixmap.size() == devicePixels) || m_pending == devicePixels)
+        return m_pixmap;
+    m_pending = devicePixels;
+    // The worker starts once the paint pass that asked is over, so that starting it does not hold
+    // back the frame; nothing starts once the owner (and this image with it) is gone.
+    QMetaObject::invokeMethod(
+        owner, [this, devicePixels, owner] { startDecoding(devicePixels, owner); }, Qt::QueuedConnection);
     return m_pixmap;
 }
 

@@ -32,6 +32,8 @@ public:
     [[nodiscard]] static QImage decode(const QString &resource, QSize devicePixels);
 
 private:
+    void startDecoding(QSize devicePixels, QWidget *owner);
+
     QString m_resource;
     mutable QSize m_designSize;
     QPixmap m_pixmap;
