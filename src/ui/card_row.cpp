@@ -93,9 +93,18 @@ void CardRow::scrollContentsBy(int dx, int dy)
     layoutCards();
 }
 
+int CardRow::shownCardWidth() const
+{
+    // The width asked for is the whole window at the design size; with the end space before it the
+    // card would run past the window's edge, so a card is never wider than the view less both ends.
+    // The view lags behind a shrinking window until the layouts catch up: the window counts too.
+    const int view = std::min(viewport()->width(), window()->width());
+    return std::max(1, std::min(m_cardWidth, view - 2 * m_endSpace));
+}
+
 int CardRow::cardLeft(int index) const
 {
-    return m_endSpace + index * (m_cardWidth + m_spacing);
+    return m_endSpace + index * (shownCardWidth() + m_spacing);
 }
 
 QWidget *CardRow::build(int index)
@@ -107,7 +116,7 @@ QWidget *CardRow::build(int index)
         if (card == nullptr)
             return nullptr;
         card->setParent(m_content);
-        card->setGeometry(cardLeft(index), 0, m_cardWidth, m_content->height());
+        card->setGeometry(cardLeft(index), 0, shownCardWidth(), m_content->height());
         card->show();
         m_cards[index] = card;
     }
@@ -118,7 +127,8 @@ void CardRow::layoutCards()
 {
     const int count = int(m_cards.size());
     const int height = viewport()->height();
-    const int width = count == 0 ? 0 : cardLeft(count - 1) + m_cardWidth + m_endSpace;
+    const int cardWidth = shownCardWidth();
+    const int width = count == 0 ? 0 : cardLeft(count - 1) + cardWidth + m_endSpace;
     m_content->resize(std::max(width, 1), std::max(height, 1));
 
     // The cards in view, and one more on each side, so that scrolling shows no gap.
@@ -127,14 +137,14 @@ void CardRow::layoutCards()
     // would be built for nothing.
     const int shown = std::min(viewport()->width(), window()->width());
     const int left = horizontalScrollBar()->value();
-    const int stride = m_cardWidth + m_spacing;
+    const int stride = cardWidth + m_spacing;
     const int first = std::max(0, (left - m_endSpace) / stride - 1);
     const int last = std::min(count - 1, (left + shown - m_endSpace) / stride + 1);
     for (int i = first; i <= last; ++i)
         build(i);
     for (int i = 0; i < count; ++i) {
         if (QWidget *card = m_cards[i].data())
-            card->setGeometry(cardLeft(i), 0, m_cardWidth, m_content->height());
+            card->setGeometry(cardLeft(i), 0, cardWidth, m_content->height());
     }
 }
 

@@ -32,7 +32,9 @@ public:
     /** Cards as wide as the window in design units (the whole width at the design size), at least
      *  `minimum`; the tab calls it from its own re-layout. */
     void fitCardWidthToWindow(int minimum = 1);
+    /** The width asked for; a card is shown at most as wide as the view less both end spaces. */
     [[nodiscard]] int cardWidth() const { return m_cardWidth; }
+    [[nodiscard]] int shownCardWidth() const;
     /** The space before the first card and after the last. */
     void setEndSpace(int space);
     void setSpacing(int spacing);

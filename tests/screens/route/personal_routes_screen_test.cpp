@@ -260,6 +260,43 @@ private Q_SLOTS:
         QVERIFY2(built <= 4, qPrintable(QString::number(built)));
     }
 
+    void tilesFitTheWindowWidth_data()
+    {
+        QTest::addColumn<bool>("german");
+        QTest::newRow("en") << false;
+        QTest::newRow("de") << true;
+    }
+    void tilesFitTheWindowWidth()
+    {
+        QFETCH(bool, german);
+        setLanguageTexts(globalData().languageTexts, german ? AppLanguages::de : AppLanguages::en, nullptr);
+        auto wordy = std::make_shared<RouteData>(threePointRoute(
+            u"Vom Büro in Stuttgart über die Kundschaft in Ulm bis zur Ladestation in Augsburg"_s));
+        wordy->routeDescription = u"Mit einem Ladestopp an der Schnellladestation und einer Pause am Mittag"_s;
+        wordy->routePoints[1].routePointFormattedAddress =
+            u"Sehr lange Straßenbezeichnung mit Hausnummernzusatz 123a, 89073 Ulm an der Donau, Deutschland"_s;
+        globalLists().personalRouteList = {wordy, std::make_shared<RouteData>(threePointRoute(u"Short"_s))};
+        showScreen();
+        CardRow *row = m_screen->row();
+        const QRect view = row->viewport()->rect();
+        QCOMPARE(view.width(), 410);
+        for (int i = 0; i < row->count(); ++i) {
+            PersonalRouteTile *tile = m_screen->tile(i);
+            QVERIFY(tile);
+            QApplication::processEvents();
+            // Scrolled into view, the whole card shows, with the page to both sides of it.
+            const QRect shown(tile->mapTo(row->viewport(), QPoint(0, 0)), tile->size());
+            QVERIFY2(view.contains(shown), qPrintable(u"tile %1 at %2..%3 in a view of %4"_s.arg(i)
+                                                        .arg(shown.left())
+                                                        .arg(shown.right())
+                                                        .arg(view.width())));
+            QVERIFY(shown.left() > 0 && shown.right() < view.right());
+            // Nothing in it asks for more width than it has: long texts are cut, not the card.
+            QVERIFY2(tile->minimumSizeHint().width() <= tile->width(),
+                     qPrintable(u"%1 > %2"_s.arg(tile->minimumSizeHint().width()).arg(tile->width())));
+        }
+    }
+
     // ---- the two modes ----
 
     void modeButtonsSwitchBetweenFavoritesAndLastRoutes()
