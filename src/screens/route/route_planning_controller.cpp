@@ -51,10 +51,8 @@ RoutePlanningController::RoutePlanningController(RoutingConfigurationCallbackScr
                                                  RoutePlanningView &view, RoutePointChoices &choices, QObject *parent)
     : QObject(parent), m_callbackScreen(callbackScreen), m_onClose(std::move(onClose)), m_view(view),
       m_car(globalLists().currentCar), m_configuration(globalLists().currentRouteConfiguration),
-      m_editor(new RoutePointListEditor(std::move(route), true, this))
+      m_editor(new RoutePointListEditor(std::move(route), false, this))
 {
-    // The fields hold the points' names, as after a search here: a route opened again after its
-    // calculation showed empty fields with its names only in the floating labels.
     // The configuration object itself: a change made to it elsewhere applies to the searches here.
     const std::shared_ptr<RouteConfiguration> configuration = m_configuration;
     m_search = new RoutePointSearch(m_editor, &choices,

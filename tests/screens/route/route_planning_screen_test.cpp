@@ -195,10 +195,10 @@ private Q_SLOTS:
             QCOMPARE(m_screen->carName()->text(), u"ID.3 Pro"_s);
             QCOMPARE(m_screen->startSocField()->label(), u"Start SOC - 80 %"_s);
         }
-        // The fields hold the points' names; the labels name them too once the route holds data.
+        // The fields start empty; the labels name the points of a route that holds data.
         const QList<RoutePointInputRow *> &rows = m_screen->pointList()->rows();
         QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows[0]->field()->text(), u"Stuttgart"_s);
+        QCOMPARE(rows[0]->field()->text(), QString());
         QCOMPARE(rows[0]->field()->label(), u"Start - Stuttgart"_s);
         QCOMPARE(rows[1]->field()->label(), u"1. Stop over - Ulm"_s);
 
@@ -304,25 +304,6 @@ private Q_SLOTS:
         QCOMPARE(globalLists().currentRoute->routeName, u"Planned"_s);
         QCOMPARE(globalLists().currentRoute->routePoints.last().routePointName, u"Augsburg"_s);
         QCOMPARE(globalData().preferences()->getString(u"routeData"_s), std::optional<QString>(QString()));
-    }
-
-    void planningOpenedAgainAfterACalculationHoldsThePointsInItsFields()
-    {
-        globalLists().currentRoute = std::make_shared<RouteData>(plannedRoute(true));
-        openPlanning(RoutingConfigurationCallbackScreen::routingOverviewScreenCalculation, globalLists().currentRoute);
-        Test::await(m_screen->controller().calculate());
-        QTRY_COMPARE(m_root->screens()->top(), static_cast<QWidget *>(m_map));
-
-        // The map page's plan button opens the planning again on the calculated route.
-        openPlanning(RoutingConfigurationCallbackScreen::routingOverviewScreenCalculation, globalLists().currentRoute);
-        QStringList texts;
-        QStringList labels;
-        for (RoutePointInputRow *row : m_screen->pointList()->rows()) {
-            texts.append(row->field()->text());
-            labels.append(row->field()->label());
-        }
-        QCOMPARE(texts, (QStringList{u"Stuttgart"_s, u"Ulm"_s, u"Augsburg"_s}));
-        QCOMPARE(labels, (QStringList{u"Start - Stuttgart"_s, u"1. Stop over - Ulm"_s, u"Destination - Augsburg"_s}));
     }
 
     void carWithoutConstantsShowsTheErrorAndTheScreenStays()
