@@ -2,19 +2,16 @@
 
 #include "platform/log.h"
 
+#include "platform/async.h"
+#include "platform/dbus_module.h"
+
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QIcon>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
 
-#include <qcoro/qcorosignal.h>
-
+#include <memory>
 #include <stdexcept>
 
 namespace velumo {
@@ -23,17 +20,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kService = u"org.freedesktop.Notifications"_s;
-const QString kPath = u"/org/freedesktop/Notifications"_s;
-
 class SystemDesktopNotifier final : public DesktopNotifier {
 public:
+    explicit SystemDesktopNotifier(QString moduleName) : m_moduleName(std::move(moduleName)) {}
+
     QCoro::Task<> initialize(DesktopNotifierSettings settings) override
     {
         m_settings = std::move(settings);
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        m_useBus = bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(kService).value();
-        if (m_useBus)
+        m_bus = dbus::moduleForSessionBus(m_moduleName);
+        if (m_bus != nullptr && !m_bus->notificationServiceRegistered())
+            m_bus = nullptr;
+        if (m_bus != nullptr)
             co_return;
         if (QSystemTrayIcon::isSystemTrayAvailable() && qobject_cast<QApplication *>(QCoreApplication::instance())) {
             if (!m_tray) {
@@ -50,19 +47,24 @@ public:
 
     QCoro::Task<> show(DesktopNotification notification) override
     {
-        if (m_useBus) {
-            QDBusInterface service(kService, kPath, kService, QDBusConnection::sessionBus());
+        if (m_bus != nullptr) {
+            dbus::NotifyRequest request;
+            request.applicationName = m_settings.applicationName;
+            request.replacesId = uint(notification.id);
+            request.iconName = m_settings.iconName;
+            request.summary = notification.title;
             // The service reads a subset of HTML in the body: another user's text must stay text.
-            QVariantMap hints;
-            hints.insert(u"desktop-entry"_s, u"velumo"_s);
-            QDBusPendingReply<uint> reply = service.asyncCall(
-                u"Notify"_s, m_settings.applicationName, uint(notification.id), m_settings.iconName, notification.title,
-                notification.body.toHtmlEscaped(), QStringList(), hints, int(-1));
-            QDBusPendingCallWatcher watcher(reply);
-            co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
-            if (reply.isError())
-                appLogger()->warn("DesktopNotifier - the notification service refused a notification: {}",
-                                  reply.error().message());
+            request.body = notification.body.toHtmlEscaped();
+            request.hints.insert(u"desktop-entry"_s, u"velumo"_s);
+            auto refusal = std::make_shared<QString>();
+            auto shot = std::make_shared<OneShot>();
+            m_bus->notify(request, [refusal, shot](const QString &error) {
+                *refusal = error;
+                shot->fire();
+            });
+            co_await shot->wait();
+            if (!refusal->isEmpty())
+                appLogger()->warn("DesktopNotifier - the notification service refused a notification: {}", *refusal);
             co_return;
         }
         if (m_tray) {
@@ -75,8 +77,9 @@ public:
     ~SystemDesktopNotifier() override { delete m_tray.data(); }
 
 private:
+    QString m_moduleName;
     DesktopNotifierSettings m_settings;
-    bool m_useBus = false;
+    dbus::Module *m_bus = nullptr; ///< set while the bus's notification service is used
     QPointer<QSystemTrayIcon> m_tray;
 };
 
@@ -88,9 +91,9 @@ std::unique_ptr<DesktopNotifier> &notifierSlot()
 
 } // namespace
 
-std::unique_ptr<DesktopNotifier> makeSystemDesktopNotifier()
+std::unique_ptr<DesktopNotifier> makeSystemDesktopNotifier(const QString &moduleName)
 {
-    return std::make_unique<SystemDesktopNotifier>();
+    return std::make_unique<SystemDesktopNotifier>(moduleName);
 }
 
 QCoro::Task<> FakeDesktopNotifier::initialize(DesktopNotifierSettings settings)

@@ -38,8 +38,10 @@ public:
 };
 
 /** The freedesktop notification service (org.freedesktop.Notifications) on the session bus when the
- *  bus has it, else the system tray's message balloon, else nothing but a log line. */
-[[nodiscard]] std::unique_ptr<DesktopNotifier> makeSystemDesktopNotifier();
+ *  bus has it, else the system tray's message balloon, else nothing but a log line. The bus is reached
+ *  through the D-Bus feature module `moduleName` (tests give another); without a session bus, or when
+ *  the module does not load, the notifier goes on as if the bus had no such service. */
+[[nodiscard]] std::unique_ptr<DesktopNotifier> makeSystemDesktopNotifier(const QString &moduleName = QStringLiteral("dbus"));
 
 /** A notifier for tests: records every call; `failInitialize` makes `initialize` throw. */
 class FakeDesktopNotifier final : public DesktopNotifier {

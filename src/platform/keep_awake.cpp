@@ -1,32 +1,33 @@
 #include "platform/keep_awake.h"
 
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include "platform/async.h"
+#include "platform/dbus_module.h"
 
-#include <qcoro/qcorosignal.h>
+#include <memory>
+#include <optional>
 
 namespace velumo {
 
 using namespace Qt::StringLiterals;
 
+DesktopKeepAwake::DesktopKeepAwake(QString moduleName) : m_moduleName(std::move(moduleName)) {}
+
 QCoro::Task<bool> DesktopKeepAwake::enable()
 {
-    auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    // No session bus, or no module to reach it: nobody to ask.
+    dbus::Module *bus = dbus::moduleForSessionBus(m_moduleName);
+    if (bus == nullptr)
         co_return false;
-    QDBusInterface screenSaver(u"org.freedesktop.ScreenSaver"_s, u"/org/freedesktop/ScreenSaver"_s,
-                               u"org.freedesktop.ScreenSaver"_s, bus);
-    if (!screenSaver.isValid())
+    auto cookie = std::make_shared<std::optional<uint>>();
+    auto shot = std::make_shared<OneShot>();
+    bus->inhibitScreenSaver(u"Velumo"_s, u"Navigation is running"_s, [cookie, shot](std::optional<uint> answer) {
+        *cookie = answer;
+        shot->fire();
+    });
+    co_await shot->wait();
+    if (!cookie->has_value())
         co_return false;
-    QDBusPendingReply<unsigned> reply =
-        screenSaver.asyncCall(u"Inhibit"_s, u"Velumo"_s, u"Navigation is running"_s);
-    QDBusPendingCallWatcher watcher(reply);
-    co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
-    if (reply.isError())
-        co_return false;
-    m_cookie = reply.value();
+    m_cookie = **cookie;
     co_return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <qcoro/qcorotask.h>
 
 namespace velumo {
@@ -13,12 +15,15 @@ public:
 };
 
 /** The desktop form: inhibits the screen saver through org.freedesktop.ScreenSaver where a session
- *  bus offers it; answers false elsewhere. */
+ *  bus offers it; answers false elsewhere. The bus is reached through the D-Bus feature module
+ *  `moduleName` (tests give another); without it the answer is false too. */
 class DesktopKeepAwake final : public KeepAwake {
 public:
+    explicit DesktopKeepAwake(QString moduleName = QStringLiteral("dbus"));
     QCoro::Task<bool> enable() override;
 
 private:
+    QString m_moduleName;
     unsigned m_cookie = 0;
 };
 

@@ -2,17 +2,16 @@
 
 #include "platform/app_paths.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include "platform/async.h"
+#include "platform/dbus_module.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <qcoro/qcorosignal.h>
-#include <qt6keychain/keychain.h>
-
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <system_error>
 
@@ -24,35 +23,28 @@ namespace {
 
 constexpr auto kUserOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-struct DeleteLater {
-    void operator()(QObject *object) const
-    {
-        if (object)
-            object->deleteLater();
-    }
-};
-
-template <typename JobType> using JobPtr = std::unique_ptr<JobType, DeleteLater>;
-
-template <typename JobType> JobPtr<JobType> makeJob(const QString &service, const QString &name)
+Failure keychainFailure(const QString &error)
 {
-    JobPtr<JobType> job(new JobType(service));
-    job->setAutoDelete(false);
-    job->setKey(name);
-    return job;
+    return Failure{FailureKind::Invalid, 0, u"keychain: "_s + error};
 }
 
-/** Starts the job and completes when it has finished. */
-QCoro::Task<> run(QKeychain::Job *job)
-{
-    auto finished = qCoro(job, &QKeychain::Job::finished);
-    job->start();
-    co_await std::move(finished);
-}
+/** Runs one operation of the module and completes with its answer; without the module it fails like
+ *  a keychain that cannot be reached. */
+using KeychainOperation = std::function<void(dbus::Module &, dbus::SecretDone)>;
 
-Failure keychainFailure(const QKeychain::Job &job)
+QCoro::Task<dbus::SecretAnswer> runKeychain(QString moduleName, KeychainOperation operation)
 {
-    return Failure{FailureKind::Invalid, 0, u"keychain: "_s + job.errorString()};
+    dbus::Module *module = dbus::moduleForSessionBus(moduleName);
+    if (module == nullptr)
+        co_return dbus::SecretAnswer{dbus::SecretAnswer::Outcome::failed, u"the session bus cannot be reached"_s};
+    auto answer = std::make_shared<dbus::SecretAnswer>();
+    auto shot = std::make_shared<OneShot>();
+    operation(*module, [answer, shot](const dbus::SecretAnswer &reply) {
+        *answer = reply;
+        shot->fire();
+    });
+    co_await shot->wait();
+    co_return dbus::SecretAnswer(*answer);
 }
 
 bool isSafeName(const QString &name)
@@ -69,35 +61,47 @@ bool isSafeName(const QString &name)
 
 // ---- keychain ------------------------------------------------------------------------------------
 
-KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(service)) {}
+KeychainSecretStore::KeychainSecretStore(QString service, QString moduleName)
+    : m_service(std::move(service)), m_moduleName(std::move(moduleName))
+{
+}
 
 QCoro::Task<Result<std::optional<QString>>> KeychainSecretStore::read(QString name)
 {
-    const auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, name);
-    co_await run(job.get());
-    if (job->error() == QKeychain::EntryNotFound)
+    const QString service = m_service;
+    // Built outside the co_await: g++ 12 destroys a capturing lambda written inside one twice.
+    const KeychainOperation operation = [service, name](dbus::Module &module, dbus::SecretDone done) {
+        module.readSecret(service, name, std::move(done));
+    };
+    const dbus::SecretAnswer answer = co_await runKeychain(m_moduleName, operation);
+    if (answer.outcome == dbus::SecretAnswer::Outcome::notFound)
         co_return std::optional<QString>();
-    if (job->error() != QKeychain::NoError)
-        co_return keychainFailure(*job);
-    co_return std::optional<QString>(job->textData());
+    if (answer.outcome != dbus::SecretAnswer::Outcome::ok)
+        co_return keychainFailure(answer.text);
+    co_return std::optional<QString>(answer.text);
 }
 
 QCoro::Task<Result<Done>> KeychainSecretStore::write(QString name, QString secret)
 {
-    const auto job = makeJob<QKeychain::WritePasswordJob>(m_service, name);
-    job->setTextData(secret);
-    co_await run(job.get());
-    if (job->error() != QKeychain::NoError)
-        co_return keychainFailure(*job);
+    const QString service = m_service;
+    const KeychainOperation operation = [service, name, secret](dbus::Module &module, dbus::SecretDone done) {
+        module.writeSecret(service, name, secret, std::move(done));
+    };
+    const dbus::SecretAnswer answer = co_await runKeychain(m_moduleName, operation);
+    if (answer.outcome != dbus::SecretAnswer::Outcome::ok)
+        co_return keychainFailure(answer.text);
     co_return Done{};
 }
 
 QCoro::Task<Result<Done>> KeychainSecretStore::remove(QString name)
 {
-    const auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, name);
-    co_await run(job.get());
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        co_return keychainFailure(*job);
+    const QString service = m_service;
+    const KeychainOperation operation = [service, name](dbus::Module &module, dbus::SecretDone done) {
+        module.removeSecret(service, name, std::move(done));
+    };
+    const dbus::SecretAnswer answer = co_await runKeychain(m_moduleName, operation);
+    if (answer.outcome == dbus::SecretAnswer::Outcome::failed)
+        co_return keychainFailure(answer.text);
     co_return Done{};
 }
 
@@ -193,31 +197,23 @@ QCoro::Task<Result<Done>> MemorySecretStore::remove(QString name)
 
 // ---- choice --------------------------------------------------------------------------------------
 
-bool keychainServiceAvailable()
+bool keychainServiceAvailable(const QString &moduleName, const QProcessEnvironment &environment)
 {
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    Q_UNUSED(moduleName);
+    Q_UNUSED(environment);
     return true;
 #else
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface())
-        return false;
-    const QStringList services = {u"org.freedesktop.secrets"_s, u"org.kde.kwalletd6"_s, u"org.kde.kwalletd5"_s,
-                                  u"org.kde.kwalletd"_s};
-    const auto registered = bus.interface()->registeredServiceNames();
-    const auto activatable = bus.interface()->activatableServiceNames();
-    for (const QString &service : services) {
-        if ((registered.isValid() && registered.value().contains(service)) ||
-            (activatable.isValid() && activatable.value().contains(service)))
-            return true;
-    }
-    return false;
+    // Without a session bus there is nothing to ask, and loading the module would only cost start-up time.
+    dbus::Module *module = dbus::moduleForSessionBus(moduleName, environment);
+    return module != nullptr && module->keychainServiceAvailable();
 #endif
 }
 
-std::unique_ptr<SecretStore> makeSecretStore()
+std::unique_ptr<SecretStore> makeSecretStore(const QString &moduleName, const QProcessEnvironment &environment)
 {
-    if (keychainServiceAvailable())
-        return std::make_unique<KeychainSecretStore>();
+    if (keychainServiceAvailable(moduleName, environment))
+        return std::make_unique<KeychainSecretStore>(u"Velumo"_s, moduleName);
     return std::make_unique<FileSecretStore>();
 }
 

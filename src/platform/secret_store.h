@@ -3,6 +3,7 @@
 #include "platform/http_call.h"
 
 #include <QHash>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -30,13 +31,16 @@ public:
  *  Keychain, the Secret Service or KWallet on Linux). */
 class KeychainSecretStore final : public SecretStore {
 public:
-    explicit KeychainSecretStore(QString service = QStringLiteral("Velumo"));
+    /** `moduleName` is the D-Bus feature module's (tests give another). */
+    explicit KeychainSecretStore(QString service = QStringLiteral("Velumo"),
+                                 QString moduleName = QStringLiteral("dbus"));
     [[nodiscard]] QCoro::Task<Result<std::optional<QString>>> read(QString name) override;
     [[nodiscard]] QCoro::Task<Result<Done>> write(QString name, QString secret) override;
     [[nodiscard]] QCoro::Task<Result<Done>> remove(QString name) override;
 
 private:
     QString m_service;
+    QString m_moduleName;
 };
 
 /** One file per secret, "<folder>/<name>.secret", readable and writable by the user alone (the
@@ -70,10 +74,16 @@ private:
 };
 
 /** True where a keychain service can be reached: always on Windows and macOS; on Linux when the
- *  session bus has (or can start) a Secret Service or KWallet. */
-[[nodiscard]] bool keychainServiceAvailable();
+ *  session bus has (or can start) a Secret Service or KWallet. Where the environment names no session
+ *  bus (platform/dbus_module.h `sessionBusMayExist`) the answer is false without loading the D-Bus
+ *  module `moduleName`; a module that cannot be loaded also means false. */
+[[nodiscard]] bool keychainServiceAvailable(const QString &moduleName = QStringLiteral("dbus"),
+                                            const QProcessEnvironment &environment =
+                                                QProcessEnvironment::systemEnvironment());
 
 /** The keychain where one runs, else the user-only file of the application-support folder. */
-[[nodiscard]] std::unique_ptr<SecretStore> makeSecretStore();
+[[nodiscard]] std::unique_ptr<SecretStore> makeSecretStore(const QString &moduleName = QStringLiteral("dbus"),
+                                                           const QProcessEnvironment &environment =
+                                                               QProcessEnvironment::systemEnvironment());
 
 } // namespace velumo
