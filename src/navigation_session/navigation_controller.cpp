@@ -252,6 +252,7 @@ QCoro::Task<> NavigationController::_initNavigationSession()
     const Alive alive(this);
     const std::shared_ptr<GuidanceService> guidance = m_guidance;
     bool withoutGuidance = false;
+    bool stationsLoaded = false;
     try {
         const bool termsAccepted = co_await guidance->termsAccepted();
         if (!termsAccepted) {
@@ -261,6 +262,7 @@ QCoro::Task<> NavigationController::_initNavigationSession()
         if (!alive || m_state.sessionInitialised)
             co_return;
         co_await loadStopStations();
+        stationsLoaded = true;
         if (!alive)
             co_return;
         co_await guidance->initializeSession();
@@ -285,7 +287,7 @@ QCoro::Task<> NavigationController::_initNavigationSession()
     const auto level = std::exchange(told, true) ? spdlog::level::info : spdlog::level::warn;
     appLogger()->log(level, "NavigationScreen - turn-by-turn guidance is not available on this platform; the "
                             "screen shows the route, its stops and the spoken commands without it");
-    if (!m_state.sessionInitialised)
+    if (!stationsLoaded)
         co_await loadStopStations();
 }
 
