@@ -21,6 +21,7 @@
 #include "ui/guarded_application.h"
 #include "ui/loading_overlay.h"
 #include "ui/screen_builders.h"
+#include "ui/screen_stack.h"
 #include "ui/window_geometry.h"
 
 #include <QLocale>
@@ -43,7 +44,13 @@ QCoro::Task<> run(AppServices *services, ApplicationRoot *root)
     startup.keepAwake = &services->keepAwake;
     startup.location = &services->location;
     startup.orientation = &services->orientation;
-    startup.startView = [] { return new LoginScreen(); };
+    startup.startView = [](ScreenStack *stack) {
+        // Started once it is on the stack: a screen off the stack counts as closed.
+        auto *login = new LoginScreen(false, stack);
+        stack->push(login);
+        login->controller().start();
+        return login;
+    };
     startup.tileLayerInit = [] { tileLayerInit(nullptr); };
     startup.tileStoreOpened = [](TileStore *store) {
         if (TileSource *layer = tileLayer())

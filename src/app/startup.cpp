@@ -168,8 +168,7 @@ QCoro::Task<StartupResult> startApplication(StartupServices services, Applicatio
     QPointer<QWidget> startView;
     if (rootGuard) {
         if (services.startView) {
-            startView = services.startView();
-            rootGuard->screens()->push(startView);
+            startView = services.startView(rootGuard->screens());
         }
         rootGuard->overlayHost()->hideOverlay();
     }

@@ -16,6 +16,7 @@ namespace velumo {
 
 class ApplicationRoot;
 class KeepAwake;
+class ScreenStack;
 class LocationService;
 class Preferences;
 class ScreenOrientation;
@@ -36,8 +37,10 @@ struct StartupServices {
     std::function<void()> tileLayerInit;
     /** Hands the opened tile store to the tile layer; not called when the store cannot be opened. */
     std::function<void(TileStore *)> tileStoreOpened;
-    /** Builds the first screen under the overlay. */
-    std::function<QWidget *()> startView;
+    /** Builds the first screen under the overlay as a child of the given stack, pushes it there and
+     *  returns it: a screen made elsewhere and then moved onto the stack is styled a second time, all
+     *  of it, which made the first frame noticeably later. */
+    std::function<QWidget *(ScreenStack *stack)> startView;
     /** How long the fresh position fix is waited for (after the window is shown). */
     std::chrono::milliseconds positionTimeout{30000};
 };

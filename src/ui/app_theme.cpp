@@ -113,6 +113,10 @@ void applyAppTheme()
     const QPalette palette = darkPalette();
     QApplication::setPalette(palette);
     QToolTip::setPalette(palette);
+    // Registering a font empties the thread's cache of loaded faces, so the icon fonts come in before
+    // the first text is measured; registered on first use they made the log-in form load its text
+    // faces twice.
+    loadIconFonts();
     QFont font(appFontFamily());
     font.setPixelSize(13);
     QApplication::setFont(font);

@@ -205,8 +205,8 @@ QString registerIconFont(const FontFile &file)
     return families.first();
 }
 
-/** Each icon set's family, registered when an icon of the set is first drawn: parsing a font's tables
- * costs start-up time, and the first screen needs only some of the sets. */
+/** Each icon set's family, registered on first use where the application's look has not already
+ * registered all sets at once (tests and tools that draw icons without it). */
 const QString &iconSetFamily(IconSet set)
 {
     struct Slot {

@@ -43,6 +43,13 @@ protected:
 private:
     std::function<void()> m_onPaint;
 };
+
+QWidget *pushPlaceholderPage(ScreenStack *stack)
+{
+    QWidget *page = makePlaceholderPage(stack);
+    stack->push(page);
+    return page;
+}
 } // namespace
 
 class StartupTest : public QObject {
@@ -142,7 +149,7 @@ private Q_SLOTS:
         services.tileDatabasePath = dir.filePath(u"tiles.sqlite"_s);
         services.tileLayerInit = [&] { tileLayerCreated = true; };
         services.tileStoreOpened = [&](TileStore *store) { tileStoreHandedOver = store != nullptr; };
-        services.startView = [] { return makePlaceholderPage(); };
+        services.startView = pushPlaceholderPage;
         services.positionTimeout = 200ms;
 
         ApplicationRoot root(nullptr);
@@ -203,7 +210,7 @@ private Q_SLOTS:
         services.openPreferences = [&preferences] { return std::move(preferences); };
         services.pkceFilePath = dir.filePath(u"pkce.json"_s);
         services.tileDatabasePath = dir.filePath(u"tiles.sqlite"_s);
-        services.startView = [] { return makePlaceholderPage(); };
+        services.startView = pushPlaceholderPage;
         services.positionTimeout = std::chrono::hours(1);
         ApplicationRoot root(nullptr);
 
@@ -241,8 +248,8 @@ private Q_SLOTS:
                                           .arg(location.positionRequests)
                                           .arg(storeHandedOver);
         });
-        services.startView = [paintWatch] {
-            QWidget *view = makePlaceholderPage();
+        services.startView = [paintWatch](ScreenStack *stack) {
+            QWidget *view = pushPlaceholderPage(stack);
             paintWatch->setParent(view);
             view->installEventFilter(paintWatch);
             return view;
@@ -290,7 +297,7 @@ private Q_SLOTS:
         // A regular file where the folder should be: nothing can be written below it.
         services.pkceFilePath = dir.filePath(u"file/supabase_pkce_storage.json"_s);
         services.tileDatabasePath = dir.filePath(u"file/tiles.sqlite"_s);
-        services.startView = [] { return makePlaceholderPage(); };
+        services.startView = pushPlaceholderPage;
         bool tileStoreHandedOver = false;
         services.tileStoreOpened = [&](TileStore *) { tileStoreHandedOver = true; };
         ApplicationRoot root(nullptr);
