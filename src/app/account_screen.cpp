@@ -9,6 +9,7 @@
 #include "ui/app_theme.h"
 #include "ui/icon_button.h"
 #include "ui/loading_overlay.h"
+#include "ui/rounded_fill.h"
 #include "ui/scale_transition.h"
 #include "ui/screen_stack.h"
 #include "ui/shared_dialogs.h"
@@ -159,12 +160,27 @@ void AccountScreen::openPasswordChange()
     fireAndForget(navigateWithScaleTransition(this, new PasswordChangeScreen()));
 }
 
+namespace {
+
+/** The account screens' card: translucent, rounded, without a shadow. */
+class AccountCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        fillRoundedRect(painter, rect(), 10, AppColors::cardBackground);
+    }
+};
+
+} // namespace
+
 QWidget *makeCard(QWidget *parent)
 {
-    auto *card = new QWidget(parent);
+    auto *card = new AccountCard(parent);
     card->setObjectName(u"card"_s);
-    card->setAttribute(Qt::WA_StyledBackground);
-    useThemedLook(card, ThemedPart::card);
     return card;
 }
 

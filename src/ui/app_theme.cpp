@@ -66,9 +66,6 @@ QString baseRules()
 QString partRules(ThemedPart part)
 {
     switch (part) {
-    case ThemedPart::card:
-        return u"QWidget#card { background: %1; border-radius: 10px; }"_s.arg(
-            AppColors::cardBackground.name(QColor::HexArgb));
     case ThemedPart::transparentScrollArea:
         return u"QScrollArea[transparentBackground=\"true\"], QWidget#transparentScrollContent {"
                u" background: transparent; }"_s;
@@ -92,7 +89,7 @@ QString partRules(ThemedPart part)
 QString styleSheet()
 {
     QString sheet = baseRules();
-    for (const ThemedPart part : {ThemedPart::card, ThemedPart::transparentScrollArea, ThemedPart::actionRow,
+    for (const ThemedPart part : {ThemedPart::transparentScrollArea, ThemedPart::actionRow,
                                   ThemedPart::languageChoice, ThemedPart::textFieldEditor})
         sheet += u' ' + partRules(part);
     return sheet;

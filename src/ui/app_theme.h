@@ -13,10 +13,10 @@ namespace velumo {
 void applyAppTheme();
 
 /** The shared parts whose look the application's style sheet holds, each found by its class and its
- *  object name or a property: a card (object name "card"), a scroll area made transparent, a row of
+ *  object name or a property: a scroll area made transparent, a row of
  *  the account screens (property "actionRow"), the language choice's combo box ("languageChoice")
  *  and the one-line editor of an AppTextField ("appTextFieldEditor"). */
-enum class ThemedPart { card, transparentScrollArea, actionRow, languageChoice, textFieldEditor };
+enum class ThemedPart { transparentScrollArea, actionRow, languageChoice, textFieldEditor };
 
 /** Gives a shared part its look: the application's sheet holds it once `applyAppTheme` ran; before,
  *  and in programs that never apply it, the widget gets the part's rules as a sheet of its own. The

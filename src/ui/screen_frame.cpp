@@ -2,6 +2,7 @@
 
 #include "ui/app_text_styles.h"
 #include "ui/icon_button.h"
+#include "ui/rounded_fill.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -157,15 +158,10 @@ void RoundedCard::setRadius(double radius)
 void RoundedCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0, 0, -3, -4);
-    painter.setPen(Qt::NoPen);
-    for (int i = 1; i <= 3; ++i) {
-        painter.setBrush(QColor(0, 0, 0, 30));
-        painter.drawRoundedRect(card.translated(i, i + 1), m_radius, m_radius);
-    }
-    painter.setBrush(m_color);
-    painter.drawRoundedRect(card, m_radius, m_radius);
+    const QRect card = rect().adjusted(0, 0, -3, -4);
+    for (int i = 1; i <= 3; ++i)
+        fillRoundedRect(painter, card.translated(i, i + 1), m_radius, QColor(0, 0, 0, 30));
+    fillRoundedRect(painter, card, m_radius, m_color);
 }
 
 } // namespace velumo

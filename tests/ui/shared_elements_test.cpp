@@ -7,6 +7,7 @@
 #include "ui/icon_button.h"
 #include "ui/notification_class_gate.h"
 #include "ui/parameter_input_field.h"
+#include "ui/rounded_fill.h"
 #include "ui/route_point_input_row.h"
 #include "ui/text_controller.h"
 
@@ -14,6 +15,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -51,6 +53,58 @@ private Q_SLOTS:
         new QVBoxLayout(m_window.get());
     }
     void cleanup() { m_window.reset(); }
+
+    void roundedFillLooksLikeOneRoundedRect_data()
+    {
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<qreal>("radius");
+        QTest::newRow("tall card") << QRect(7, 5, 300, 530) << 10.0;
+        QTest::newRow("one strip high") << QRect(0, 0, 200, 50) << 10.0;
+        QTest::newRow("lower than its corners") << QRect(4, 9, 120, 13) << 10.0;
+        QTest::newRow("odd height, half a line of radius") << QRect(3, 40, 250, 301) << 7.5;
+        QTest::newRow("square corners") << QRect(2, 2, 90, 200) << 0.0;
+    }
+    void roundedFillLooksLikeOneRoundedRect()
+    {
+        // Drawn in strips so that no single fill is large, the card must not show where they meet.
+        QFETCH(QRect, rect);
+        QFETCH(qreal, radius);
+        const QColor translucent = QColor::fromRgba(0xB43F4A72);
+        const auto backdrop = [] {
+            QImage image(320, 560, QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&image);
+            QLinearGradient gradient(0, 0, 320, 560);
+            gradient.setColorAt(0, Qt::darkRed);
+            gradient.setColorAt(1, Qt::cyan);
+            painter.fillRect(image.rect(), gradient);
+            return image;
+        };
+        QImage strips = backdrop();
+        {
+            QPainter painter(&strips);
+            fillRoundedRect(painter, rect, radius, translucent);
+        }
+        QImage whole = backdrop();
+        {
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(translucent);
+            painter.drawRoundedRect(QRectF(rect), radius, radius);
+        }
+        int worst = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb a = strips.pixel(x, y);
+                const QRgb b = whole.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QCOMPARE(worst, 0);
+        if (radius > 0) // the corner stays the backdrop's
+            QCOMPARE(strips.pixel(rect.topLeft()), backdrop().pixel(rect.topLeft()));
+    }
 
     void obscuredFieldShowsOneDotPerCharacter()
     {
