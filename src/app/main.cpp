@@ -27,6 +27,10 @@
 #include <QLocale>
 #include <QSettings>
 
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+
 using namespace velumo;
 
 namespace {
@@ -70,7 +74,13 @@ int main(int argc, char *argv[])
     // made; the FFmpeg backend is self-contained and decodes the AAC of voice messages itself.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // Reading the system's font configuration (dozens of XML files) is the largest single piece of a
+    // start, and nothing needs it before the first font is looked up: it runs beside the construction
+    // of the application object. Fontconfig keeps the configuration it made first, so Qt's own
+    // initialisation afterwards finds it ready.
+    std::thread fontConfiguration([] { FcInit(); });
     GuardedApplication app(argc, argv);
+    fontConfiguration.join();
     installStartupProbe();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
