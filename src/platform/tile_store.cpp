@@ -1,14 +1,11 @@
 #include "platform/tile_store.h"
 
+#include "platform/feature_module.h"
 #include "platform/log.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -31,11 +28,16 @@ QString tableFor(const QString &storeName)
     return u"store_"_s + storeName;
 }
 
+QString &moduleName()
+{
+    static QString name = sqlite::defaultModuleName();
+    return name;
+}
+
 } // namespace
 
 TileStore::TileStore(QString path)
-    : m_path(std::move(path)), m_connectionName(u"tilestore-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      m_worker(std::make_unique<QThreadPool>())
+    : m_path(std::move(path)), m_worker(std::make_unique<QThreadPool>())
 {
     // One thread that never expires: the SQLite connection belongs to it for the store's whole life.
     m_worker->setMaxThreadCount(1);
@@ -44,32 +46,36 @@ TileStore::TileStore(QString path)
 
 TileStore::~TileStore()
 {
-    const QString name = m_connectionName;
-    auto closing = QtConcurrent::run(m_worker.get(), [name] {
-        {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (db.isValid())
-                db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    });
+    // Queued after any operation still running, so none of them outlives the database.
+    auto closing = QtConcurrent::run(m_worker.get(), [this] { m_database.reset(); });
     m_worker->waitForDone();
+}
+
+void TileStore::setModuleName(const QString &name)
+{
+    moduleName() = name;
 }
 
 QCoro::Task<std::unique_ptr<TileStore>> TileStore::open(QString databasePath)
 {
     std::unique_ptr<TileStore> store(new TileStore(databasePath));
-    const QString name = store->m_connectionName;
-    auto opening = QtConcurrent::run(store->m_worker.get(), [name, databasePath] {
-        QDir().mkpath(QFileInfo(databasePath).absolutePath());
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(databasePath);
-        if (!db.open()) {
-            appLogger()->error("TileStore - open: {}", db.lastError().text());
+    TileStore *opened = store.get();
+    const QString module = moduleName();
+    // The module (and QtSql's driver plugin with it) loads on the worker, away from the UI thread.
+    auto opening = QtConcurrent::run(store->m_worker.get(), [opened, module, databasePath] {
+        QString error;
+        const auto create = featureModuleFunctionAs<sqlite::TileDatabaseEntry>(module, sqlite::kModuleEntry, &error);
+        if (create == nullptr) {
+            appLogger()->error("TileStore - open: {}", error);
             return false;
         }
-        QSqlQuery pragma(db);
-        pragma.exec(u"PRAGMA journal_mode=WAL"_s);
+        QDir().mkpath(QFileInfo(databasePath).absolutePath());
+        opened->m_database.reset(create());
+        error = opened->m_database->open(databasePath);
+        if (!error.isEmpty()) {
+            appLogger()->error("TileStore - open: {}", error);
+            return false;
+        }
         return true;
     });
     const bool ok = co_await opening;
@@ -82,14 +88,11 @@ QCoro::Task<bool> TileStore::createStore(QString storeName)
 {
     if (!isSafeStoreName(storeName))
         co_return false;
-    const QString name = m_connectionName;
-    auto work = QtConcurrent::run(m_worker.get(), [name, storeName] {
-        QSqlQuery query(QSqlDatabase::database(name));
-        const bool ok = query.exec(u"CREATE TABLE IF NOT EXISTS %1 (key TEXT PRIMARY KEY, bytes BLOB NOT NULL, "
-                                   "fetched INTEGER NOT NULL, staleAfter INTEGER NOT NULL, etag BLOB, lastModified BLOB)"_s
-                                       .arg(tableFor(storeName)));
+    auto work = QtConcurrent::run(m_worker.get(), [database = m_database.get(), storeName] {
+        QString error;
+        const bool ok = database->createTable(tableFor(storeName), &error);
         if (!ok)
-            appLogger()->error("TileStore - createStore: {}", query.lastError().text());
+            appLogger()->error("TileStore - createStore: {}", error);
         return ok;
     });
     co_return co_await work;
@@ -99,20 +102,8 @@ QCoro::Task<std::optional<StoredTile>> TileStore::read(QString storeName, QStrin
 {
     if (!isSafeStoreName(storeName))
         co_return std::nullopt;
-    const QString name = m_connectionName;
-    auto work = QtConcurrent::run(m_worker.get(), [name, storeName, key]() -> std::optional<StoredTile> {
-        QSqlQuery query(QSqlDatabase::database(name));
-        query.prepare(u"SELECT bytes, fetched, staleAfter, etag, lastModified FROM %1 WHERE key = ?"_s.arg(tableFor(storeName)));
-        query.addBindValue(key);
-        if (!query.exec() || !query.next())
-            return std::nullopt;
-        StoredTile tile;
-        tile.bytes = query.value(0).toByteArray();
-        tile.fetchedUtc = QDateTime::fromMSecsSinceEpoch(query.value(1).toLongLong(), Qt::UTC);
-        tile.staleAfterUtc = QDateTime::fromMSecsSinceEpoch(query.value(2).toLongLong(), Qt::UTC);
-        tile.etag = query.value(3).toByteArray();
-        tile.lastModified = query.value(4).toByteArray();
-        return tile;
+    auto work = QtConcurrent::run(m_worker.get(), [database = m_database.get(), storeName, key] {
+        return database->read(tableFor(storeName), key);
     });
     co_return co_await work;
 }
@@ -121,20 +112,11 @@ QCoro::Task<bool> TileStore::write(QString storeName, QString key, StoredTile ti
 {
     if (!isSafeStoreName(storeName))
         co_return false;
-    const QString name = m_connectionName;
-    auto work = QtConcurrent::run(m_worker.get(), [name, storeName, key, tile] {
-        QSqlQuery query(QSqlDatabase::database(name));
-        query.prepare(u"INSERT OR REPLACE INTO %1 (key, bytes, fetched, staleAfter, etag, lastModified) "
-                      "VALUES (?, ?, ?, ?, ?, ?)"_s.arg(tableFor(storeName)));
-        query.addBindValue(key);
-        query.addBindValue(tile.bytes);
-        query.addBindValue(tile.fetchedUtc.toMSecsSinceEpoch());
-        query.addBindValue(tile.staleAfterUtc.toMSecsSinceEpoch());
-        query.addBindValue(tile.etag);
-        query.addBindValue(tile.lastModified);
-        const bool ok = query.exec();
+    auto work = QtConcurrent::run(m_worker.get(), [database = m_database.get(), storeName, key, tile] {
+        QString error;
+        const bool ok = database->write(tableFor(storeName), key, tile, &error);
         if (!ok)
-            appLogger()->error("TileStore - write: {}", query.lastError().text());
+            appLogger()->error("TileStore - write: {}", error);
         return ok;
     });
     co_return co_await work;
@@ -144,12 +126,8 @@ QCoro::Task<qint64> TileStore::count(QString storeName)
 {
     if (!isSafeStoreName(storeName))
         co_return 0;
-    const QString name = m_connectionName;
-    auto work = QtConcurrent::run(m_worker.get(), [name, storeName]() -> qint64 {
-        QSqlQuery query(QSqlDatabase::database(name));
-        if (!query.exec(u"SELECT COUNT(*) FROM %1"_s.arg(tableFor(storeName))) || !query.next())
-            return 0;
-        return query.value(0).toLongLong();
+    auto work = QtConcurrent::run(m_worker.get(), [database = m_database.get(), storeName] {
+        return database->count(tableFor(storeName));
     });
     co_return co_await work;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QByteArray>
-#include <QDateTime>
+#include "platform/sqlite_module.h"
+
 #include <QString>
 #include <QThreadPool>
 
@@ -12,18 +12,11 @@
 
 namespace velumo {
 
-/** One cached tile with what the tile server said about its freshness. */
-struct StoredTile {
-    QByteArray bytes;
-    QDateTime fetchedUtc;
-    QDateTime staleAfterUtc;   ///< the server's expiry; after it the tile is refreshed when possible
-    QByteArray etag;
-    QByteArray lastModified;   ///< the server's Last-Modified header, sent back as If-Modified-Since
-};
-
 /** The persistent tile cache: named stores of tiles in one SQLite file. All SQLite work runs on a
- *  worker thread of its own; every operation completes on the caller's thread. A store that fails
- *  to open makes its operations answer "nothing" / false, so the map simply works without cache. */
+ *  worker thread of its own; every operation completes on the caller's thread. QtSql lives in the
+ *  `sqlite` feature module (platform/sqlite_module.h), loaded by the first open on the worker. A store
+ *  that fails to open (also when the module cannot be loaded) is no store, the reason logged, so the
+ *  map simply works without cache. */
 class TileStore {
 public:
     /** Opens (creating when missing) the database file on the worker; false on failure. */
@@ -43,11 +36,15 @@ public:
     /** The name of the map's store. */
     static constexpr const char *kMapCacheStore = "mapCache";
 
+    /** The feature module that opens the file (tests name a missing one). */
+    static void setModuleName(const QString &name);
+
 private:
     explicit TileStore(QString path);
     QString m_path;
-    QString m_connectionName;
     std::unique_ptr<QThreadPool> m_worker;
+    /** Made, used and destroyed on the worker only. */
+    std::unique_ptr<sqlite::TileDatabase> m_database;
 };
 
 } // namespace velumo

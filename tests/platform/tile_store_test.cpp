@@ -1,5 +1,6 @@
 #include "platform/tile_store.h"
 #include "support/await.h"
+#include "support/log_capture.h"
 #include "support/test_data.h"
 
 #include <QTemporaryDir>
@@ -61,6 +62,23 @@ private Q_SLOTS:
         blocker.close();
         // A path below a plain file can never be created.
         QVERIFY(!Test::await(TileStore::open(dir.filePath(u"file/tiles.sqlite"_s))));
+    }
+
+    void missingModuleGivesNoStoreAndSaysWhy()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"t.sqlite"_s);
+        TileStore::setModuleName(u"absent"_s);
+        {
+            Test::LogCapture log;
+            QVERIFY(!Test::await(TileStore::open(path)));
+            QCOMPARE(log.errorsStartingWith(u"TileStore - open: The module absent is missing"_s), 1);
+        }
+        // The store opens again once its module is found.
+        TileStore::setModuleName(sqlite::defaultModuleName());
+        auto tiles = Test::await(TileStore::open(path));
+        QVERIFY(tiles);
+        QVERIFY(Test::await(tiles->createStore(u"mapCache"_s)));
     }
 
     void sqliteWorkRunsOffTheCallingThread()
