@@ -1,62 +1,87 @@
 #include "platform/location_service.h"
 
 #include "platform/async.h"
+#include "platform/feature_module.h"
 #include "platform/log.h"
+#include "platform/positioning_module.h"
 
-#include <QGeoPositionInfoSource>
-#include <QTimer>
-#include <QUrl>
-#include <QVariantMap>
+#include <QPointer>
 
-#include <qcoro/qcorosignal.h>
+#include <utility>
 
 namespace velumo {
 
-using namespace Qt::StringLiterals;
-
 namespace {
-PositionFix toFix(const QGeoPositionInfo &info)
+PositionFix toPositionFix(const positioning::Fix &fix)
 {
-    PositionFix fix;
-    fix.position = GeoPosition{info.coordinate().latitude(), info.coordinate().longitude()};
-    if (info.hasAttribute(QGeoPositionInfo::GroundSpeed))
-        fix.speedMps = info.attribute(QGeoPositionInfo::GroundSpeed);
-    if (info.hasAttribute(QGeoPositionInfo::Direction))
-        fix.headingDeg = info.attribute(QGeoPositionInfo::Direction);
-    if (info.hasAttribute(QGeoPositionInfo::HorizontalAccuracy))
-        fix.accuracyM = info.attribute(QGeoPositionInfo::HorizontalAccuracy);
-    if (info.coordinate().type() == QGeoCoordinate::Coordinate3D)
-        fix.altitudeM = info.coordinate().altitude();
-    return fix;
+    PositionFix result;
+    result.position = GeoPosition{fix.latitude, fix.longitude};
+    result.speedMps = fix.speedMps;
+    result.headingDeg = fix.headingDeg;
+    result.altitudeM = fix.altitudeM;
+    result.accuracyM = fix.accuracyM;
+    return result;
 }
 } // namespace
 
-QtLocationService::QtLocationService(QObject *parent) : LocationService(parent)
+/** One currentPosition() waiting for the source's next fix or error. */
+struct QtLocationService::Request {
+    OneShot done;
+    std::optional<positioning::Fix> answer;
+};
+
+QtLocationService::QtLocationService(QObject *parent)
+    : QtLocationService(QString::fromLatin1(positioning::kModuleName), parent)
+{
+}
+
+QtLocationService::QtLocationService(const QString &moduleName, QObject *parent)
+    : LocationService(parent), m_moduleName(moduleName)
 {
     qRegisterMetaType<velumo::PositionFix>();
 }
 
 QtLocationService::~QtLocationService() = default;
 
-QGeoPositionInfoSource *QtLocationService::source()
+positioning::Source *QtLocationService::source()
 {
     if (m_sourceTried)
-        return m_source;
+        return m_source.get();
     m_sourceTried = true;
-    const QString nmeaFile = qEnvironmentVariable("VELUMO_NMEA_FILE");
-    if (!nmeaFile.isEmpty()) {
-        QVariantMap parameters;
-        parameters.insert(u"nmea.source"_s, QUrl::fromLocalFile(nmeaFile).toString());
-        m_source = QGeoPositionInfoSource::createSource(u"nmea"_s, parameters, this);
-    } else {
-        m_source = QGeoPositionInfoSource::createDefaultSource(this);
+    // Loading the module maps QtPositioning, and making the source loads its plugins: both wait for
+    // the first call, which the start-up makes only after its first frame.
+    QString error;
+    const auto entry =
+        featureModuleFunctionAs<positioning::SourceEntry>(m_moduleName, positioning::kModuleEntry, &error);
+    if (entry == nullptr) {
+        appLogger()->error("QtLocationService - no position source: {}", error);
+        return nullptr;
     }
+    m_source.reset(entry(qEnvironmentVariable("VELUMO_NMEA_FILE")));
     if (m_source) {
-        m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
-        connect(m_source, &QGeoPositionInfoSource::positionUpdated, this,
-                [this](const QGeoPositionInfo &info) { Q_EMIT positionChanged(toFix(info)); });
+        m_source->onPositionUpdated = [this](const positioning::Fix &fix) { fixArrived(fix); };
+        m_source->onError = [this](positioning::SourceError) { answerRequests(nullptr); };
     }
-    return m_source;
+    return m_source.get();
+}
+
+void QtLocationService::fixArrived(const positioning::Fix &fix)
+{
+    const QPointer<QtLocationService> alive(this);
+    Q_EMIT positionChanged(toPositionFix(fix));
+    if (alive)
+        answerRequests(&fix);
+}
+
+void QtLocationService::answerRequests(const positioning::Fix *fix)
+{
+    // Taken first: a resumed request may ask again, or destroy this service.
+    const auto requests = std::exchange(m_requests, {});
+    for (const auto &request : requests) {
+        if (fix != nullptr)
+            request->answer = *fix;
+        request->done.fire();
+    }
 }
 
 QCoro::Task<LocationPermission> QtLocationService::checkPermission()
@@ -72,8 +97,8 @@ QCoro::Task<LocationPermission> QtLocationService::requestPermission()
 QCoro::Task<bool> QtLocationService::isServiceEnabled()
 {
     auto *src = source();
-    co_return src != nullptr && src->error() != QGeoPositionInfoSource::AccessError &&
-        src->error() != QGeoPositionInfoSource::ClosedError;
+    co_return src != nullptr && src->error() != positioning::SourceError::access &&
+        src->error() != positioning::SourceError::closed;
 }
 
 QCoro::Task<GeoPosition> QtLocationService::currentPosition()
@@ -81,23 +106,14 @@ QCoro::Task<GeoPosition> QtLocationService::currentPosition()
     auto *src = source();
     if (src == nullptr)
         throw PositionError("no position source");
-    // positionUpdated and errorOccurred race; whichever comes first ends the wait.
-    auto done = std::make_shared<OneShot>();
-    auto answer = std::make_shared<std::optional<QGeoPositionInfo>>();
-    const auto c1 = connect(src, &QGeoPositionInfoSource::positionUpdated, done.get(),
-                            [done = done.get(), answer](const QGeoPositionInfo &info) {
-                                *answer = info;
-                                done->fire();
-                            });
-    const auto c2 = connect(src, &QGeoPositionInfoSource::errorOccurred, done.get(),
-                            [done = done.get()](QGeoPositionInfoSource::Error) { done->fire(); });
+    // The next fix or error ends the wait, whichever comes first.
+    const auto request = std::make_shared<Request>();
+    m_requests.push_back(request);
     src->requestUpdate(30000);
-    co_await done->wait();
-    disconnect(c1);
-    disconnect(c2);
-    if (!answer->has_value() || !(*answer)->isValid())
+    co_await request->done.wait();
+    if (!request->answer || !request->answer->valid)
         throw PositionError("position request failed");
-    co_return toFix(**answer).position;
+    co_return toPositionFix(*request->answer).position;
 }
 
 std::optional<GeoPosition> QtLocationService::lastKnownPosition()
@@ -105,10 +121,10 @@ std::optional<GeoPosition> QtLocationService::lastKnownPosition()
     auto *src = source();
     if (src == nullptr)
         return std::nullopt;
-    const QGeoPositionInfo info = src->lastKnownPosition();
-    if (!info.isValid())
+    const std::optional<positioning::Fix> fix = src->lastKnownPosition();
+    if (!fix)
         return std::nullopt;
-    return toFix(info).position;
+    return toPositionFix(*fix).position;
 }
 
 void QtLocationService::startUpdates()

@@ -11,11 +11,14 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-
-class QGeoPositionInfoSource;
-class QGeoPositionInfo;
+#include <vector>
 
 namespace velumo {
+
+namespace positioning {
+class Source;
+struct Fix;
+}
 
 /** The states of the location permission, as the platforms report them. */
 enum class LocationPermission { denied, deniedForever, whileInUse, always, unableToDetermine };
@@ -56,13 +59,18 @@ Q_SIGNALS:
     void positionChanged(const velumo::PositionFix &fix);
 };
 
-/** The desktop's geolocation through QtPositioning. A desktop has no permission dialog: the permission
- *  reads as granted. When the environment variable VELUMO_NMEA_FILE names an NMEA log, that file is
- *  replayed as the position source, so that a recorded drive can stand in for a real one. */
+/** The desktop's geolocation through QtPositioning, which lives in the `positioning` feature module
+ *  (platform/positioning_module.h), loaded with the source at the first call. A desktop has no
+ *  permission dialog: the permission reads as granted. When the environment variable VELUMO_NMEA_FILE
+ *  names an NMEA log, that file is replayed as the position source, so that a recorded drive can stand
+ *  in for a real one. Without the module (an error names why) it acts as a platform without a
+ *  position source: the service reads as off. */
 class QtLocationService final : public LocationService {
     Q_OBJECT
 public:
     explicit QtLocationService(QObject *parent = nullptr);
+    /** Over the feature module `moduleName` (tests name a missing one). */
+    explicit QtLocationService(const QString &moduleName, QObject *parent = nullptr);
     ~QtLocationService() override;
     QCoro::Task<LocationPermission> checkPermission() override;
     QCoro::Task<LocationPermission> requestPermission() override;
@@ -73,9 +81,14 @@ public:
     void stopUpdates() override;
 
 private:
-    QGeoPositionInfoSource *source();
-    QGeoPositionInfoSource *m_source = nullptr;
+    struct Request;
+    positioning::Source *source();
+    void fixArrived(const positioning::Fix &fix);
+    void answerRequests(const positioning::Fix *fix);
+    QString m_moduleName;
+    std::unique_ptr<positioning::Source> m_source;
     bool m_sourceTried = false;
+    std::vector<std::shared_ptr<Request>> m_requests; ///< waiting for the next fix or error
 };
 
 /** A scripted geolocation for tests and for the demo without a position source. */
