@@ -222,9 +222,15 @@ void AppTextField::placeLabel()
     const int available = std::max(1, width() - x);
     // The floating label wraps over as many lines as it needs above the text; room for them is kept
     // whether it floats or not, so the field keeps its height when the focus comes and goes.
-    const QRect floatingText = QFontMetrics(m_options.floatingLabelStyle->font())
-                                   .boundingRect(QRect(0, 0, available, QWIDGETSIZE_MAX), Qt::TextWordWrap, m_options.label);
-    const int top = std::max(m_floatHeight, floatingText.height() + 2);
+    // A label on one line keeps the usual room: its wrapped bounding box can be a pixel higher than the
+    // font's height, which made every field of the log-in form taller and the form scroll.
+    const QFontMetrics floatingMetrics(m_options.floatingLabelStyle->font());
+    const int wrappedHeight =
+        floatingMetrics.boundingRect(QRect(0, 0, available, QWIDGETSIZE_MAX), Qt::TextWordWrap, m_options.label).height();
+    const int oneLineHeight =
+        floatingMetrics.boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::TextWordWrap, m_options.label)
+            .height();
+    const int top = wrappedHeight > oneLineHeight ? std::max(m_floatHeight, wrappedHeight + 2) : m_floatHeight;
     const QMargins margins = m_column->contentsMargins();
     if (margins.top() != top)
         m_column->setContentsMargins(margins.left(), top, margins.right(), margins.bottom());

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -328,6 +329,35 @@ private Q_SLOTS:
             field->setText(u"abc"_s);
             QCOMPARE(field->lineEdit()->displayText(), u"•••"_s);
         }
+    }
+
+    // Runs after the test above, which applies the application's look for the rest of the run.
+    void loginFormFitsAPhoneWindowWithoutScrolling_data()
+    {
+        QTest::addColumn<int>("languageIndex");
+        QTest::newRow("English") << 0;
+        QTest::newRow("German") << 1;
+    }
+    void loginFormFitsAPhoneWindowWithoutScrolling()
+    {
+        QFETCH(int, languageIndex);
+        applyAppTheme();
+        LoginScreen *login = openLogin();
+        QVERIFY(login != nullptr);
+        auto *language = login->findChild<LanguageSelector *>();
+        QVERIFY(language != nullptr);
+        if (language->comboBox()->currentIndex() != languageIndex) {
+            language->comboBox()->setCurrentIndex(languageIndex);
+            Q_EMIT language->comboBox()->activated(languageIndex);
+            QVERIFY(QTest::qWaitFor([&] { return login->form()->findChild<LanguageSelector *>() != language; }));
+        }
+        auto *scroll = login->form()->findChild<QScrollArea *>();
+        QVERIFY(scroll != nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return scroll->widget()->height() > 0; }));
+        QCoreApplication::processEvents();
+        QVERIFY2(!scroll->verticalScrollBar()->isVisible(),
+                 qPrintable(u"the fields need %1 px, the card shows %2"_s.arg(scroll->widget()->sizeHint().height())
+                                .arg(scroll->viewport()->height())));
     }
 };
 
