@@ -177,8 +177,12 @@ private Q_SLOTS:
         LoginScreen *login = openLogin();
         QVERIFY(login != nullptr);
         QTest::mouseClick(registration ? login->registerRow() : login->passwordRow(), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return m_stack->top() != login; }));
-        auto *screen = qobject_cast<AccountScreen *>(m_stack->top());
+        // The opened screen, not whatever the scale transition shows on top meanwhile.
+        AccountScreen *screen = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            screen = qobject_cast<AccountScreen *>(m_stack->top());
+            return screen != nullptr && screen != login;
+        }));
         auto *language = screen->findChild<LanguageSelector *>();
         QVERIFY(language != nullptr);
         language->comboBox()->setCurrentIndex(1);
