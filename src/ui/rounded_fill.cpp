@@ -25,18 +25,22 @@ void fillRoundedRect(QPainter &painter, const QRect &rect, qreal radius, const Q
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.setRenderHint(QPainter::Antialiasing);
-    const auto curvedLines = [&](int from, int to) {
+    // The rounded ends come from a rectangle just high enough for both of its roundings, lying on the
+    // end it draws: the same edges on those lines, and far fewer lines to rasterise than the whole.
+    const qreal endHeight = std::min<qreal>(shape.height(), 2 * curved + 2);
+    const auto curvedLines = [&](int from, int to, const QRectF &end) {
         for (int y = from; y < to; y += kCurvedStrip) {
             painter.save();
             painter.setClipRect(QRect(rect.left(), y, rect.width(), std::min(kCurvedStrip, to - y)), Qt::IntersectClip);
-            painter.drawRoundedRect(shape, radius, radius);
+            painter.drawRoundedRect(end, radius, radius);
             painter.restore();
         }
     };
-    curvedLines(rect.top(), rect.top() + curved);
+    curvedLines(rect.top(), rect.top() + curved, QRectF(shape.left(), shape.top(), shape.width(), endHeight));
     for (int y = rect.top() + curved; y < end - curved; y += kPlainStrip)
         painter.fillRect(QRect(rect.left(), y, rect.width(), std::min(kPlainStrip, end - curved - y)), color);
-    curvedLines(std::max(rect.top() + curved, end - curved), end);
+    curvedLines(std::max(rect.top() + curved, end - curved), end,
+                QRectF(shape.left(), shape.bottom() - endHeight, shape.width(), endHeight));
     painter.restore();
 }
 
