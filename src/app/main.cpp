@@ -78,7 +78,7 @@ int main(int argc, char *argv[])
     // start, and nothing needs it before the first font is looked up: it runs beside the construction
     // of the application object. Fontconfig keeps the configuration it made first, so Qt's own
     // initialisation afterwards finds it ready.
-    std::thread fontConfiguration([] { FcInit(); });
+    std::jthread fontConfiguration([] { FcInit(); });
     GuardedApplication app(argc, argv);
     fontConfiguration.join();
     installStartupProbe();

@@ -31,7 +31,7 @@ struct QtLocationService::Request {
 };
 
 QtLocationService::QtLocationService(QObject *parent)
-    : QtLocationService(QString::fromLatin1(positioning::kModuleName), parent)
+    : QtLocationService(positioning::defaultModuleName(), parent)
 {
 }
 

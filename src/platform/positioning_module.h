@@ -46,6 +46,11 @@ public:
  *  is not empty; owned by the caller. Null when the platform has no such source. */
 using SourceEntry = Source *(*)(const QString &nmeaFile);
 inline constexpr char kModuleEntry[] = "velumoCreatePositionSource";
-inline constexpr char kModuleName[] = "positioning";
+
+/** The module's default name. */
+inline QString defaultModuleName()
+{
+    return QStringLiteral("positioning");
+}
 
 } // namespace velumo::positioning
