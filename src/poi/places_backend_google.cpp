@@ -15,8 +15,9 @@ PlacesBackendGoogle::PlacesBackendGoogle(QNetworkAccessManager *network, Service
 
 QCoro::Task<QList<PlaceHit>> PlacesBackendGoogle::search(QString text)
 {
-    const HttpAnswer answer =
-        co_await sendPoiRequest(m_network, placesSearchCall(m_settings.placesUrl, m_apiKey ? m_apiKey() : QString(), text));
+    const QString key = m_apiKey ? m_apiKey() : QString();
+    const HttpCall call = placesSearchCall(m_settings.placesUrl, key, text);
+    const HttpAnswer answer = co_await sendPoiRequest(m_network, call);
     co_return placeHitsFromAnswer(answer);
 }
 
