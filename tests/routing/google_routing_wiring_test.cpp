@@ -7,6 +7,7 @@
 #include "core/global_lists.h"
 #include "standin/google_standin.h"
 
+#include "support/app_log_in.h"
 #include "support/await.h"
 #include "support/backend_fixture.h"
 #include "support/log_capture.h"
@@ -17,53 +18,30 @@
 using namespace velumo;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-class FixedToken final : public AccessTokenSource {
-public:
-    explicit FixedToken(QString token) : m_token(std::move(token)) {}
-    QCoro::Task<QString> accessTokenForRequest() override { co_return QString(m_token); }
-
-private:
-    QString m_token;
-};
-
-} // namespace
-
 /** The single routing client as the application uses it: the settings from the environment, the
- *  Google key from the backend's key table, the usage counter written to the backend. */
+ *  Google key loaded from the backend's key table at the log-in, the usage counter written to the
+ *  backend with the access token of the session the log-in holds. */
 class GoogleRoutingWiringTest : public QObject {
     Q_OBJECT
 private:
-    Test::UserSession m_user;
-    std::unique_ptr<FixedToken> m_token;
+    std::unique_ptr<Test::AppLogIn> m_logIn;
     std::unique_ptr<standin::GoogleStandin> m_google;
 
 private Q_SLOTS:
     void initTestCase()
     {
         Test::initTestEnvironment();
-        auto &fixture = Test::BackendFixture::instance();
-        m_user = fixture.newUser(u"routing"_s);
-        m_token = std::make_unique<FixedToken>(m_user.accessToken);
-        m_google = fixture.startGoogleStandin();
-
-        resetDatabaseBackendForTests();
+        m_logIn = std::make_unique<Test::AppLogIn>(u"routing"_s);
+        m_google = m_logIn->fixture().startGoogleStandin();
         resetRoutingCalculationsBackendGoogleForTests();
-        qputenv("VELUMO_BACKEND_URL", fixture.url().toString().toUtf8());
-        qputenv("VELUMO_BACKEND_ANON_KEY", fixture.anonKey().toUtf8());
-        databaseBackend().client->setAccessTokenSource(m_token.get());
         resetGlobalData();
-        globalData().currentUser->id = m_user.userId;
-        (void)Test::await(reloadApiKeys());
+        m_logIn->logIn();
     }
     void cleanupTestCase()
     {
         resetRoutingCalculationsBackendGoogleForTests();
-        resetDatabaseBackendForTests();
-        apiKeyList().clear();
-        for (const char *name : {"VELUMO_BACKEND_URL", "VELUMO_BACKEND_ANON_KEY", "VELUMO_ROUTES_URL",
-                                 "VELUMO_ELEVATION_URL", "VELUMO_ROADS_URL"})
+        m_logIn.reset();
+        for (const char *name : {"VELUMO_ROUTES_URL", "VELUMO_ELEVATION_URL", "VELUMO_ROADS_URL"})
             qunsetenv(name);
         m_google.reset();
     }
@@ -84,11 +62,11 @@ private Q_SLOTS:
         QCOMPARE(globalLists().currentRoute->routeState, RouteState::calculated);
 
         // The call was counted for the signed-in user, without the calculation waiting for it.
-        auto &fixture = Test::BackendFixture::instance();
+        auto &fixture = m_logIn->fixture();
         const QString counted =
             u"SELECT \"googleApiName\", \"count\" FROM public.\"googleApiCounter\" WHERE \"userId\" = $1"_s;
-        QTRY_VERIFY_WITH_TIMEOUT(!fixture.sqlRows(counted, {m_user.userId}).empty(), 10000);
-        const auto rows = fixture.sqlRows(counted, {m_user.userId});
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.sqlRows(counted, {m_logIn->user().userId}).empty(), 10000);
+        const auto rows = fixture.sqlRows(counted, {m_logIn->user().userId});
         QCOMPARE(rows.size(), std::size_t(1));
         QCOMPARE(rows.at(0).at("googleApiName").get<std::string>(), std::string("routes"));
 
@@ -102,6 +80,12 @@ private Q_SLOTS:
 
         QVERIFY2(log.errors().isEmpty(), qPrintable(log.errors().join(u'\n')));
         QVERIFY(!log.contains(apiKeyFor(Interfaces::google)));
+        QVERIFY(m_logIn->keysIntact());
+        // Every request of the three services went with the key the log-in loaded, and was taken.
+        const auto requests = m_google->server().requestLog();
+        QVERIFY(requests.size() >= 3);
+        for (const auto &request : requests)
+            QCOMPARE(request.status, 200);
     }
 };
 
