@@ -183,6 +183,36 @@ std::chrono::seconds AuthService::accessTokenLifetime() const
     return std::chrono::seconds(m_accessTokenLifetime.load());
 }
 
+void AuthService::setRefreshTokenReuseInterval(std::chrono::seconds interval)
+{
+    m_refreshTokenReuseInterval = qMax<qint64>(0, interval.count());
+}
+
+void AuthService::setMailRateLimits(std::chrono::seconds perAddressInterval, int perHour)
+{
+    m_mailInterval = qMax<qint64>(0, perAddressInterval.count());
+    m_mailsPerHour = qMax(0, perHour);
+}
+
+std::optional<HttpResponse> AuthService::mailRefusal(PgConnection &connection,
+                                                     std::optional<double> secondsSinceLast) const
+{
+    const qint64 interval = m_mailInterval.load();
+    if (secondsSinceLast && *secondsSinceLast < double(interval)) {
+        const qint64 left = qint64(double(interval) - *secondsSinceLast); // whole seconds, cut as the service does
+        return authError(429, "over_email_send_rate_limit",
+                         u"For security purposes, you can only request this after %1 seconds."_s.arg(left));
+    }
+    const int perHour = m_mailsPerHour.load();
+    if (perHour > 0) {
+        const PgResult sent =
+            connection.exec(u"SELECT count(*) FROM auth.mailbox WHERE sent_at > now() - interval '1 hour'"_s);
+        if (sent.text(0, 0).toLongLong() >= perHour)
+            return authError(429, "over_email_send_rate_limit", u"Email rate limit exceeded"_s);
+    }
+    return std::nullopt;
+}
+
 HttpResponse AuthService::handle(const HttpRequest &request) const
 {
     const QString path = request.path.mid(QStringView(u"/auth/v1").size());
@@ -384,7 +414,8 @@ HttpResponse AuthService::signUp(const HttpRequest &request) const
     return m_database.run([&](PgConnection &connection, const SchemaCache &) {
         return inTransaction(connection, [&]() -> HttpResponse {
             const PgResult existing = connection.exec(
-                u"SELECT id::text, email_confirmed_at IS NOT NULL FROM auth.users WHERE lower(email) = $1 FOR UPDATE"_s,
+                u"SELECT id::text, email_confirmed_at IS NOT NULL, extract(epoch FROM now() - confirmation_sent_at) "
+                u"FROM auth.users WHERE lower(email) = $1 FOR UPDATE"_s,
                 {email.toUtf8()});
             if (existing.rowCount() > 0 && existing.text(0, 1) == u"t") {
                 // A confirmed address gets a look-alike answer and no mail, so that sign-up does not tell
@@ -406,16 +437,21 @@ HttpResponse AuthService::signUp(const HttpRequest &request) const
             }
             QString userId;
             if (existing.rowCount() > 0) {
+                // Not confirmed yet: the service cannot know who asks now, so the first sign-up's
+                // password and profile stay, and only the mail goes out again (with a new link).
                 userId = existing.text(0, 0);
-                connection.exec(u"UPDATE auth.users SET encrypted_password = extensions.crypt($2, extensions.gen_salt('bf')), "
-                                u"raw_user_meta_data = $3::jsonb, confirmation_sent_at = now(), updated_at = now() "
+                const std::optional<double> since =
+                    existing.isNull(0, 2) ? std::nullopt : std::optional<double>(existing.text(0, 2).toDouble());
+                if (auto refused = mailRefusal(connection, since))
+                    return *refused;
+                connection.exec(u"UPDATE auth.users SET confirmation_sent_at = now(), updated_at = now() "
                                 u"WHERE id = $1::uuid"_s,
-                                {userId.toUtf8(), password.toUtf8(), metadata});
+                                {userId.toUtf8()});
                 connection.exec(u"DELETE FROM auth.one_time_tokens WHERE user_id = $1::uuid AND token_type = 'confirmation'"_s,
                                 {userId.toUtf8()});
-                connection.exec(u"DELETE FROM auth.flow_state WHERE user_id = $1::uuid AND authentication_method = 'email/signup'"_s,
-                                {userId.toUtf8()});
             } else {
+                if (auto refused = mailRefusal(connection, std::nullopt))
+                    return *refused;
                 const PgResult created = connection.exec(
                     u"INSERT INTO auth.users (email, encrypted_password, raw_user_meta_data, confirmation_sent_at) "
                     u"VALUES ($1, extensions.crypt($2, extensions.gen_salt('bf')), $3::jsonb, now()) RETURNING id::text"_s,
@@ -468,20 +504,31 @@ HttpResponse AuthService::recover(const HttpRequest &request) const
 
     return m_database.run([&](PgConnection &connection, const SchemaCache &) {
         return inTransaction(connection, [&]() -> HttpResponse {
-            const PgResult found =
-                connection.exec(u"SELECT id::text FROM auth.users WHERE lower(email) = $1 FOR UPDATE"_s, {email.toUtf8()});
+            const PgResult found = connection.exec(
+                u"SELECT id::text, extract(epoch FROM now() - recovery_sent_at) FROM auth.users "
+                u"WHERE lower(email) = $1 FOR UPDATE"_s,
+                {email.toUtf8()});
             // Unknown addresses get the same answer, and no mail.
             if (found.rowCount() == 0)
                 return HttpResponse::json(200, "{}");
             const QString userId = found.text(0, 0);
             PgParam flowId;
             if (!challenge.isEmpty()) {
+                // Made before the mail is sent, and kept when the mail is refused: the link of an earlier
+                // mail then leads to this newest flow, whose verifier the client holds now.
                 const PgResult flow = connection.exec(
                     u"INSERT INTO auth.flow_state (user_id, code_challenge, code_challenge_method, authentication_method) "
                     u"VALUES ($1::uuid, $2, $3, 'recovery') RETURNING id::text"_s,
                     {userId.toUtf8(), challenge.toUtf8(), method.toLower().toUtf8()});
                 flowId = flow.bytes(0, 0);
             }
+            const std::optional<double> since =
+                found.isNull(0, 1) ? std::nullopt : std::optional<double>(found.text(0, 1).toDouble());
+            if (auto refused = mailRefusal(connection, since))
+                return *refused;
+            // One reset link per account: a new mail's link replaces the one before.
+            connection.exec(u"DELETE FROM auth.one_time_tokens WHERE user_id = $1::uuid AND token_type = 'recovery'"_s,
+                            {userId.toUtf8()});
             const QByteArray token = randomToken(24);
             connection.exec(u"INSERT INTO auth.one_time_tokens (token_hash, token_type, user_id, flow_state_id) "
                             u"VALUES ($1, 'recovery', $2::uuid, $3::uuid)"_s,
@@ -530,9 +577,16 @@ HttpResponse AuthService::verify(const HttpRequest &request) const
                             {userId.toUtf8()});
             HttpResponse answer;
             if (!found.isNull(0, 1)) {
+                // A link of the PKCE flow leads to the user's newest flow of its kind, as the hosted
+                // service finds it by user: a later request whose mail was refused made a newer one.
+                const PgResult newest = connection.exec(
+                    u"SELECT id::text FROM auth.flow_state WHERE user_id = $1::uuid AND authentication_method = $2 "
+                    u"ORDER BY created_at DESC LIMIT 1"_s,
+                    {userId.toUtf8(), tokenType == u"confirmation" ? QByteArray("email/signup") : QByteArray("recovery")});
+                const QByteArray flowId = newest.rowCount() > 0 ? newest.bytes(0, 0) : found.bytes(0, 1);
                 const QString code = QUuid::createUuid().toString(QUuid::WithoutBraces);
                 connection.exec(u"UPDATE auth.flow_state SET auth_code = $2, auth_code_issued_at = now() WHERE id = $1::uuid"_s,
-                                {found.bytes(0, 1), code.toUtf8()});
+                                {flowId, code.toUtf8()});
                 answer = HttpResponse::redirect(withQuery(redirect, {{u"code"_s, code}}));
             } else {
                 answer = HttpResponse::redirect(redirect.toEncoded());

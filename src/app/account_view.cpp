@@ -7,12 +7,15 @@
 
 namespace velumo {
 
-QCoro::Task<> showAccountFailure(AccountView &view, QString failure)
+QCoro::Task<> showAccountFailure(AccountView &view, AccountFailure failure)
 {
-    if (failure.isEmpty() || !view.isShown())
+    if (failure.detail.isEmpty() || !view.isShown())
         co_return;
     const LanguageTexts &texts = globalData().languageTexts;
-    co_await view.showMessage(texts.errorOccurred, texts.registrationFailed + u' ' + failure);
+    if (failure.httpStatus == 429)
+        co_await view.showMessage(texts.errorOccurred, texts.tooManyMailRequests);
+    else
+        co_await view.showMessage(texts.errorOccurred, texts.registrationFailed + u' ' + failure.detail);
 }
 
 QCoro::Task<bool> linkReceiverReady(AccountView &view, QString title)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/http_call.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
+
+#include <stdexcept>
 
 namespace velumo {
 
@@ -29,9 +33,31 @@ public:
     virtual void openPasswordChange() = 0;
 };
 
+/** What went wrong in a registration, reset request or password change, for its error dialog. */
+struct AccountFailure {
+    QString detail;     ///< the failure's text; empty: nothing went wrong
+    int httpStatus = 0; ///< the service's answer, 0 when none came
+};
+
+/** Thrown inside the account screens' operations for a request the service refused or that did not
+ *  reach it; the operation's catch turns it into its `AccountFailure`. */
+class AccountRequestError : public std::runtime_error {
+public:
+    explicit AccountRequestError(const Failure &failure)
+        : std::runtime_error(failure.detail.toStdString()), m_failure{failure.detail, failure.httpStatus}
+    {
+    }
+    [[nodiscard]] const AccountFailure &failure() const { return m_failure; }
+
+private:
+    AccountFailure m_failure;
+};
+
 /** The error dialog of a failed registration, reset request or password change, with the failure's
- *  text. Shows nothing for an empty failure or a closed screen. */
-QCoro::Task<> showAccountFailure(AccountView &view, QString failure);
+ *  text. The service's refusal to send another mail so soon (HTTP 429: one mail per address and
+ *  minute, and a cap per hour) gets a text of its own, in the user's language, that says to wait.
+ *  Shows nothing for an empty failure or a closed screen. */
+QCoro::Task<> showAccountFailure(AccountView &view, AccountFailure failure);
 
 /** Starts the redirect server that the e-mail's link leads back to, unless it runs. When it cannot
  *  run (another program has its port) tells the user so, titled `title`, and gives false: a mail

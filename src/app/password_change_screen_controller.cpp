@@ -77,7 +77,7 @@ QCoro::Task<> PasswordChangeScreenController::sendPasswordResetLink()
         setBusy(false);
         co_return;
     }
-    QString failure;
+    AccountFailure failure;
     try {
         CallbackHandler::passwordResetHandler();
         CallbackHandler::beginPasswordReset();
@@ -85,7 +85,7 @@ QCoro::Task<> PasswordChangeScreenController::sendPasswordResetLink()
         const auto sent =
             co_await authClient().resetPasswordForEmail(typed.trimmed(), LocalHttpServer::resetCallbackUrl());
         if (!sent.ok())
-            throw std::runtime_error(sent.failure().detail.toStdString());
+            throw AccountRequestError(sent.failure());
         if (!alive || !m_view.isShown())
             co_return;
         const LanguageTexts &texts = globalData().languageTexts;
@@ -93,8 +93,10 @@ QCoro::Task<> PasswordChangeScreenController::sendPasswordResetLink()
         if (!alive)
             co_return;
         listenToCompletion();
+    } catch (const AccountRequestError &e) {
+        failure = e.failure();
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        failure.detail = QString::fromUtf8(e.what());
     }
     if (!alive)
         co_return;
@@ -109,7 +111,7 @@ QCoro::Task<> PasswordChangeScreenController::changePassword()
         co_return;
     const Alive alive(this);
     setBusy(true);
-    QString failure;
+    AccountFailure failure;
     try {
         // Only the session that this screen's reset exchanged may get a new password: never one that
         // the client held before (a user who logged out, a sign-up that signed in meanwhile).
@@ -119,7 +121,7 @@ QCoro::Task<> PasswordChangeScreenController::changePassword()
             throw std::runtime_error("Not logged in.");
         const auto updated = co_await authClient().updatePassword(password.text().trimmed());
         if (!updated.ok())
-            throw std::runtime_error(updated.failure().detail.toStdString());
+            throw AccountRequestError(updated.failure());
         if (updated.value()) {
             if (alive && m_view.isShown()) {
                 const LanguageTexts &texts = globalData().languageTexts;
@@ -130,8 +132,10 @@ QCoro::Task<> PasswordChangeScreenController::changePassword()
                 m_view.close();
             }
         }
+    } catch (const AccountRequestError &e) {
+        failure = e.failure();
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        failure.detail = QString::fromUtf8(e.what());
     }
     if (!alive)
         co_return;

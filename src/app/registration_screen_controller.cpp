@@ -98,7 +98,7 @@ QCoro::Task<> RegistrationScreenController::registerUser()
         co_return;
     }
 
-    QString failure;
+    AccountFailure failure;
     try {
         const QString typedPassword = password.text();
         // Taken before the sign-up: the back button may close the screen, and this controller with it,
@@ -109,7 +109,7 @@ QCoro::Task<> RegistrationScreenController::registerUser()
         const auto answer = co_await authClient().signUp(user.email, typedPassword, LocalHttpServer::callbackUrl(),
                                                          signUpProfile(user));
         if (!answer.ok())
-            throw std::runtime_error(answer.failure().detail.toStdString());
+            throw AccountRequestError(answer.failure());
         if (answer.value()) {
             user.id = answer.value()->id;
             if (alive)
@@ -124,8 +124,10 @@ QCoro::Task<> RegistrationScreenController::registerUser()
                 m_view.close();
             }
         }
+    } catch (const AccountRequestError &e) {
+        failure = e.failure();
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        failure.detail = QString::fromUtf8(e.what());
     }
     if (!alive)
         co_return;

@@ -46,6 +46,7 @@ private Q_SLOTS:
     {
         const auto user = fixture().newUser(u"reset"_s);
         for (int round = 1; round <= 2; ++round) {
+            fixture().mailIntervalPassed(user.email); // the service mails an address once a minute
             Test::FakeAccountView view;
             PasswordChangeScreenController screen(view);
             const QString typed = u"  "_s + user.email + u" "_s;
@@ -86,6 +87,35 @@ private Q_SLOTS:
         }
     }
 
+    void aResetAskedAgainTooSoonSaysToWaitAndTheFirstLinkStillWorks()
+    {
+        const auto user = fixture().newUser(u"soon"_s);
+        Test::FakeAccountView view;
+        PasswordChangeScreenController screen(view);
+        screen.email.setText(user.email);
+        Test::await(screen.sendPasswordResetLink());
+        QCOMPARE(view.messages.size(), 1);
+
+        // Within the minute in which the service mails an address once: it refuses with 429.
+        setLanguageTexts(globalData().languageTexts, AppLanguages::de, nullptr);
+        Test::await(screen.sendPasswordResetLink());
+        QCOMPARE(view.messages.size(), 2);
+        QCOMPARE(view.messages[1].title, u"Es ist leider ein Fehler aufgetreten:"_s);
+        QCOMPARE(view.messages[1].text, u"In kurzer Zeit wurden zu viele E-Mails angefordert. Bitte warten Sie "
+                                        u"etwas und versuchen Sie es erneut."_s);
+        QVERIFY(!screen.isBusy());
+        QCOMPARE(fixture().mailbox(user.email).size(), 1);
+
+        // The mail that came still leads to the password phase.
+        Test::followMailLink(fixture(), user.email, u"recovery"_s);
+        QVERIFY(QTest::qWaitFor([&] { return screen.resetCompleted(); }));
+        screen.password.setText(u"after-the-wait-1"_s);
+        Test::await(screen.changePassword());
+        QCOMPARE(view.messages.size(), 3);
+        QCOMPARE(view.closes, 1);
+        QCOMPARE(fixture().signIn(user.email, u"after-the-wait-1"_s).userId, user.userId);
+    }
+
     void linkFollowedWhileTheDialogIsOpenStillCounts()
     {
         const auto user = fixture().newUser(u"early"_s);
@@ -110,6 +140,7 @@ private Q_SLOTS:
         first->email.setText(user.email);
         Test::await(first->sendPasswordResetLink());
         first.reset(); // the screen was left with its back button
+        fixture().mailIntervalPassed(user.email);
 
         Test::FakeAccountView view;
         PasswordChangeScreenController screen(view);

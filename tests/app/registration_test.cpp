@@ -117,24 +117,55 @@ private Q_SLOTS:
         QVERIFY(!user.id.isEmpty() && !user.sessionId.isEmpty() && user.id != user.sessionId);
     }
 
+    void refusedSignUpShowsTheErrorAndKeepsTheInput_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("message");
+
+        // The same address signed up again within the minute in which the service mails it once.
+        QTest::newRow("mail-again-too-soon")
+            << u"too-soon"_s << u"en"_s
+            << u"Too many e-mails have been requested in a short time. Please wait a little and try again."_s;
+        QTest::newRow("mail-again-too-soon-de")
+            << u"too-soon"_s << u"de"_s
+            << u"In kurzer Zeit wurden zu viele E-Mails angefordert. Bitte warten Sie etwas und versuchen Sie es erneut."_s;
+        QTest::newRow("service-fails") << u"fault"_s << u"en"_s
+                                       << u"Something went wrong during registration. HTTP 500: injected fault"_s;
+    }
+
     void refusedSignUpShowsTheErrorAndKeepsTheInput()
     {
-        fixture().backend().server().addFault(standin::Fault::withStatus(
-            "POST", u"/auth/v1/signup"_s, 429,
-            R"({"code":429,"error_code":"over_email_send_rate_limit","msg":"email rate limit exceeded"})"));
+        QFETCH(QString, refusal);
+        QFETCH(QString, language);
+        QFETCH(QString, message);
+        LocalHttpServer::setPort(0);
+        const QString email = uniqueEmail(u"refused"_s);
+        if (refusal == u"too-soon"_s) {
+            Test::FakeAccountView first;
+            RegistrationScreenController form(first);
+            fill(form, u"Anna"_s, email, u"secret-1"_s, u"secret-1"_s);
+            Test::await(form.registerUser());
+            QCOMPARE(first.closes, 1);
+        } else {
+            fixture().backend().server().addFault(standin::Fault::withStatus("POST", u"/auth/v1/signup"_s, 500));
+        }
+        setLanguageTexts(globalData().languageTexts, language == u"de"_s ? AppLanguages::de : AppLanguages::en,
+                         nullptr);
         Test::FakeAccountView view;
         RegistrationScreenController form(view);
-        fill(form, u"Anna"_s, uniqueEmail(u"refused"_s), u"secret-1"_s, u"secret-1"_s);
+        fill(form, u"Anna"_s, email, u"secret-2"_s, u"secret-2"_s);
 
         Test::await(form.registerUser());
 
         QCOMPARE(view.messages.size(), 1);
-        QCOMPARE(view.messages[0].title, u"Unfortunately an error has occurred:"_s);
-        QVERIFY(view.messages[0].text.startsWith(u"Something went wrong during registration. "_s));
-        QVERIFY(view.messages[0].text.contains(u"email rate limit exceeded"_s));
+        QCOMPARE(view.messages[0].title, globalData().languageTexts.errorOccurred);
+        QCOMPARE(view.messages[0].text, message);
         QCOMPARE(view.closes, 0);
-        QCOMPARE(form.password.text(), u"secret-1"_s);
+        QCOMPARE(form.password.text(), u"secret-2"_s);
         QVERIFY(!form.isBusy());
+        QCOMPARE(fixture().mailbox(email).size(), refusal == u"too-soon"_s ? 1 : 0);
+        fixture().backend().server().clearFaults();
     }
 
     void registrationWithTheLinkPortTakenSaysSoAndCreatesNothing()

@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -43,8 +44,9 @@ QString pathOf(const QUrl &link)
 
 } // namespace
 
-/** The authentication service over raw HTTP: sign-up with the mailbox and the code exchange, sign-in,
- *  refresh with single-use tokens, expiry, sign-out and the password reset. */
+/** The authentication service over raw HTTP, as the hosted one answers: sign-up with the mailbox and
+ *  the code exchange, sign-in, refresh with rotating tokens and their reuse, expiry, sign-out and the
+ *  password reset. */
 class BackendAuthTest : public QObject {
     Q_OBJECT
 
@@ -97,6 +99,8 @@ private Q_SLOTS:
     void cleanup()
     {
         m_fixture->backend().setAccessTokenLifetime(std::chrono::hours(1));
+        m_fixture->backend().auth().setMailRateLimits(std::chrono::seconds(AuthService::kDefaultMailIntervalS),
+                                                      AuthService::kDefaultMailsPerHour);
     }
 
     void signsUpConfirmsAndExchangesTheCode()
@@ -254,6 +258,98 @@ private Q_SLOTS:
         QVERIFY(text(reply.json()["id"]) != known.userId);
         QVERIFY(m_fixture->mailbox(known.email).isEmpty());
         m_fixture->signIn(known.email, known.password); // the password did not change
+    }
+
+    void aSecondSignUpOfAnUnconfirmedAddressKeepsTheFirstAndMailsAgain()
+    {
+        const QString email = freshEmail(u"twice"_s);
+        const auto signUp = [&](const char *password, const char *name) {
+            return m_fixture->post(u"/auth/v1/signup?redirect_to="_s + Test::encoded(u"http://localhost:3000/callback"_s),
+                                   {{"email", email.toStdString()}, {"password", password},
+                                    {"data", {{"name", name}}},
+                                    {"code_challenge", newPkce().challenge.toStdString()},
+                                    {"code_challenge_method", "s256"}});
+        };
+        const Test::HttpReply first = signUp("first-secret", "First");
+        QCOMPARE(first.status, 200);
+        const QString firstLink = m_fixture->mailbox(email).value(0).link.toString();
+        // A minute later, as the service sends one such mail per address and minute.
+        m_fixture->mailIntervalPassed(email);
+        const Test::HttpReply second = signUp("second-secret", "Second");
+        QCOMPARE(second.status, 200);
+        // The same account, as it was first signed up; the answer looks like one of a new sign-up.
+        QCOMPARE(text(second.json()["id"]), text(first.json()["id"]));
+        QCOMPARE(text(second.json()["user_metadata"]["name"]), u"First"_s);
+        QCOMPARE(second.json()["identities"].size(), size_t(1));
+        QVERIFY(!second.json().contains("access_token"));
+
+        // The mail went out again with a new link; the first link is spent.
+        const QList<MailMessage> mails = m_fixture->mailbox(email);
+        QCOMPARE(mails.size(), 2);
+        QVERIFY(mails[1].link.toString() != firstLink);
+        const Test::HttpReply old = m_fixture->send({"GET", pathOf(QUrl(firstLink)), {}, {}, false, {}});
+        QCOMPARE(QUrlQuery(QUrl::fromEncoded(old.header("location"))).queryItemValue(u"error_code"_s),
+                 u"otp_expired"_s);
+        QVERIFY(QUrlQuery(followMailLink(email, u"signup"_s)).hasQueryItem(u"code"_s));
+
+        // The first password holds; the second one was never taken.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_fixture->signIn(email, u"second-secret"_s));
+        QCOMPARE(m_fixture->signIn(email, u"first-secret"_s).userId, text(first.json()["id"]));
+        const Json rows =
+            m_fixture->sqlRows(u"SELECT raw_user_meta_data->>'name' AS name FROM auth.users WHERE lower(email) = $1"_s, {email});
+        QCOMPARE(text(rows[0]["name"]), u"First"_s);
+    }
+
+    void refusesMailsBeyondTheRateLimits()
+    {
+        const auto signUp = [&](const QString &email) {
+            return m_fixture->post(u"/auth/v1/signup"_s, {{"email", email.toStdString()}, {"password", "secret-1"},
+                                                          {"code_challenge", newPkce().challenge.toStdString()},
+                                                          {"code_challenge_method", "s256"}});
+        };
+        const auto recover = [&](const QString &email) {
+            return m_fixture->post(u"/auth/v1/recover"_s, {{"email", email.toStdString()},
+                                                           {"code_challenge", newPkce().challenge.toStdString()},
+                                                           {"code_challenge_method", "s256"}});
+        };
+        const auto checkTooSoon = [](const Test::HttpReply &reply) {
+            QCOMPARE(reply.status, 429);
+            QCOMPARE(text(reply.json()["error_code"]), u"over_email_send_rate_limit"_s);
+            static const QRegularExpression wait(u"^For security purposes, you can only request this after (\\d+) seconds\\.$"_s);
+            const QRegularExpressionMatch match = wait.match(text(reply.json()["msg"]));
+            QVERIFY2(match.hasMatch(), reply.body.constData());
+            QVERIFY(match.captured(1).toInt() >= 1 && match.captured(1).toInt() <= 60);
+        };
+
+        // One mail of a kind per address and minute.
+        const QString email = freshEmail(u"limit"_s);
+        QCOMPARE(signUp(email).status, 200);
+        checkTooSoon(signUp(email));
+        QCOMPARE(m_fixture->mailbox(email).size(), 1);
+        m_fixture->mailIntervalPassed(email);
+        QCOMPARE(signUp(email).status, 200);
+        QCOMPARE(m_fixture->mailbox(email).size(), 2);
+
+        const Test::UserSession user = m_fixture->newUser(u"limit"_s);
+        QCOMPARE(recover(user.email).status, 200);
+        checkTooSoon(recover(user.email));
+        QCOMPARE(m_fixture->mailbox(user.email).size(), 1);
+        for (int i = 0; i < 2; ++i) // unknown addresses get no mail, so no limit either
+            QCOMPARE(recover(u"nobody-limited@velumo.test"_s).status, 200);
+
+        // A cap on the mails of the whole service per hour.
+        const int sentThisHour =
+            m_fixture->sqlRows(u"SELECT count(*) AS n FROM auth.mailbox WHERE sent_at > now() - interval '1 hour'"_s)[0]["n"]
+                .get<int>();
+        m_fixture->backend().auth().setMailRateLimits(std::chrono::seconds(60), sentThisHour + 1);
+        QCOMPARE(signUp(freshEmail(u"capped"_s)).status, 200);
+        const QString beyond = freshEmail(u"capped"_s);
+        const Test::HttpReply capped = signUp(beyond);
+        QCOMPARE(capped.status, 429);
+        QCOMPARE(text(capped.json()["error_code"]), u"over_email_send_rate_limit"_s);
+        QCOMPARE(text(capped.json()["msg"]), u"Email rate limit exceeded"_s);
+        QVERIFY(m_fixture->sqlRows(u"SELECT id FROM auth.users WHERE email = $1"_s, {beyond}).empty());
+        QCOMPARE(recover(m_fixture->newUser(u"capped"_s).email).status, 429);
     }
 
     void signsInWithPassword_data()

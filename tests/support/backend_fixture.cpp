@@ -202,6 +202,13 @@ QList<standin::MailMessage> BackendFixture::mailbox(const QString &email) const
     return m_backend->mailbox(email);
 }
 
+void BackendFixture::mailIntervalPassed(const QString &email)
+{
+    sqlExec(u"UPDATE auth.users SET confirmation_sent_at = confirmation_sent_at - interval '61 seconds', "
+            u"recovery_sent_at = recovery_sent_at - interval '61 seconds' WHERE lower(email) = lower(trim($1))"_s,
+            {email});
+}
+
 std::unique_ptr<standin::GoogleStandin> BackendFixture::startGoogleStandin()
 {
     const auto keys = sqlRows(u"SELECT key FROM public.\"apiKeys\" WHERE \"interfaceName\" = 'google'"_s);

@@ -74,6 +74,9 @@ public:
     [[nodiscard]] QList<standin::LoggedRequest> requestLog() const;
     void clearRequestLog();
     [[nodiscard]] QList<standin::MailMessage> mailbox(const QString &email) const;
+    /** Lets the service's mail interval pass for an address, as if a minute had gone by since its last
+     *  confirmation and reset mails: the service sends one mail of a kind per address and minute. */
+    void mailIntervalPassed(const QString &email);
 
     /** Runs a query as the database superuser (row-level security does not apply) and gives its rows
      *  as a JSON array of objects. Parameters are bound as text ($1, $2, ...). */
