@@ -4,6 +4,7 @@
 #include "jwt.h"
 
 #include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -243,9 +244,27 @@ HttpResponse AuthService::handle(const HttpRequest &request) const
 
 namespace {
 
+/** The refresh token that a refresh hands out as the `index`-th child of `parent`: derived from the
+ *  parent with the signing secret, so that only hashes need to be kept and yet the child of a presented
+ *  parent can be handed out again (see the refresh grant). */
+QByteArray childRefreshToken(const QByteArray &secret, const QByteArray &parent, int index)
+{
+    const QByteArray mac = QMessageAuthenticationCode::hash("refresh-token:" + parent + ':' + QByteArray::number(index),
+                                                            secret, QCryptographicHash::Sha256);
+    return base64Url(mac.left(18));
+}
+
+/** The refresh token a session answer carries. */
+struct IssuedRefreshToken {
+    QByteArray token;
+    QByteArray parentHash; ///< empty for the first token of a session
+    int childIndex = 0;
+    bool stored = false; ///< true: the token is the session's current one already, no new row
+};
+
 /** Opens a session (or continues one on refresh) and gives the session answer. Runs inside a transaction. */
 Json issueSession(PgConnection &connection, const QByteArray &secret, qint64 lifetime, const QString &userId,
-                  QString sessionId, const QString &method, const QByteArray &parentHash, bool signIn,
+                  QString sessionId, const QString &method, const IssuedRefreshToken &refresh, bool signIn,
                   const QUrl &issuer)
 {
     if (sessionId.isEmpty()) {
@@ -256,11 +275,13 @@ Json issueSession(PgConnection &connection, const QByteArray &secret, qint64 lif
     } else {
         connection.exec(u"UPDATE auth.sessions SET updated_at = now() WHERE id = $1::uuid"_s, {sessionId.toUtf8()});
     }
-    const QByteArray refreshToken = randomToken(18);
-    connection.exec(u"INSERT INTO auth.refresh_tokens (token_hash, session_id, user_id, parent_hash) "
-                    u"VALUES ($1, $2::uuid, $3::uuid, $4)"_s,
-                    {hashOf(refreshToken), sessionId.toUtf8(), userId.toUtf8(),
-                     parentHash.isEmpty() ? PgParam() : PgParam(parentHash)});
+    const QByteArray refreshToken = refresh.token.isEmpty() ? randomToken(18) : refresh.token;
+    if (!refresh.stored)
+        connection.exec(u"INSERT INTO auth.refresh_tokens (token_hash, session_id, user_id, parent_hash, child_index) "
+                        u"VALUES ($1, $2::uuid, $3::uuid, $4, $5::integer)"_s,
+                        {hashOf(refreshToken), sessionId.toUtf8(), userId.toUtf8(),
+                         refresh.parentHash.isEmpty() ? PgParam() : PgParam(refresh.parentHash),
+                         QByteArray::number(refresh.childIndex)});
     if (signIn)
         connection.exec(u"UPDATE auth.users SET last_sign_in_at = now(), updated_at = now() WHERE id = $1::uuid"_s,
                         {userId.toUtf8()});
@@ -327,26 +348,58 @@ HttpResponse AuthService::token(const HttpRequest &request) const
 
     if (grant == u"refresh_token") {
         const QByteArray presented = stringField(*body, "refresh_token").toUtf8();
+        const qint64 reuseInterval = m_refreshTokenReuseInterval.load();
         return m_database.run([&](PgConnection &connection, const SchemaCache &) {
             return inTransaction(connection, [&]() -> HttpResponse {
                 const QByteArray hash = hashOf(presented);
                 const PgResult found = connection.exec(
-                    u"SELECT session_id::text, user_id::text, revoked FROM auth.refresh_tokens "
+                    u"SELECT session_id::text, user_id::text, revoked, "
+                    u"revoked_at > now() - make_interval(secs => $2::integer) FROM auth.refresh_tokens "
                     u"WHERE token_hash = $1 FOR UPDATE"_s,
-                    {hash});
+                    {hash, QByteArray::number(reuseInterval)});
                 if (presented.isEmpty() || found.rowCount() == 0)
                     return authError(400, "refresh_token_not_found",
                                      u"Invalid Refresh Token: Refresh Token Not Found"_s);
+                const QByteArray sessionId = found.bytes(0, 0);
+                IssuedRefreshToken issued;
                 if (found.text(0, 2) == u"t") {
-                    // A spent token came back: someone else may hold the session. End it.
-                    connection.exec(u"DELETE FROM auth.sessions WHERE id = $1::uuid"_s, {found.bytes(0, 0)});
-                    return authError(400, "refresh_token_already_used", u"Invalid Refresh Token: Already Used"_s);
+                    // A spent token. The parent of the session's current token is taken at any time (its
+                    // client did not keep the answer of its last refresh) and gets that current token
+                    // back; any other spent token only within the reuse interval, else every token of the
+                    // session is revoked: someone else may hold it.
+                    const PgResult current = connection.exec(
+                        u"SELECT token_hash, parent_hash, child_index FROM auth.refresh_tokens "
+                        u"WHERE session_id = $1::uuid AND NOT revoked ORDER BY created_at DESC, child_index DESC "
+                        u"LIMIT 1"_s,
+                        {sessionId});
+                    if (current.rowCount() > 0 && !current.isNull(0, 1) && current.bytes(0, 1) == hash) {
+                        const QByteArray token = childRefreshToken(m_jwtSecret, presented, current.text(0, 2).toInt());
+                        if (hashOf(token) == current.bytes(0, 0))
+                            issued = {token, hash, 0, true};
+                    }
+                    if (!issued.stored && found.text(0, 3) != u"t") {
+                        connection.exec(u"UPDATE auth.refresh_tokens SET revoked = true, revoked_at = now() "
+                                        u"WHERE session_id = $1::uuid AND NOT revoked"_s,
+                                        {sessionId});
+                        HttpResponse refused =
+                            authError(400, "refresh_token_already_used", u"Invalid Refresh Token: Already Used"_s);
+                        refused.note = u"spent refresh token of session "_s + QString::fromUtf8(sessionId);
+                        return refused;
+                    }
                 }
-                connection.exec(u"UPDATE auth.refresh_tokens SET revoked = true WHERE token_hash = $1"_s, {hash});
+                if (!issued.stored) {
+                    connection.exec(u"UPDATE auth.refresh_tokens SET revoked = true, revoked_at = now() "
+                                    u"WHERE token_hash = $1 AND NOT revoked"_s,
+                                    {hash});
+                    const PgResult children = connection.exec(
+                        u"SELECT count(*) FROM auth.refresh_tokens WHERE parent_hash = $1"_s, {hash});
+                    const int index = children.text(0, 0).toInt();
+                    issued = {childRefreshToken(m_jwtSecret, presented, index), hash, index, false};
+                }
                 const PgResult session = connection.exec(
-                    u"SELECT amr FROM auth.sessions WHERE id = $1::uuid"_s, {found.bytes(0, 0)});
+                    u"SELECT amr FROM auth.sessions WHERE id = $1::uuid"_s, {sessionId});
                 HttpResponse answer = jsonAnswer(issueSession(connection, m_jwtSecret, lifetime, found.text(0, 1),
-                                                              found.text(0, 0), session.text(0, 0), hash, false,
+                                                              found.text(0, 0), session.text(0, 0), issued, false,
                                                               issuer));
                 answer.note = u"user "_s + found.text(0, 1);
                 return answer;

@@ -127,6 +127,7 @@ void BackendStandin::applyScripts(PgConnection &connection)
                           u"CREATE TABLE IF NOT EXISTS standin.applied (name text PRIMARY KEY, "
                           u"applied_at timestamptz NOT NULL DEFAULT now())"_s);
     applyOnce(connection, u"bootstrap"_s, resourceText(u":/velumo-standin/bootstrap.sql"_s));
+    applyOnce(connection, u"refresh token reuse"_s, resourceText(u":/velumo-standin/refresh_token_reuse.sql"_s));
     QDir migrations(u":/velumo-standin/migrations"_s);
     const QStringList files = migrations.entryList({u"*.sql"_s}, QDir::Files, QDir::Name);
     for (const QString &file : files)

@@ -148,11 +148,17 @@ private Q_SLOTS:
         QCOMPARE(m_env->preferences().getString(u"userLastLoggedIn"_s), std::optional<QString>(user.email));
     }
 
-    void autoLoginWithASpentRefreshTokenDropsTheSessionAndShowsTheForm()
+    void autoLoginWithARefreshTokenSpentLongAgoDropsTheSessionAndShowsTheForm()
     {
         const auto user = userWithRow(u"spent"_s);
         const QString first = signedInSessionText(user);
-        QVERIFY(Test::await(authClient().refreshSession()).ok()); // spends the first refresh token
+        // Spent twice, longer ago than the service's reuse interval: the stored token is neither the
+        // parent of the current one nor recent, so the service refuses it.
+        QVERIFY(Test::await(authClient().refreshSession()).ok());
+        QVERIFY(Test::await(authClient().refreshSession()).ok());
+        fixture().sqlExec(u"UPDATE auth.refresh_tokens SET revoked_at = revoked_at - interval '11 seconds' "
+                          u"WHERE user_id = $1::uuid"_s,
+                          {user.userId});
         openScreen(expired(first));
         globalData().userLastLoggedIn = u"last@velumo.test"_s;
         Test::LogCapture log;

@@ -304,15 +304,45 @@ private Q_SLOTS:
         QVERIFY(fixture().requestLog().isEmpty());
     }
 
-    void spentRefreshTokenEndsTheSession()
+    void spentRefreshTokenIsTakenBackAsTheServiceDoes_data()
     {
+        QTest::addColumn<int>("refreshes"); // how often the session was refreshed since `first`
+        QTest::addColumn<bool>("late");     // the tokens were spent longer ago than the service's 10 s
+        QTest::addColumn<bool>("recovered");
+
+        // The parent of the current token: a client that did not keep its last refresh answer gets
+        // the current token back, at any time.
+        QTest::newRow("parent-of-the-current-token") << 1 << true << true;
+        QTest::newRow("older-token-within-the-interval") << 2 << false << true;
+        QTest::newRow("older-token-after-the-interval") << 2 << true << false;
+    }
+
+    void spentRefreshTokenIsTakenBackAsTheServiceDoes()
+    {
+        QFETCH(int, refreshes);
+        QFETCH(bool, late);
+        QFETCH(bool, recovered);
         const auto user = newUser(u"spent"_s);
         const AuthSession first = signIn(user);
-        QVERIFY(Test::await(m_auth->refreshSession()).ok()); // spends the first refresh token
-        remember(*m_auth->currentSession());
+        for (int i = 0; i < refreshes; ++i) {
+            QVERIFY(Test::await(m_auth->refreshSession()).ok()); // spends the token before
+            remember(*m_auth->currentSession());
+        }
+        if (late)
+            fixture().sqlExec(u"UPDATE auth.refresh_tokens SET revoked_at = revoked_at - interval '11 seconds' "
+                              u"WHERE user_id = $1::uuid"_s,
+                              {user.userId});
         Test::await(m_pkce->write(QString(), u"pending-verifier"_s));
 
         const auto result = Test::await(m_auth->recoverSession(expired(first)));
+        if (recovered) {
+            QVERIFY2(result.ok(), result.ok() ? "" : qPrintable(result.failure().detail));
+            remember(result.value());
+            QCOMPARE(result.value().user.id, user.userId);
+            QCOMPARE(stored(), std::optional<QString>(m_auth->currentSessionJson()));
+            QVERIFY(restRunsSignedIn());
+            return;
+        }
         QVERIFY(!result.ok());
         QCOMPARE(result.failure().detail,
                  u"HTTP 400 refresh_token_already_used: Invalid Refresh Token: Already Used"_s);

@@ -36,6 +36,14 @@ Pkce newPkce()
     return pkce;
 }
 
+/** The claims of a token, read without checking it. */
+Json jwtClaims(const QString &token)
+{
+    const QByteArray payload = QByteArray::fromBase64(token.section(u'.', 1, 1).toLatin1(),
+                                                      QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    return Json::parse(payload.constData(), payload.constData() + payload.size(), nullptr, false);
+}
+
 /** Path and query of an absolute link, for the fixture's requests. */
 QString pathOf(const QUrl &link)
 {
@@ -401,22 +409,70 @@ private Q_SLOTS:
         QCOMPARE(restStatus(text(second.json()["access_token"])), 200);
     }
 
-    void aSpentRefreshTokenEndsItsSession()
+    void takesASpentRefreshTokenBackAsTheHostedServiceDoes_data()
     {
+        QTest::addColumn<int>("refreshes");  // how often the session was refreshed before
+        QTest::addColumn<int>("presented");  // which token of the chain comes back (0: the sign-in's)
+        QTest::addColumn<bool>("late");      // spent longer ago than the reuse interval
+        QTest::addColumn<QString>("outcome"); // "current": the session's current token comes back
+
+        QTest::newRow("the-current-token") << 1 << 1 << false << u"new"_s;
+        QTest::newRow("parent-of-the-current-one") << 1 << 0 << false << u"current"_s;
+        QTest::newRow("parent-of-the-current-one-late") << 1 << 0 << true << u"current"_s;
+        QTest::newRow("older-within-the-interval") << 2 << 0 << false << u"new"_s;
+        QTest::newRow("older-after-the-interval") << 2 << 0 << true << u"refused"_s;
+    }
+
+    void takesASpentRefreshTokenBackAsTheHostedServiceDoes()
+    {
+        QFETCH(int, refreshes);
+        QFETCH(int, presented);
+        QFETCH(bool, late);
+        QFETCH(QString, outcome);
         const Test::UserSession user = m_fixture->newUser(u"spent"_s);
         const Test::UserSession otherDevice = m_fixture->signIn(user.email, user.password);
-        const Test::HttpReply rotated = refresh(user.refreshToken);
-        QCOMPARE(rotated.status, 200);
+        QStringList chain{user.refreshToken};
+        QString accessToken = user.accessToken;
+        for (int i = 0; i < refreshes; ++i) {
+            const Test::HttpReply rotated = refresh(chain.last());
+            QCOMPARE(rotated.status, 200);
+            chain.append(text(rotated.json()["refresh_token"]));
+            accessToken = text(rotated.json()["access_token"]);
+        }
+        if (late) // the tokens were spent longer ago than the service's 10 s
+            m_fixture->sqlExec(u"UPDATE auth.refresh_tokens SET revoked_at = revoked_at - interval '11 seconds' "
+                               u"WHERE user_id = $1::uuid"_s,
+                               {user.userId});
 
-        const Test::HttpReply spent = refresh(user.refreshToken);
-        QCOMPARE(spent.status, 400);
-        QCOMPARE(text(spent.json()["error_code"]), u"refresh_token_already_used"_s);
-        QCOMPARE(text(spent.json()["msg"]), u"Invalid Refresh Token: Already Used"_s);
-        // Whoever holds the newer token of that session is out too; other sessions are not.
-        QCOMPARE(text(refresh(text(rotated.json()["refresh_token"])).json()["error_code"]), u"refresh_token_not_found"_s);
-        QCOMPARE(restStatus(text(rotated.json()["access_token"])), 401);
-        QCOMPARE(restStatus(otherDevice.accessToken), 200);
-
+        const Test::HttpReply reply = refresh(chain[presented]);
+        if (outcome == u"refused"_s) {
+            QCOMPARE(reply.status, 400);
+            QCOMPARE(text(reply.json()["error_code"]), u"refresh_token_already_used"_s);
+            QCOMPARE(text(reply.json()["msg"]), u"Invalid Refresh Token: Already Used"_s);
+            // Every refresh token of the session is revoked; once the interval is over, the newest is
+            // refused as well. Access tokens stay good until they expire; other sessions go on.
+            m_fixture->sqlExec(u"UPDATE auth.refresh_tokens SET revoked_at = revoked_at - interval '11 seconds' "
+                               u"WHERE user_id = $1::uuid"_s,
+                               {user.userId});
+            QCOMPARE(text(refresh(chain.last()).json()["error_code"]), u"refresh_token_already_used"_s);
+            QCOMPARE(restStatus(accessToken), 200);
+            QCOMPARE(refresh(otherDevice.refreshToken).status, 200);
+            return;
+        }
+        QCOMPARE(reply.status, 200);
+        const QString handedOut = text(reply.json()["refresh_token"]);
+        QCOMPARE(text(reply.json()["user"]["id"]), user.userId);
+        QCOMPARE(restStatus(text(reply.json()["access_token"])), 200);
+        if (outcome == u"current"_s) {
+            QCOMPARE(handedOut, chain.last());
+        } else {
+            QVERIFY(!chain.contains(handedOut));
+        }
+        // What was handed out goes on as a refresh token of the same session.
+        const Test::HttpReply next = refresh(handedOut);
+        QCOMPARE(next.status, 200);
+        QCOMPARE(text(jwtClaims(text(next.json()["access_token"]))["session_id"]),
+                 text(jwtClaims(accessToken)["session_id"]));
         QCOMPARE(text(refresh(u"never-issued"_s).json()["error_code"]), u"refresh_token_not_found"_s);
     }
 
