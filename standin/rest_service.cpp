@@ -418,13 +418,8 @@ HttpResponse RestService::handle(const HttpRequest &request) const
             throw RestError{406, u"PGRST107"_s, u"the local stand-in does not give single-object answers"_s, {}, {}};
         const QString name = request.path.mid(QStringView(u"/rest/v1/").size());
         response = m_database.run([&](PgConnection &connection, const SchemaCache &schema) {
-            // A token of a session that was signed out is refused at once, not only when it expires.
-            if (authenticated) {
-                const PgResult session =
-                    connection.exec(u"SELECT 1 FROM auth.sessions WHERE id::text = $1"_s, {caller->sessionId.toUtf8()});
-                if (session.rowCount() == 0)
-                    throw RestError{401, u"PGRST301"_s, u"the session of this token has ended"_s, {}, {}};
-            }
+            // As the hosted interface, which knows nothing of sessions: a token is taken until it
+            // expires, also after its session was signed out or its refresh tokens revoked.
             return inRequestTransaction(connection, caller->role, caller->claims, [&]() {
                 if (name.startsWith(u"rpc/")) {
                     if (request.method != "POST")

@@ -253,16 +253,23 @@ QCoro::Task<Result<std::optional<AuthSession>>> AuthClient::restoreStoredSession
 QCoro::Task<Result<Done>> AuthClient::signOut()
 {
     Result<Done> service = Done{};
-    if (m_session) {
-        const QString token = co_await accessTokenForRequest();
-        const auto answer = co_await m_backend.send(buildSignOut(m_backend.config(), token));
-        if (!answer.ok())
-            service = answer.failure();
-        else if (answer.value().status >= 300 && answer.value().status != 401 && answer.value().status != 403 &&
-                 answer.value().status != 404)
-            service = authFailure(answer.value()); // 401/403/404: the service holds no such session any more
+    if (!m_session) {
+        co_await dropSession(true);
+        co_return service;
     }
+    const QString token = co_await accessTokenForRequest();
+    // Forgotten here before the service is told: no request that starts from now on carries the
+    // session's token, which the tables would take until it expires.
+    const Alive alive(this);
     co_await dropSession(true);
+    if (!alive || token.isEmpty())
+        co_return service;
+    const auto answer = co_await m_backend.send(buildSignOut(m_backend.config(), token));
+    if (!answer.ok())
+        service = answer.failure();
+    else if (answer.value().status >= 300 && answer.value().status != 401 && answer.value().status != 403 &&
+             answer.value().status != 404)
+        service = authFailure(answer.value()); // 401/403/404: the service holds no such session any more
     co_return service;
 }
 
@@ -281,11 +288,16 @@ QCoro::Task<QString> AuthClient::accessTokenForRequest()
         co_return stale;
     if (refreshed.ok())
         co_return QString(refreshed.value().accessToken);
+    // The session ended meanwhile (a log-out, or the service refused the refresh): nothing of it is
+    // used any more. Its access token would still open the tables until it expires.
+    if (!m_session)
+        co_return QString();
     // A sign-in during the refresh brought a session of its own.
-    if (m_session && !m_session->expiresWithin(nowS(), kExpiryMarginS))
+    if (m_session->accessToken != stale || !m_session->expiresWithin(nowS(), kExpiryMarginS))
         co_return QString(m_session->accessToken);
-    // Without a fresh token the request goes out with the old one and the service refuses it,
-    // which the operation reports; sending it without any user would hide the failure.
+    // The refresh did not come through (the service cannot be reached): the request goes out with the
+    // session's token, and an expired one is refused, which the operation reports; sending it
+    // without any user would hide the failure.
     co_return stale;
 }
 

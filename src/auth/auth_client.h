@@ -68,9 +68,11 @@ public:
     /** Recovers the session kept in the secret store: nothing when none (or empty text) is stored.
      *  A network failure leaves the stored session in place for the next attempt. */
     [[nodiscard]] QCoro::Task<Result<std::optional<AuthSession>>> restoreStoredSession();
-    /** Ends the session at the service (a spent or expired token is refreshed first, so that the
-     *  service really ends it), then drops it here, removes the stored copy and a pending code
-     *  verifier. The local end always happens; the result tells whether the service was reached. */
+    /** Ends the session: drops it here (and the stored copy and a pending code verifier) before it
+     *  tells the service with its last access token (an expired one is refreshed first, so that the
+     *  service really ends it). The local end always happens; the result tells whether the service
+     *  was reached. From the start of the sign-out no request carries the session's token: the
+     *  hosted tables take an access token until it expires, whatever became of its session. */
     [[nodiscard]] QCoro::Task<Result<Done>> signOut();
 
     /** Renews the session with its refresh token; concurrent calls share one request. A refusal by
@@ -81,6 +83,8 @@ public:
     /** The current session's JSON text; empty when there is none. A secret: never log it. */
     [[nodiscard]] QString currentSessionJson() const;
 
+    /** The current session's access token (refreshed first when it is about to expire); empty when
+     *  there is no session, also when the session ended while the refresh was awaited. */
     [[nodiscard]] QCoro::Task<QString> accessTokenForRequest() override;
 
 Q_SIGNALS:

@@ -484,8 +484,23 @@ private Q_SLOTS:
         globalData().notificationTimer = std::make_unique<QTimer>();
         globalData().notificationTimer->start(60000);
         LocalHttpServer::setPort(0);
+        fixture().clearRequestLog();
 
-        Test::await(logOutUser());
+        // A table read that starts while the log-out runs goes out without the old session: the
+        // tables would take its access token until it expires.
+        QCoro::Task<> loggingOut = logOutUser();
+        const auto rows = Test::await(
+            databaseBackend().client->fetch(databaseBackend().client->from(u"carData"_s).select(u"id"_s)));
+        Test::await(std::move(loggingOut));
+        QVERIFY(!rows.ok() || rows.value().empty()); // as nobody: refused, or no rows
+        bool read = false;
+        for (const auto &request : fixture().requestLog()) {
+            if (!request.path.startsWith(u"/rest/v1/"_s))
+                continue;
+            read = true;
+            QVERIFY2(!request.note.contains(user.userId), qPrintable(request.path + u": "_s + request.note));
+        }
+        QVERIFY(read);
 
         QVERIFY(m_env->storedSession().isEmpty());
         QVERIFY(!authClient().currentSession());

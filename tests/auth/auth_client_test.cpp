@@ -15,6 +15,7 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace velumo;
@@ -350,6 +351,47 @@ private Q_SLOTS:
         QCOMPARE(stored(), std::nullopt);
         QVERIFY(!m_pkce->read({}).has_value());
         QVERIFY(!restRunsSignedIn());
+    }
+
+    void noRequestCarriesTheTokenOfAnEndedSession_data()
+    {
+        QTest::addColumn<QString>("end");
+        // The client signs out while a table read starts.
+        QTest::newRow("sign-out") << u"sign-out"_s;
+        // The read waits for a refresh of its token, which the service refuses (the session was ended
+        // elsewhere): the token it had would still open the tables until it expires.
+        QTest::newRow("refused-refresh") << u"refused-refresh"_s;
+    }
+
+    void noRequestCarriesTheTokenOfAnEndedSession()
+    {
+        QFETCH(QString, end);
+        const auto user = newUser(u"ended"_s);
+        if (end == u"refused-refresh"_s)
+            fixture().backend().setAccessTokenLifetime(20s); // refreshed before each request, still valid
+        signIn(user);
+        fixture().backend().setAccessTokenLifetime(3600s);
+        fixture().clearRequestLog();
+
+        std::optional<QCoro::Task<Result<Done>>> signingOut;
+        if (end == u"sign-out"_s) {
+            signingOut.emplace(m_auth->signOut());
+        } else {
+            fixture().backend().server().addFault(standin::Fault::withStatus(
+                "POST", u"/auth/v1/token"_s, 400,
+                R"({"code":400,"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token: Refresh Token Not Found"})"));
+        }
+        const auto rows = Test::await(m_backend->fetch(m_backend->from(u"apiKeys"_s).select(u"id"_s)));
+        if (signingOut)
+            QVERIFY(Test::await(std::move(*signingOut)).ok());
+
+        QVERIFY(!m_auth->currentSession());
+        QVERIFY(!rows.ok() || rows.value().empty()); // read as nobody: the keys stay closed
+        const auto log = fixture().requestLog();
+        QVERIFY(std::any_of(log.begin(), log.end(), [](const auto &r) { return r.path == u"/rest/v1/apiKeys"_s; }));
+        for (const auto &request : log)
+            QVERIFY2(!request.path.startsWith(u"/rest/v1/"_s) || !request.note.contains(user.userId),
+                     qPrintable(request.path + u" ran as the user: "_s + request.note));
     }
 
     void unreachableServiceKeepsTheStoredSession()

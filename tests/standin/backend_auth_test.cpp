@@ -495,13 +495,15 @@ private Q_SLOTS:
         QCOMPARE(restStatus(text(renewed.json()["access_token"])), 200);
     }
 
-    void signOutEndsTheSession()
+    void signOutEndsTheSessionButNotTheAccessTokensAtTheTables()
     {
         const Test::UserSession user = m_fixture->newUser(u"signout"_s);
         const Test::UserSession otherDevice = m_fixture->signIn(user.email, user.password);
         const Test::HttpReply out = m_fixture->post(u"/auth/v1/logout?scope=local"_s, Json::object(), user.accessToken);
         QCOMPARE(out.status, 204);
-        QCOMPARE(restStatus(user.accessToken), 401);
+        // The table interface takes the access token until it expires, as the hosted one does: only
+        // the client's forgetting it ends its use there.
+        QCOMPARE(restStatus(user.accessToken), 200);
         QCOMPARE(text(refresh(user.refreshToken).json()["error_code"]), u"refresh_token_not_found"_s);
         const Test::HttpReply me = m_fixture->get(u"/auth/v1/user"_s, user.accessToken);
         QCOMPARE(me.status, 403);
@@ -512,7 +514,8 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->post(u"/auth/v1/logout"_s, Json::object(), user.accessToken).status, 204);
         const Test::UserSession third = m_fixture->signIn(user.email, user.password);
         QCOMPARE(m_fixture->post(u"/auth/v1/logout?scope=global"_s, Json::object(), third.accessToken).status, 204);
-        QCOMPARE(restStatus(otherDevice.accessToken), 401);
+        QCOMPARE(text(refresh(otherDevice.refreshToken).json()["error_code"]), u"refresh_token_not_found"_s);
+        QCOMPARE(m_fixture->get(u"/auth/v1/user"_s, otherDevice.accessToken).status, 403);
 
         const Test::HttpReply anonymous = m_fixture->post(u"/auth/v1/logout"_s, Json::object());
         QCOMPARE(anonymous.status, 401);
@@ -561,7 +564,9 @@ private Q_SLOTS:
         // The new password works, the old one not; other sessions ended, the changing one goes on.
         m_fixture->signIn(user.email, u"brand-new-secret"_s);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_fixture->signIn(user.email, user.password));
-        QCOMPARE(restStatus(otherDevice.accessToken), 401);
+        QCOMPARE(text(refresh(otherDevice.refreshToken).json()["error_code"]), u"refresh_token_not_found"_s);
+        QCOMPARE(m_fixture->get(u"/auth/v1/user"_s, otherDevice.accessToken).status, 403);
+        QCOMPARE(restStatus(otherDevice.accessToken), 200); // until it expires, as at the hosted service
         QCOMPARE(restStatus(accessToken), 200);
         const Test::HttpReply withoutSession =
             m_fixture->send({"PUT", u"/auth/v1/user"_s, QByteArray("{\"password\":\"x-y-z-1\"}"), {}, true, {}});
