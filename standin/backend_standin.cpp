@@ -85,6 +85,7 @@ void BackendStandin::start()
     m_rest = std::make_unique<RestService>(*m_database, m_jwtSecret, m_options.maxRows);
 
     m_server = std::make_unique<HttpServer>(u"backend stand-in"_s);
+    m_server->setLimits(HttpLimits::hostedGateway());
     // Requests run side by side, each on a database connection of its own.
     m_server->setHandlerThreads(kDatabaseConnections);
     HttpServer *server = m_server.get();

@@ -16,6 +16,11 @@
 #include <deque>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace velumo::standin {
 
@@ -23,12 +28,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
-constexpr qsizetype kMaxBodyBytes = 64 * 1024 * 1024;
-/** At most one complete request waits in a connection's buffer; the rest stays with the client. */
-constexpr qsizetype kMaxBufferedBytes = kMaxHeaderBytes + 4 + kMaxBodyBytes;
 /** Answers a client has not read yet, beyond which its next request waits. */
 constexpr qsizetype kMaxUnreadAnswerBytes = 8 * 1024 * 1024;
+/** Bodies and answers from this size on hand their memory back to the system once they are done: the
+ *  allocator would otherwise keep it for the process, a few hundred megabytes after a few large ones. */
+constexpr qsizetype kLargeBytes = 4 * 1024 * 1024;
+/** Connections the kernel completes and keeps while the server thread has not taken them yet. */
+constexpr int kListenBacklog = 1024;
+
+void giveMemoryBack()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 QByteArray findHeader(const HttpHeaders &headers, QByteArrayView name)
 {
@@ -58,6 +71,7 @@ QByteArray reasonPhrase(int status)
     case 409: return "Conflict";
     case 411: return "Length Required";
     case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
     case 415: return "Unsupported Media Type";
     case 422: return "Unprocessable Entity";
     case 429: return "Too Many Requests";
@@ -143,22 +157,27 @@ QList<std::pair<QString, QString>> parseQuery(QByteArrayView rawQuery)
     return items;
 }
 
-HttpRequestRead readHttpRequest(QByteArrayView buffer)
+HttpRequestRead readHttpRequestHead(QByteArrayView buffer, const HttpLimits &limits)
 {
     HttpRequestRead read;
     const auto refuse = [&read](int status, QByteArray message) {
         read.outcome = HttpRequestRead::Outcome::Refused;
         read.status = status;
         read.message = std::move(message);
+        read.request = HttpRequest();
         return read;
     };
+    // The request line first: a gateway refuses a long one before it waits for the rest of the head.
+    const qsizetype lineEnd = buffer.indexOf('\n');
+    if ((lineEnd < 0 ? buffer.size() : lineEnd + 1) > limits.maxRequestLineBytes)
+        return refuse(414, "request line too long");
     const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
     if (headerEnd < 0) {
-        if (buffer.size() > kMaxHeaderBytes)
+        if (buffer.size() > limits.maxHeaderBytes)
             return refuse(431, "request header too large");
         return read;
     }
-    if (headerEnd > kMaxHeaderBytes)
+    if (headerEnd > limits.maxHeaderBytes)
         return refuse(431, "request header too large");
     const QList<QByteArray> lines = buffer.first(headerEnd).toByteArray().split('\n');
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
@@ -171,39 +190,84 @@ HttpRequestRead readHttpRequest(QByteArrayView buffer)
     request.path = QString::fromUtf8(QByteArray::fromPercentEncoding(question < 0 ? target : target.left(question)));
     request.query = question < 0 ? QByteArray() : target.mid(question + 1);
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
+        QByteArray line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
         if (line.isEmpty())
             continue;
+        // A line folded onto the one before, or blanks between a name and its colon, are refused
+        // (RFC 9112): a server in front that read them otherwise would see other requests.
+        if (line.startsWith(' ') || line.startsWith('\t'))
+            return refuse(400, "folded header line");
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
+        if (colon <= 0 || line.left(colon).contains(' ') || line.left(colon).contains('\t'))
             return refuse(400, "malformed header line");
-        request.headers.append({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
+        request.headers.append({line.left(colon).toLower(), line.mid(colon + 1).trimmed()});
     }
-    if (!request.header("transfer-encoding").isEmpty())
+    // The body's length must be beyond doubt, or the rest of the bytes would run as a request of its
+    // own (request smuggling): one Content-Length of digits, and no Transfer-Encoding beside it.
+    QList<QByteArray> lengths;
+    bool transferEncoding = false;
+    for (const auto &[name, value] : std::as_const(request.headers)) {
+        if (name == "content-length")
+            lengths.append(value);
+        else if (name == "transfer-encoding")
+            transferEncoding = true;
+    }
+    if (transferEncoding && !lengths.isEmpty())
+        return refuse(400, "both Content-Length and Transfer-Encoding");
+    if (transferEncoding)
         return refuse(501, "chunked request bodies are not supported; send a Content-Length");
+    if (lengths.size() > 1)
+        return refuse(400, "more than one Content-Length");
     qsizetype contentLength = 0;
-    if (request.hasHeader("content-length")) {
-        bool ok = false;
-        contentLength = request.header("content-length").toLongLong(&ok);
-        if (!ok || contentLength < 0)
+    if (!lengths.isEmpty()) {
+        const QByteArray &text = lengths.first();
+        const bool digits =
+            !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits)
             return refuse(400, "bad Content-Length");
+        if (text.size() > 18) // beyond any limit, and beyond what a qsizetype holds
+            return refuse(413, "request body too large");
+        contentLength = text.toLongLong();
     }
-    if (contentLength > kMaxBodyBytes)
+    if (contentLength > limits.maxBodyBytes)
         return refuse(413, "request body too large");
-    const qsizetype bodyStart = headerEnd + 4;
-    if (buffer.size() - bodyStart < contentLength) {
+    read.bodyStart = headerEnd + 4;
+    read.contentLength = contentLength;
+    if (buffer.size() - read.bodyStart < contentLength) {
         read.expectsContinue = request.header("expect").compare("100-continue", Qt::CaseInsensitive) == 0;
         read.request = HttpRequest();
         return read;
     }
-    request.body = buffer.sliced(bodyStart, contentLength).toByteArray();
-    read.length = bodyStart + contentLength;
+    read.length = read.bodyStart + contentLength;
     const QByteArray connectionHeader = request.header("connection").toLower();
     read.closeAfter = connectionHeader.contains("close") ||
                       (requestLine[2] == "HTTP/1.0" && !connectionHeader.contains("keep-alive"));
     read.outcome = HttpRequestRead::Outcome::Complete;
     return read;
 }
+
+HttpRequestRead readHttpRequest(QByteArrayView buffer, const HttpLimits &limits)
+{
+    HttpRequestRead read = readHttpRequestHead(buffer, limits);
+    if (read.outcome == HttpRequestRead::Outcome::Complete)
+        read.request.body = buffer.sliced(read.bodyStart, read.contentLength).toByteArray();
+    return read;
+}
+
+namespace {
+
+QByteArray refusalPage(int status)
+{
+    // As the hosted gateway answers them: a small HTML page, not the JSON of the services behind it.
+    const QByteArray title = QByteArray::number(status) + ' ' +
+                             (status == 414 ? QByteArray("Request-URI Too Large") : QByteArray("Request Entity Too Large"));
+    return "<html>\r\n<head><title>" + title + "</title></head>\r\n<body>\r\n<center><h1>" + title +
+           "</h1></center>\r\n</body>\r\n</html>\r\n";
+}
+
+} // namespace
 
 HttpResponse HttpResponse::json(int status, QByteArray body)
 {
@@ -332,6 +396,7 @@ struct HttpServer::Shared {
     int requestTimeout = 30'000;
     int maxConnections = 1000;
     int handlerThreads = 1;
+    HttpLimits limits;
     std::atomic<int> connections{0};
 
     /** Drops the oldest requests beyond the limits; the newest stays. Called with `mutex` held. */
@@ -450,7 +515,7 @@ public:
         connect(m_socket, &QTcpSocket::readyRead, this, &Connection::processBuffer);
         connect(m_socket, &QTcpSocket::bytesWritten, this, &Connection::processBuffer);
         connect(m_socket, &QTcpSocket::disconnected, this, &Connection::finish);
-        m_idleSince.start();
+        m_waitingSince.start();
         rearm();
     }
     ~Connection() override
@@ -461,7 +526,10 @@ public:
 
     /** True while the connection waits for its client's next request with nothing under way. */
     [[nodiscard]] bool isIdle() const { return m_wait == Wait::idle; }
-    [[nodiscard]] qint64 idleMs() const { return m_idleSince.elapsed(); }
+    /** True while part of a request has come and the rest has not. */
+    [[nodiscard]] bool isUnfinished() const { return m_wait == Wait::request; }
+    /** How long it has been idle, or waiting for the rest of its request. */
+    [[nodiscard]] qint64 waitingMs() const { return m_waitingSince.elapsed(); }
 
     /** Closes the connection at once (a newer one needs its place). */
     void evict()
@@ -487,7 +555,11 @@ private:
 
     void fail(int status, const QByteArray &message)
     {
-        HttpResponse response = HttpResponse::json(status, R"({"message":")" + message + R"("})");
+        HttpResponse response = status == 413 || status == 414
+                                    ? HttpResponse::text(status, refusalPage(status))
+                                    : HttpResponse::json(status, R"({"message":")" + message + R"("})");
+        if (status == 413 || status == 414)
+            response.setHeader("Content-Type", "text/html");
         m_closeAfter = true;
         write(response);
     }
@@ -507,9 +579,9 @@ private:
             next = Wait::request;
         if (next == m_wait && next != Wait::writing)
             return;
+        if (next != m_wait)
+            m_waitingSince.start();
         m_wait = next;
-        if (next == Wait::idle)
-            m_idleSince.start();
         if (next == Wait::none)
             m_timer.stop();
         else
@@ -538,12 +610,33 @@ private:
             return; // the loop below goes on with the next request
         m_processing = true;
         do {
-            const qsizetype room = kMaxBufferedBytes - m_buffer.size();
-            if (room > 0 && m_socket->bytesAvailable() > 0)
-                m_buffer += m_socket->read(room);
+            pull();
         } while (processOneRequest());
         m_processing = false;
+        if (m_largeAnswer && m_socket->bytesToWrite() == 0) {
+            m_largeAnswer = false;
+            giveMemoryBack();
+        }
         rearm();
+    }
+
+    /** Takes what the socket holds into the buffer: while the head is not whole, no more than a head
+     *  may be long (what lies beyond is refused from these bytes); then exactly the rest of the
+     *  request, into the buffer reserved at the request's size when its head was read. Nothing more
+     *  waits here: the rest stays with the socket, and beyond its bounded buffer with the client. */
+    void pull()
+    {
+        const HttpLimits &limits = m_shared->limits;
+        const qsizetype wanted =
+            m_needed > 0 ? m_needed : std::max(limits.maxHeaderBytes, limits.maxRequestLineBytes) + 5;
+        const qint64 available = m_socket->bytesAvailable();
+        const qsizetype count = qsizetype(std::min<qint64>(wanted - m_buffer.size(), available));
+        if (count <= 0)
+            return;
+        const qsizetype before = m_buffer.size();
+        m_buffer.resize(before + count); // within the reserved size: no copy of what came before
+        const qint64 read = m_socket->read(m_buffer.data() + before, count);
+        m_buffer.resize(before + qsizetype(std::max<qint64>(read, 0)));
     }
     /** Parses and dispatches the first request of the buffer; false when none can be taken now. */
     bool processOneRequest()
@@ -554,24 +647,43 @@ private:
         // A client that does not read its answers gets no more until it does (bytesWritten resumes).
         if (m_socket->bytesToWrite() > kMaxUnreadAnswerBytes)
             return false;
-        HttpRequestRead read = readHttpRequest(m_buffer);
+        HttpRequestRead read = readHttpRequestHead(m_buffer, m_shared->limits);
         if (read.outcome == HttpRequestRead::Outcome::Refused) {
             fail(read.status, read.message);
             return false;
         }
         if (read.outcome == HttpRequestRead::Outcome::Incomplete) {
+            if (read.bodyStart > 0 && m_needed == 0) {
+                // The head is whole: the buffer gets the request's whole size at once, so that a large
+                // body is neither copied as it grows nor given twice the room it needs.
+                m_needed = read.bodyStart + read.contentLength;
+                if (m_buffer.capacity() < m_needed)
+                    m_buffer.reserve(m_needed);
+            }
             if (read.expectsContinue && !m_sentContinue) {
                 m_sentContinue = true;
                 m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
             }
             return false;
         }
-        m_buffer.remove(0, read.length);
+        HttpRequest request = std::move(read.request);
+        if (read.length == m_buffer.size()) {
+            // The buffer holds this request alone (always so for a large body): its bytes become the
+            // body, and dropping the head from the front copies nothing.
+            request.body = std::exchange(m_buffer, QByteArray());
+            request.body.remove(0, read.bodyStart);
+        } else {
+            request.body = m_buffer.sliced(read.bodyStart, read.contentLength);
+            m_buffer.remove(0, read.length);
+            if (m_buffer.capacity() > kLargeBytes)
+                m_buffer.squeeze();
+        }
+        m_needed = 0;
         m_sentContinue = false;
         m_closeAfter = read.closeAfter;
-        m_head = read.request.method == "HEAD";
+        m_head = request.method == "HEAD";
         m_busy = true;
-        dispatch(std::move(read.request));
+        dispatch(std::move(request));
         return true;
     }
 
@@ -589,6 +701,15 @@ private:
             return;
         }
         answer(std::move(request), sequence, std::move(fault));
+    }
+
+    /** Frees a request that was handled; the memory of a large one goes back to the system. */
+    static void releaseRequest(HttpRequest &request)
+    {
+        const bool large = request.body.size() >= kLargeBytes;
+        request = HttpRequest();
+        if (large)
+            giveMemoryBack();
     }
 
     static HttpResponse runHandler(const HttpHandler &handler, const HttpRequest &request)
@@ -621,7 +742,9 @@ private:
         }
         HttpHandler handler = m_shared->handlerFor(request.method, request.path);
         if (m_pool == nullptr) {
-            deliver(runHandler(handler, request), sequence, std::move(fault));
+            HttpResponse response = runHandler(handler, request);
+            releaseRequest(request);
+            deliver(std::move(response), sequence, std::move(fault));
             return;
         }
         // On a handler thread, so that a long request holds up no other connection. The connection
@@ -631,6 +754,7 @@ private:
         m_pool->start([self, handler = std::move(handler), request = std::move(request), sequence,
                        fault = std::move(fault)]() mutable {
             HttpResponse response = runHandler(handler, request);
+            releaseRequest(request);
             QMetaObject::invokeMethod(
                 self,
                 [self, response = std::move(response), sequence, fault = std::move(fault)]() mutable {
@@ -689,8 +813,10 @@ private:
         head += "\r\n";
         m_socket->write(head);
         // The body on its own: a large one is not copied once more behind the head.
-        if (response.status != 204 && !m_head && !response.body.isEmpty())
+        if (response.status != 204 && !m_head && !response.body.isEmpty()) {
             m_socket->write(response.body);
+            m_largeAnswer = m_largeAnswer || response.body.size() >= kLargeBytes;
+        }
         if (m_closeAfter) {
             m_closing = true; // whatever else arrives on this connection is not read
             m_socket->disconnectFromHost();
@@ -702,9 +828,11 @@ private:
     std::shared_ptr<HttpServer::Shared> m_shared;
     QThreadPool *m_pool;
     QTimer m_timer;
-    QElapsedTimer m_idleSince;
+    QElapsedTimer m_waitingSince; ///< since the connection went idle or began to wait for the rest of a request
     Wait m_wait = Wait::none;
     QByteArray m_buffer;
+    qsizetype m_needed = 0;      ///< the bytes of the request under way once its head is whole, else 0
+    bool m_largeAnswer = false;  ///< a large answer is still being written
     bool m_busy = false;
     bool m_head = false;
     bool m_closeAfter = false;
@@ -728,6 +856,9 @@ public:
             m_pool->setExpiryTimeout(-1);
         }
         m_tcp = new QTcpServer(this);
+        // A burst of new connections waits in the kernel while the server thread is busy, instead of
+        // being dropped beyond the default 50 and retried by the client a second later.
+        m_tcp->setListenBacklogSize(kListenBacklog);
         connect(m_tcp, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_tcp->nextPendingConnection())
                 accept(socket);
@@ -756,24 +887,30 @@ public:
     }
 
 private:
-    /** Takes a new connection; at the limit it makes room by closing the connection idle the longest,
-     *  and refuses the new one when none is idle. */
+    /** Takes a new connection. At the limit it makes room by closing the connection idle the longest,
+     *  else the one that has waited the longest for the rest of a request (a client that opens many
+     *  connections and never finishes a request must not lock out the others); it refuses the new one
+     *  only when every connection is being answered. */
     void accept(QTcpSocket *socket)
     {
         if (m_shared->connections >= m_shared->maxConnections) {
-            Connection *longest = nullptr;
+            Connection *idle = nullptr;
+            Connection *unfinished = nullptr;
             for (QObject *child : children()) {
                 auto *connection = dynamic_cast<Connection *>(child);
-                if (connection != nullptr && connection->isIdle() &&
-                    (longest == nullptr || connection->idleMs() > longest->idleMs()))
+                if (connection == nullptr || (!connection->isIdle() && !connection->isUnfinished()))
+                    continue;
+                Connection *&longest = connection->isIdle() ? idle : unfinished;
+                if (longest == nullptr || connection->waitingMs() > longest->waitingMs())
                     longest = connection;
             }
-            if (longest == nullptr) {
+            Connection *victim = idle != nullptr ? idle : unfinished;
+            if (victim == nullptr) {
                 socket->abort();
                 delete socket;
                 return;
             }
-            longest->evict();
+            victim->evict();
         }
         new Connection(socket, m_server, m_shared, m_pool, this);
     }
@@ -911,6 +1048,11 @@ void HttpServer::setConnectionLimits(std::chrono::milliseconds idleTimeout, std:
     m_shared->idleTimeout = int(std::max<qint64>(1, idleTimeout.count()));
     m_shared->requestTimeout = int(std::max<qint64>(1, requestTimeout.count()));
     m_shared->maxConnections = std::max(1, maxConnections);
+}
+
+void HttpServer::setLimits(const HttpLimits &limits)
+{
+    m_shared->limits = limits;
 }
 
 void HttpServer::setHandlerThreads(int count)

@@ -37,6 +37,20 @@ struct HttpRequest {
     [[nodiscard]] QString queryItem(QStringView key) const;
 };
 
+/** What a server takes of one request. A request beyond them is refused before its body is read:
+ *  a request line longer than `maxRequestLineBytes` with 414, a head larger than `maxHeaderBytes` with
+ *  431, a Content-Length above `maxBodyBytes` with 413. */
+struct HttpLimits {
+    qsizetype maxRequestLineBytes = 64 * 1024; ///< with its CRLF
+    qsizetype maxHeaderBytes = 64 * 1024;
+    qsizetype maxBodyBytes = 64 * 1024 * 1024;
+
+    /** The limits of the gateway in front of the hosted backend (docs/DEVELOPING.md says why these):
+     *  a request line of 8 KiB as nginx's large header buffers take it, and bodies up to 100 MiB, the
+     *  cap of the proxy in front of the hosted services. */
+    static HttpLimits hostedGateway() { return {8 * 1024, 64 * 1024, 100 * 1024 * 1024}; }
+};
+
 /** What the start of a connection's buffer holds: a whole request, too few bytes yet, or bytes the
  *  server refuses (answered with `status` and `message`, after which the connection is closed). */
 struct HttpRequestRead {
@@ -48,11 +62,18 @@ struct HttpRequestRead {
     bool expectsContinue = false; ///< Incomplete: the head is whole and asks for "100 Continue"
     int status = 0;               ///< Refused: the status to answer with
     QByteArray message;           ///< Refused: the reason, for the answer's body
+    qsizetype bodyStart = 0;      ///< once the head is whole: where the body starts in the buffer
+    qsizetype contentLength = 0;  ///< once the head is whole: the body's length
 };
 
 /** Reads the first request of a connection's buffer: an HTTP/1.x request line, header lines and
- *  a body of Content-Length bytes (chunked bodies are refused). */
-[[nodiscard]] HttpRequestRead readHttpRequest(QByteArrayView buffer);
+ *  a body of Content-Length bytes. Refused: a body whose length is in doubt (more than one
+ *  Content-Length, one that is not digits, or one beside a Transfer-Encoding), folded header lines,
+ *  blanks before a header's colon, and chunked bodies (501). */
+[[nodiscard]] HttpRequestRead readHttpRequest(QByteArrayView buffer, const HttpLimits &limits = {});
+/** As readHttpRequest, but leaves a complete request's body empty: the caller takes the
+ *  `contentLength` bytes from `bodyStart` itself (a connection moves its buffer instead of copying). */
+[[nodiscard]] HttpRequestRead readHttpRequestHead(QByteArrayView buffer, const HttpLimits &limits = {});
 
 /** Splits a raw query at "&" and the first "=" of each item and percent-decodes both sides as UTF-8.
  *  A "+" is a space, as in every form-encoded query and as the hosted REST interface reads it; a
@@ -171,6 +192,8 @@ public:
      *  start(). */
     void setConnectionLimits(std::chrono::milliseconds idleTimeout, std::chrono::milliseconds requestTimeout,
                              int maxConnections);
+    /** What the server takes of one request (default: HttpLimits{}). Set before start(). */
+    void setLimits(const HttpLimits &limits);
     /** Runs the handlers on a pool of this many threads (default 1: on the server thread). Set before
      *  start(); the handlers must then be safe to run at the same time. */
     void setHandlerThreads(int count);

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -195,6 +196,37 @@ private Q_SLOTS:
         if (failingParent >= 0)
             QVERIFY2(chunked.errors.first().contains(u"HTTP 500 XX000: the disk is tired"_s),
                      qPrintable(chunked.errors.first()));
+    }
+
+    /** The children of hundreds of parents: in chunks, each address stays below the request line that
+     *  the gateway in front of the hosted service takes; in one list the gateway refuses it (414). */
+    void childReadsStayBelowTheGatewaysRequestLine_data()
+    {
+        QTest::addColumn<bool>("oneList"); // every parent id in one `in` list instead of the client's chunks
+        QTest::newRow("the-clients-chunks") << false;
+        QTest::newRow("one-list-of-every-id") << true;
+    }
+    void childReadsStayBelowTheGatewaysRequestLine()
+    {
+        QFETCH(bool, oneList);
+        const bool loaded = !oneList;
+        const qsizetype chunkBytes = oneList ? std::numeric_limits<qsizetype>::max() / 2 : RestQuery::kMaxInListBytes;
+        QList<int> childCounts(300, 1);
+        insertParents(Load::routes, childCounts, -1);
+
+        const Outcome outcome = runLoad(Load::routes, chunkBytes);
+
+        if (loaded) {
+            QCOMPARE(outcome.routes.size(), 300);
+            QVERIFY(outcome.childRequests > 1);
+            QVERIFY(outcome.errors.isEmpty());
+            for (const auto &request : fixture().requestLog())
+                QVERIFY(request.path.size() + request.query.size() < standin::HttpLimits::hostedGateway().maxRequestLineBytes);
+        } else {
+            QCOMPARE(outcome.childRequests, 0); // refused before it was read: not in the request log
+            QCOMPARE(outcome.errors.size(), 1);
+            QVERIFY2(outcome.errors.first().contains(u"HTTP 414"_s), qPrintable(outcome.errors.first()));
+        }
     }
 
     /** More trip logs than the row cap, many changed at the same moment: every one comes back once,

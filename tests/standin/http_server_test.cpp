@@ -5,6 +5,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -402,6 +403,32 @@ private Q_SLOTS:
                                     << QByteArray("HTTP/1.1 400");
         QTest::newRow("huge-body") << QByteArray("POST /items HTTP/1.1\r\nContent-Length: 999999999999\r\n\r\n")
                                    << QByteArray("HTTP/1.1 413");
+        QTest::newRow("length-beyond-any-number")
+            << QByteArray("POST /items HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n")
+            << QByteArray("HTTP/1.1 413");
+        // A body whose length is in doubt: what one reader takes for the rest of the body, another
+        // would run as a request of its own (request smuggling). The bytes after the head hold one.
+        const QByteArray smuggled = "GET /items?name=smuggled HTTP/1.1\r\nHost: x\r\n\r\n";
+        const QByteArray length = QByteArray::number(smuggled.size());
+        QTest::newRow("two-different-lengths")
+            << "POST /items HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: " + length + "\r\n\r\n" + smuggled
+            << QByteArray("HTTP/1.1 400");
+        QTest::newRow("one-length-twice")
+            << "POST /items HTTP/1.1\r\nContent-Length: " + length + "\r\nContent-Length: " + length + "\r\n\r\n" + smuggled
+            << QByteArray("HTTP/1.1 400");
+        QTest::newRow("a-list-of-lengths")
+            << "POST /items HTTP/1.1\r\nContent-Length: 0, " + length + "\r\n\r\n" + smuggled << QByteArray("HTTP/1.1 400");
+        QTest::newRow("length-and-chunked")
+            << "POST /items HTTP/1.1\r\nContent-Length: " + length + "\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" +
+                   smuggled
+            << QByteArray("HTTP/1.1 400");
+        QTest::newRow("signed-length") << "POST /items HTTP/1.1\r\nContent-Length: +" + length + "\r\n\r\n" + smuggled
+                                       << QByteArray("HTTP/1.1 400");
+        QTest::newRow("blank-before-the-colon")
+            << "POST /items HTTP/1.1\r\nContent-Length : " + length + "\r\n\r\n" + smuggled << QByteArray("HTTP/1.1 400");
+        QTest::newRow("folded-length")
+            << "POST /items HTTP/1.1\r\nX-Note: a\r\n Content-Length: " + length + "\r\n\r\n" + smuggled
+            << QByteArray("HTTP/1.1 400");
     }
 
     void refusesMalformedRequests()
@@ -416,7 +443,53 @@ private Q_SLOTS:
         QCOMPARE(answers.size(), 1);
         QVERIFY2(answers[0].startsWith(statusLine), answers[0].constData());
         QVERIFY(answers[0].contains("Connection: close"));
+        // Nothing after the refused head runs: the connection closes without reading on.
+        QVERIFY(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(10000));
         QCOMPARE(m_handled.load(), 0);
+    }
+
+    void refusesALongRequestLineAndALargeBodyBeforeTheRest_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("statusLine");
+
+        const HttpLimits limits = HttpLimits::hostedGateway();
+        const auto line = [](qsizetype length) {
+            const QByteArray start = "GET /items?name=";
+            const QByteArray end = " HTTP/1.1\r\n";
+            return start + QByteArray(length - start.size() - end.size(), 'x') + end;
+        };
+        // The request line with its CRLF: 8 KiB pass, a byte more is refused, before the head ends.
+        QTest::newRow("line-at-the-limit") << line(limits.maxRequestLineBytes) + "\r\n" << QByteArray("HTTP/1.1 200");
+        QTest::newRow("line-beyond-the-limit") << line(limits.maxRequestLineBytes + 1) << QByteArray("HTTP/1.1 414");
+        QTest::newRow("unending-line") << QByteArray("GET /items?name=") + QByteArray(limits.maxRequestLineBytes, 'y')
+                                       << QByteArray("HTTP/1.1 414");
+        QTest::newRow("body-beyond-the-limit")
+            << "POST /items HTTP/1.1\r\nContent-Length: " + QByteArray::number(limits.maxBodyBytes + 1) + "\r\n\r\n"
+            << QByteArray("HTTP/1.1 413");
+    }
+
+    void refusesALongRequestLineAndALargeBodyBeforeTheRest()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, statusLine);
+        HttpServer gateway(u"gateway"_s);
+        gateway.route({}, u"/items"_s, [](const HttpRequest &) { return HttpResponse::text(200, "ok"); });
+        gateway.setLimits(HttpLimits::hostedGateway());
+        gateway.start();
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, gateway.port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(head); // the head alone, or not even that: the answer comes all the same
+        const QList<QByteArray> answers = readAnswers(socket, 1);
+        QCOMPARE(answers.size(), 1);
+        QVERIFY2(answers[0].startsWith(statusLine), answers[0].left(200).constData());
+        if (!statusLine.endsWith("200")) {
+            // As the gateway answers: a small page, not the JSON of the service behind it.
+            QVERIFY(answers[0].contains("Content-Type: text/html"));
+            QVERIFY(answers[0].contains("<title>" + statusLine.mid(9)));
+        }
+        gateway.stop();
     }
 
     void closesIdleAndUnfinishedConnectionsAndKeepsRoomForNewOnes()
@@ -456,6 +529,66 @@ private Q_SLOTS:
         QVERIFY2(limited.openConnections() <= 5, QByteArray::number(limited.openConnections()).constData());
         QTRY_COMPARE_WITH_TIMEOUT(limited.openConnections(), 0, 5000);
         limited.stop();
+    }
+
+    void unfinishedRequestsHoldUpNoRealOne()
+    {
+        // More clients than the server takes connections, each holding a request it never finishes
+        // (long before the request time runs out): a real client is still answered at once.
+        HttpServer crowded(u"crowded"_s);
+        crowded.route("GET", u"/items"_s, [](const HttpRequest &) { return HttpResponse::text(200, "ok"); });
+        crowded.setConnectionLimits(60s, 60s, 20);
+        crowded.setHandlerThreads(2);
+        crowded.start();
+        std::vector<std::unique_ptr<QTcpSocket>> unfinished;
+        for (int i = 0; i < 40; ++i) {
+            unfinished.push_back(std::make_unique<QTcpSocket>());
+            unfinished.back()->connectToHost(QHostAddress::LocalHost, crowded.port());
+            QVERIFY(unfinished.back()->waitForConnected(5000));
+            unfinished.back()->write(i % 2 == 0 ? "GET /items HTTP/1.1\r\nHost:" : "POST /items HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
+            QVERIFY(unfinished.back()->waitForBytesWritten(5000));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(crowded.openConnections() == 20, 10000);
+        for (int i = 0; i < 3; ++i) {
+            const Answer served =
+                Test::await(exchange(&m_network, QUrl(crowded.baseUrl().toString() + u"/items"_s), "GET", {}, {}));
+            QCOMPARE(served.status, 200);
+        }
+        QVERIFY(crowded.openConnections() <= 20);
+        crowded.stop();
+    }
+
+    void aBurstOfConnectionsWaitsForTheBusyServerThread()
+    {
+        // While the server thread is busy, new connections wait in the kernel's queue of the listening
+        // socket; beyond its length the kernel drops them, and their clients try again a second later.
+        HttpServer busy(u"busy"_s);
+        QSemaphore release;
+        std::atomic<bool> blocking{false};
+        busy.route("GET", u"/block"_s, [&](const HttpRequest &) {
+            blocking = true;
+            release.acquire();
+            return HttpResponse::text(200, "done");
+        });
+        busy.start(); // handlers on the server thread itself
+        auto releaseOnFailure = qScopeGuard([&] { release.release(); }); // else stop() would wait for ever
+        auto blocked = exchange(&m_network, QUrl(busy.baseUrl().toString() + u"/block"_s), "GET", {}, {});
+        QTRY_VERIFY_WITH_TIMEOUT(blocking.load(), 5000);
+        std::vector<std::unique_ptr<QTcpSocket>> burst;
+        std::atomic<int> connected{0};
+        // More than the 50 of a default queue, and fewer than the 128 that older kernels allow at most.
+        for (int i = 0; i < 100; ++i) {
+            burst.push_back(std::make_unique<QTcpSocket>());
+            connect(burst.back().get(), &QTcpSocket::connected, this, [&connected] { ++connected; });
+            burst.back()->connectToHost(QHostAddress::LocalHost, busy.port());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(connected.load(), 100, 10000);
+        releaseOnFailure.dismiss();
+        release.release();
+        QCOMPARE(Test::await(std::move(blocked)).body, QByteArray("done"));
+        QTRY_VERIFY_WITH_TIMEOUT(busy.openConnections() >= 100, 10000);
+        burst.clear();
+        busy.stop();
     }
 
     void aLongHandlerHoldsUpNoOtherRequestOnHandlerThreads()

@@ -152,6 +152,18 @@ bool serverRuns(const QString &folder)
     return QFile::exists(folder + u"/pgdata/postmaster.pid"_s);
 }
 
+/** A figure of /proc/<pid>/status in KiB ("VmRSS", "VmHWM"); -1 when it cannot be read. */
+qint64 memoryKiB(qint64 pid, const QByteArray &name)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
 } // namespace
 
 /** velumo-standin as scripts/run uses it: from an empty folder to the printed settings, the demo
@@ -300,6 +312,45 @@ private Q_SLOTS:
         QCOMPARE(found.status, 200);
         QCOMPARE(found.body["places"][0]["displayName"]["text"].get<std::string>(), std::string("Marienplatz"));
         QCOMPARE(again.terminate(), 0);
+    }
+
+    void readsLargeBodiesOnceAndGivesTheirMemoryBack()
+    {
+        const QString data = m_folder.filePath(u"data"_s); // made by the test before: no second initdb
+        Running standin(data);
+        const qint64 pid = standin.process().processId();
+        QVERIFY(!standin.setting(u"VELUMO_BACKEND_URL"_s).isEmpty());
+        // The peak is measured from here on.
+        QFile clear(u"/proc/%1/clear_refs"_s.arg(pid));
+        QVERIFY(clear.open(QIODevice::WriteOnly));
+        QCOMPARE(clear.write("5"), qint64(1));
+        clear.close();
+        const qint64 before = memoryKiB(pid, "VmRSS");
+        QVERIFY(before > 0);
+
+        // Four bodies of 50 MiB at once, each answered after it was read whole (no such table).
+        constexpr qint64 kBodyBytes = 50 * 1024 * 1024;
+        const QByteArray body = "[\"" + QByteArray(kBodyBytes - 4, 'x') + "\"]";
+        QNetworkAccessManager network;
+        std::vector<QCoro::Task<Reply>> sent;
+        for (int i = 0; i < 4; ++i) {
+            QNetworkRequest request(QUrl(standin.setting(u"VELUMO_BACKEND_URL"_s) + u"/rest/v1/noSuchTable"_s));
+            request.setRawHeader("apikey", standin.setting(u"VELUMO_BACKEND_ANON_KEY"_s).toLatin1());
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+            request.setTransferTimeout(120000);
+            sent.push_back(exchange(&network, request, "POST", body));
+        }
+        for (QCoro::Task<Reply> &reply : sent)
+            QCOMPARE(Test::await(std::move(reply)).status, 404);
+
+        // Each body was held about once, not copied as it grew; the memory went back afterwards.
+        const qint64 peak = memoryKiB(pid, "VmHWM");
+        const qint64 after = memoryKiB(pid, "VmRSS");
+        const qint64 bodiesKiB = 4 * kBodyBytes / 1024;
+        QVERIFY2(peak - before < bodiesKiB + bodiesKiB / 2,
+                 qPrintable(u"peak %1 KiB over %2 KiB before"_s.arg(peak - before).arg(before)));
+        QVERIFY2(after - before < 64 * 1024, qPrintable(u"%1 KiB kept after %2 KiB before"_s.arg(after - before).arg(before)));
+        QCOMPARE(standin.terminate(), 0);
     }
 
     void movesOffARememberedPortThatIsTaken()
