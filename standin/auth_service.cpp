@@ -232,8 +232,6 @@ HttpResponse AuthService::handle(const HttpRequest &request) const
             return updateUser(request);
         if (path == u"/logout" && request.method == "POST")
             return logout(request);
-        if (path == u"/mailbox" && request.method == "GET")
-            return listMailbox(request);
     } catch (const PgError &error) {
         HttpResponse response = authError(500, "unexpected_failure", u"Database error"_s);
         response.note = error.message;
@@ -744,17 +742,6 @@ HttpResponse AuthService::logout(const HttpRequest &request) const
     HttpResponse answer = HttpResponse::empty(204);
     answer.note = u"user "_s + bearer->userId;
     return answer;
-}
-
-HttpResponse AuthService::listMailbox(const HttpRequest &request) const
-{
-    Json list = Json::array();
-    for (const MailMessage &mail : mailbox(request.queryItem(u"email")))
-        list.push_back({{"to", mail.to.toStdString()},
-                        {"type", mail.kind.toStdString()},
-                        {"link", mail.link.toString(QUrl::FullyEncoded).toStdString()},
-                        {"sentAt", mail.sentUtc.toString(Qt::ISODateWithMs).toStdString()}});
-    return jsonAnswer(list);
 }
 
 QList<MailMessage> AuthService::mailbox(const QString &email) const

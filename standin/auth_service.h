@@ -77,7 +77,6 @@ private:
     HttpResponse user(const HttpRequest &request) const;
     HttpResponse updateUser(const HttpRequest &request) const;
     HttpResponse logout(const HttpRequest &request) const;
-    HttpResponse listMailbox(const HttpRequest &request) const;
 
     Database &m_database;
     QByteArray m_jwtSecret;

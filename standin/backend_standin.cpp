@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 
 namespace velumo::standin {
@@ -74,6 +76,7 @@ void BackendStandin::start()
     const StandinKeys keys = StandinKeys::loadOrCreate(m_options.dataFolder);
     m_jwtSecret = keys.jwtSecret;
     m_anonKey = keys.anonKey;
+    m_mailboxKey = keys.mailboxKey;
 
     m_cluster = std::make_unique<PgCluster>(PgCluster::Options{m_options.dataFolder, m_options.durable});
     m_cluster->start();
@@ -96,6 +99,7 @@ void BackendStandin::start()
         return m_rest->handle(request);
     });
     m_server->route("GET", u"/auth/v1/verify"_s, [this](const HttpRequest &request) { return m_auth->handle(request); });
+    m_server->route("GET", u"/auth/v1/mailbox"_s, [this](const HttpRequest &request) { return mailboxAnswer(request); });
     m_server->route({}, u"/auth/v1/*"_s, [this](const HttpRequest &request) {
         if (auto refusal = refusedKey(request))
             return *refusal;
@@ -150,6 +154,28 @@ std::optional<HttpResponse> BackendStandin::refusedKey(const HttpRequest &reques
     return std::nullopt;
 }
 
+HttpResponse BackendStandin::mailboxAnswer(const HttpRequest &request) const
+{
+    // Only the mailbox key opens it: with the public key alone anyone could ask a password reset for
+    // an account, read its mail and take over its session.
+    const QByteArray authorization = request.header("authorization");
+    const QByteArray presented = authorization.startsWith("Bearer ") ? authorization.mid(7).trimmed() : QByteArray();
+    bool same = presented.size() == m_mailboxKey.size() && !m_mailboxKey.isEmpty();
+    char difference = 0;
+    for (qsizetype i = 0; same && i < presented.size(); ++i)
+        difference |= char(presented[i] ^ m_mailboxKey[i]); // the same time for every wrong key
+    if (!same || difference != 0)
+        return HttpResponse::json(
+            401, R"({"message":"The mailbox needs its own key: Authorization: Bearer <VELUMO_STANDIN_MAILBOX_KEY>"})");
+    nlohmann::json list = nlohmann::json::array();
+    for (const MailMessage &mail : m_auth->mailbox(request.queryItem(u"email")))
+        list.push_back({{"to", mail.to.toStdString()},
+                        {"type", mail.kind.toStdString()},
+                        {"link", mail.link.toString(QUrl::FullyEncoded).toStdString()},
+                        {"sentAt", mail.sentUtc.toString(Qt::ISODateWithMs).toStdString()}});
+    return HttpResponse::json(200, QByteArray::fromStdString(list.dump()));
+}
+
 QUrl BackendStandin::url() const
 {
     return m_server ? m_server->baseUrl() : QUrl();
@@ -158,6 +184,11 @@ QUrl BackendStandin::url() const
 QString BackendStandin::anonKey() const
 {
     return QString::fromLatin1(m_anonKey);
+}
+
+QString BackendStandin::mailboxKey() const
+{
+    return QString::fromLatin1(m_mailboxKey);
 }
 
 QList<std::pair<QString, QString>> BackendStandin::settings() const

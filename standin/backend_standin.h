@@ -26,8 +26,10 @@ class RestService;
  *
  *  start() creates or reuses the cluster in `<dataFolder>/pgdata`, applies the stand-in's bootstrap,
  *  every file of supabase/migrations and supabase/seed.sql, each once per cluster, and serves. Every
- *  request must carry the folder's anonymous key as "apikey". Tests start it in a temporary folder on
- *  port 0; `velumo-standin` runs the same class. */
+ *  request must carry the folder's anonymous key as "apikey"; the gateway's limits apply
+ *  (HttpLimits::hostedGateway). The mails the authentication service would send are listed by
+ *  GET /auth/v1/mailbox[?email=…], which only the folder's mailbox key opens ("Authorization: Bearer
+ *  <key>"). Tests start it in a temporary folder on port 0; `velumo-standin` runs the same class. */
 class BackendStandin {
 public:
     struct Options {
@@ -51,6 +53,8 @@ public:
     /** "http://127.0.0.1:<port>" */
     [[nodiscard]] QUrl url() const;
     [[nodiscard]] QString anonKey() const;
+    /** The key of the mailbox, for developers' tools and tests; never the application's. */
+    [[nodiscard]] QString mailboxKey() const;
     /** The settings the application needs, as NAME=VALUE pairs. */
     [[nodiscard]] QList<std::pair<QString, QString>> settings() const;
 
@@ -73,10 +77,12 @@ public:
 private:
     void applyScripts(PgConnection &connection);
     [[nodiscard]] std::optional<HttpResponse> refusedKey(const HttpRequest &request) const;
+    [[nodiscard]] HttpResponse mailboxAnswer(const HttpRequest &request) const;
 
     Options m_options;
     QByteArray m_jwtSecret;
     QByteArray m_anonKey;
+    QByteArray m_mailboxKey;
     std::unique_ptr<PgCluster> m_cluster;
     std::unique_ptr<Database> m_database;
     std::unique_ptr<RestService> m_rest;

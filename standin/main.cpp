@@ -5,8 +5,9 @@
 // Starts (or reuses) the private PostgreSQL cluster in DIR, applies the migrations and the seed once,
 // starts the stand-in of the Google Routes, Elevation and Roads APIs (taking the Google keys of the
 // seed's API-key table), the tile stand-in and the stand-ins of GoingElectric, EnBW, the speed cameras and
-// the Places search (made-up demo data of southern Germany, the seed's keys), prints one NAME=VALUE line per setting the application needs and, with --settings-file, writes the
-// same lines to FILE once everything is ready. Serves until SIGINT or SIGTERM, then stops its cluster.
+// the Places search (made-up demo data of southern Germany, the seed's keys), prints one NAME=VALUE line per setting the application needs
+// and the key of the mailbox (VELUMO_STANDIN_MAILBOX_KEY) and, with --settings-file, writes the same lines to FILE once
+// everything is ready. Serves until SIGINT or SIGTERM, then stops its cluster.
 // The servers listen on the ports of the folder's last run where they are free (DIR/ports.ini), so
 // that mail links of an earlier run keep working and the application's tile cache stays valid.
 
@@ -191,6 +192,8 @@ int main(int argc, char *argv[])
     for (const auto &[name, value] : backend.settings() + google.settings() + poi->settings())
         lines += name.toUtf8() + '=' + value.toUtf8() + '\n';
     lines += "VELUMO_TILES_URL=" + tiles.urlTemplate().toUtf8() + '\n';
+    // Not the application's: developers read the mailbox with it (README); the anonymous key does not open it.
+    lines += "VELUMO_STANDIN_MAILBOX_KEY=" + backend.mailboxKey().toUtf8() + '\n';
     if (parser.isSet(settingsOption)) {
         QSaveFile file(parser.value(settingsOption));
         if (!file.open(QIODevice::WriteOnly) || file.write(lines) != lines.size() || !file.commit()) {

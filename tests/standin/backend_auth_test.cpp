@@ -137,12 +137,11 @@ private Q_SLOTS:
         QCOMPARE(early.status, 400);
         QCOMPARE(text(early.json()["error_code"]), u"email_not_confirmed"_s);
 
-        // The mail is readable through the mailbox endpoint too.
-        const Test::HttpReply box = m_fixture->get(u"/auth/v1/mailbox?email="_s + Test::encoded(email));
-        QCOMPARE(box.status, 200);
-        QCOMPARE(box.json().size(), size_t(1));
-        QCOMPARE(text(box.json()[0]["type"]), u"signup"_s);
-        QVERIFY(text(box.json()[0]["link"]).contains(u"/auth/v1/verify?token="_s));
+        const QList<MailMessage> box = m_fixture->mailbox(email);
+        QCOMPARE(box.size(), 1);
+        QCOMPARE(box[0].kind, u"signup"_s);
+        QCOMPARE(box[0].to, email);
+        QVERIFY(box[0].link.toString().contains(u"/auth/v1/verify?token="_s));
 
         const QUrl target = followMailLink(email, u"signup"_s);
         QCOMPARE(target.toString(QUrl::RemoveQuery), u"http://localhost:3000/callback"_s);
@@ -175,6 +174,51 @@ private Q_SLOTS:
         QVERIFY(!QUrlQuery(reused).hasQueryItem(u"code"_s));
 
         QCOMPARE(m_fixture->signIn(email, u"first-secret"_s).userId, text(user["id"]));
+    }
+
+    void theMailboxOpensOnlyToItsOwnKey_data()
+    {
+        QTest::addColumn<QString>("credentials");
+        QTest::addColumn<int>("status");
+
+        QTest::newRow("nothing") << u"none"_s << 401;
+        QTest::newRow("the-public-key") << u"anon"_s << 401;
+        QTest::newRow("the-public-key-as-bearer") << u"anon-bearer"_s << 401;
+        QTest::newRow("a-users-token") << u"user"_s << 401;
+        QTest::newRow("a-wrong-key-of-the-same-length") << u"wrong"_s << 401;
+        QTest::newRow("the-mailbox-key") << u"mailbox"_s << 200;
+    }
+
+    void theMailboxOpensOnlyToItsOwnKey()
+    {
+        QFETCH(QString, credentials);
+        QFETCH(int, status);
+        // With the public key alone, anyone may ask for a reset of a demo account...
+        const Test::HttpReply asked = m_fixture->post(
+            u"/auth/v1/recover"_s, {{"email", "anna@velumo.test"}, {"code_challenge", newPkce().challenge.toStdString()},
+                                   {"code_challenge_method", "s256"}});
+        QVERIFY(asked.status == 200 || asked.status == 429);
+        // ... but not read the mail with its link.
+        Test::RawRequest request{"GET", u"/auth/v1/mailbox?email=anna%40velumo.test"_s, {}, {}, false, {}};
+        const QString mailboxKey = m_fixture->backend().mailboxKey();
+        if (credentials == u"anon"_s)
+            request.apiKey = true;
+        else if (credentials == u"anon-bearer"_s)
+            request.bearer = m_fixture->anonKey();
+        else if (credentials == u"user"_s)
+            request.bearer = m_fixture->newUser(u"nosy"_s).accessToken;
+        else if (credentials == u"wrong"_s)
+            request.bearer = QString(mailboxKey.size(), u'x');
+        else if (credentials == u"mailbox"_s)
+            request.bearer = mailboxKey;
+        const Test::HttpReply reply = m_fixture->send(request);
+        QCOMPARE(reply.status, status);
+        if (status == 200) {
+            QVERIFY(reply.json().is_array());
+            QCOMPARE(text(reply.json()[0]["to"]), u"anna@velumo.test"_s);
+        } else {
+            QVERIFY(!reply.body.contains("verify"));
+        }
     }
 
     void redirectsOnlyToLoopback_data()

@@ -38,9 +38,9 @@ QCoro::Task<Reply> exchange(QNetworkAccessManager *network, QNetworkRequest requ
                     Json::parse(text.constData(), text.constData() + text.size(), nullptr, false)};
 }
 
-/** The backend's URL and key, the URLs of the Routes, Elevation and Roads stand-ins, the tiles', and
- *  those of GoingElectric, EnBW, the speed cameras and the Places search. */
-constexpr int kSettingCount = 10;
+/** The backend's URL and key, the URLs of the Routes, Elevation and Roads stand-ins, the tiles', those
+ *  of GoingElectric, EnBW, the speed cameras and the Places search, and the mailbox key. */
+constexpr int kSettingCount = 11;
 
 /** velumo-standin running in a folder, with the settings it printed. */
 class Running {
@@ -164,6 +164,17 @@ qint64 memoryKiB(qint64 pid, const QByteArray &name)
     return -1;
 }
 
+/** The mailbox as a developer reads it, with the given key as the bearer. */
+Reply readMailbox(Running &standin, const QString &key)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(standin.setting(u"VELUMO_BACKEND_URL"_s) + u"/auth/v1/mailbox"_s));
+    request.setRawHeader("apikey", standin.setting(u"VELUMO_BACKEND_ANON_KEY"_s).toLatin1());
+    if (!key.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + key.toLatin1());
+    return Test::await(exchange(&network, request, "GET", {}));
+}
+
 } // namespace
 
 /** velumo-standin as scripts/run uses it: from an empty folder to the printed settings, the demo
@@ -189,6 +200,7 @@ private Q_SLOTS:
         const QString data = m_folder.filePath(u"data"_s);
         const QString settingsFile = m_folder.filePath(u"settings.env"_s);
         QString anonKey;
+        QString mailboxKey;
         QStringList firstAddresses;
         {
             Running standin(data, settingsFile);
@@ -196,6 +208,11 @@ private Q_SLOTS:
             anonKey = standin.setting(u"VELUMO_BACKEND_ANON_KEY"_s);
             QVERIFY(!anonKey.isEmpty());
             firstAddresses = addresses(standin);
+            mailboxKey = standin.setting(u"VELUMO_STANDIN_MAILBOX_KEY"_s);
+            QVERIFY(mailboxKey.size() >= 32 && mailboxKey != anonKey);
+            QCOMPARE(readMailbox(standin, mailboxKey).status, 200);
+            QCOMPARE(readMailbox(standin, {}).status, 401);     // the anonymous key alone
+            QCOMPARE(readMailbox(standin, anonKey).status, 401); // nor as the bearer
             QFile file(settingsFile);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), standin.printed());
@@ -245,6 +262,7 @@ private Q_SLOTS:
 
         Running again(data);
         QCOMPARE(again.setting(u"VELUMO_BACKEND_ANON_KEY"_s), anonKey);
+        QCOMPARE(again.setting(u"VELUMO_STANDIN_MAILBOX_KEY"_s), mailboxKey);
         // The same ports as before: mail links of the first run still lead somewhere, tiles keep their URLs.
         QCOMPARE(addresses(again), firstAddresses);
         const QString anna = again.signIn(u"anna@velumo.test"_s, u"anna-demo-1"_s);
@@ -312,6 +330,29 @@ private Q_SLOTS:
         QCOMPARE(found.status, 200);
         QCOMPARE(found.body["places"][0]["displayName"]["text"].get<std::string>(), std::string("Marienplatz"));
         QCOMPARE(again.terminate(), 0);
+    }
+
+    void givesTheKeysOfAnOlderFolderAMailboxKey()
+    {
+        const QString data = m_folder.filePath(u"data"_s); // made by the test before: no second initdb
+        const QString path = data + u"/standin-keys.json"_s;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        Json keys = Json::parse(file.readAll().toStdString());
+        file.close();
+        keys.erase("mailboxKey"); // as a stand-in before the mailbox had a key of its own wrote them
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::fromStdString(keys.dump()));
+        file.close();
+
+        Running standin(data);
+        QCOMPARE(standin.setting(u"VELUMO_BACKEND_ANON_KEY"_s).toStdString(), keys["anonKey"].get<std::string>());
+        const QString mailboxKey = standin.setting(u"VELUMO_STANDIN_MAILBOX_KEY"_s);
+        QVERIFY(mailboxKey.size() >= 32);
+        QCOMPARE(readMailbox(standin, mailboxKey).status, 200);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(Json::parse(file.readAll().toStdString())["mailboxKey"].get<std::string>(), mailboxKey.toStdString());
+        QCOMPARE(standin.terminate(), 0);
     }
 
     void readsLargeBodiesOnceAndGivesTheirMemoryBack()

@@ -5,6 +5,7 @@
 #include "standin/pg_connection.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -197,9 +198,25 @@ void BackendFixture::clearRequestLog()
     m_backend->server().clearRequestLog();
 }
 
-QList<standin::MailMessage> BackendFixture::mailbox(const QString &email) const
+QList<standin::MailMessage> BackendFixture::mailbox(const QString &email)
 {
-    return m_backend->mailbox(email);
+    // Over HTTP with the mailbox key, as a developer reads it.
+    RawRequest request;
+    request.path = u"/auth/v1/mailbox"_s + (email.isEmpty() ? QString() : u"?email="_s + encoded(email));
+    request.bearer = m_backend->mailboxKey();
+    request.apiKey = false;
+    const HttpReply reply = send(request);
+    const nlohmann::json list = reply.json();
+    if (reply.status != 200 || !list.is_array())
+        throw std::runtime_error("the mailbox refused: " + reply.body.toStdString());
+    QList<standin::MailMessage> mails;
+    for (const nlohmann::json &mail : list)
+        mails.append({QString::fromStdString(mail.at("to").get<std::string>()),
+                      QString::fromStdString(mail.at("type").get<std::string>()),
+                      QUrl::fromEncoded(QByteArray::fromStdString(mail.at("link").get<std::string>())),
+                      QDateTime::fromString(QString::fromStdString(mail.at("sentAt").get<std::string>()),
+                                            Qt::ISODateWithMs)});
+    return mails;
 }
 
 void BackendFixture::mailIntervalPassed(const QString &email)

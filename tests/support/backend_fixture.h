@@ -73,7 +73,8 @@ public:
 
     [[nodiscard]] QList<standin::LoggedRequest> requestLog() const;
     void clearRequestLog();
-    [[nodiscard]] QList<standin::MailMessage> mailbox(const QString &email) const;
+    /** The mails of an address (all mails for an empty one), read over HTTP with the mailbox key. */
+    [[nodiscard]] QList<standin::MailMessage> mailbox(const QString &email);
     /** Lets the service's mail interval pass for an address, as if a minute had gone by since its last
      *  confirmation and reset mails: the service sends one mail of a kind per address and minute. */
     void mailIntervalPassed(const QString &email);
