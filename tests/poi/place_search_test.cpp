@@ -5,7 +5,9 @@
 #include "poi/place_search.h"
 #include "poi/places_api.h"
 #include "poi/places_backend_google.h"
+#include "model/map_form.h"
 #include "standin/places_standin.h"
+#include "standin/poi_demo_data.h"
 
 #include "support/await.h"
 #include "support/log_capture.h"
@@ -230,6 +232,88 @@ private Q_SLOTS:
         QCOMPARE(hits[0].name, u"Marienplatz"_s);
         QVERIFY(std::abs(hits[0].location.latitude - 48.137) < 0.01);
         QVERIFY(Test::await(client.placesSearchTextAsPlaces(u"Atlantis"_s)).isEmpty());
+    }
+
+    void theServiceAnswersOnlyTheFieldsOfItsMask_data()
+    {
+        QTest::addColumn<QByteArray>("mask");   // "-": no header at all
+        QTest::addColumn<QString>("query");     // the request's query part
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("fields"); // of the first place, with their sub-fields after a dot
+
+        QTest::newRow("no-mask") << QByteArray("-") << QString() << 400 << QStringList{};
+        QTest::newRow("blank-mask") << QByteArray(" ") << QString() << 400 << QStringList{};
+        QTest::newRow("unknown-field") << QByteArray("places.id,places.bogus") << QString() << 400 << QStringList{};
+        QTest::newRow("one-field") << QByteArray("places.displayName") << QString() << 200
+                                   << QStringList{u"displayName.languageCode"_s, u"displayName.text"_s};
+        QTest::newRow("a-sub-field") << QByteArray("places.location.latitude,places.id") << QString() << 200
+                                     << QStringList{u"id"_s, u"location.latitude"_s};
+        QTest::newRow("mask-as-parameter") << QByteArray("-") << u"fields=places.id"_s << 200 << QStringList{u"id"_s};
+        QTest::newRow("everything")
+            << QByteArray("*") << QString() << 200
+            << QStringList{u"displayName.languageCode"_s, u"displayName.text"_s, u"formattedAddress"_s,
+                           u"googleMapsUri"_s, u"id"_s, u"location.latitude"_s, u"location.longitude"_s, u"name"_s,
+                           u"primaryType"_s, u"primaryTypeDisplayName.languageCode"_s,
+                           u"primaryTypeDisplayName.text"_s, u"types"_s};
+    }
+    void theServiceAnswersOnlyTheFieldsOfItsMask()
+    {
+        QFETCH(QByteArray, mask);
+        QFETCH(QString, query);
+        QFETCH(int, status);
+        QFETCH(QStringList, fields);
+        PlacesStandin standin(QStringList{kKey}, demoGazetteer());
+        standin.start();
+        HttpCall call = placesSearchCall(standin.url(), kKey, u"Marienplatz"_s);
+        if (!query.isEmpty()) {
+            QUrl url = call.request.url();
+            url.setQuery(query);
+            call.request.setUrl(url);
+        }
+        call.request.setRawHeader("X-Goog-FieldMask", mask == "-" ? QByteArray() : mask);
+        const auto answer = Test::await(send(m_network, std::move(call), std::chrono::seconds(20)));
+        QVERIFY(answer.ok());
+        QCOMPARE(answer.value().status, status);
+        const Json body = parseJsonText(answer.value().body, "answer");
+        if (status != 200) {
+            QCOMPARE(body.at("error").at("status").get<std::string>(), std::string("INVALID_ARGUMENT"));
+            return;
+        }
+        QStringList found;
+        for (const auto &[key, value] : body.at("places").at(0).items()) {
+            if (!value.is_object()) {
+                found.append(QString::fromStdString(key));
+                continue;
+            }
+            for (const auto &[sub, subValue] : value.items())
+                found.append(QString::fromStdString(key + '.' + sub));
+        }
+        found.sort();
+        QCOMPARE(found, fields);
+    }
+
+    void theApplicationsMaskCoversEveryFieldItReads()
+    {
+        // The application's own search reads the same hits as a search for every field would give:
+        // a field it reads but left out of its mask would be missing.
+        PlacesStandin standin(QStringList{kKey}, demoGazetteer());
+        standin.start();
+        for (const QString &text : {u"Ulm"_s, u"Marienplatz"_s, u"Stuttgart"_s}) {
+            HttpCall everything = placesSearchCall(standin.url(), kKey, text);
+            everything.request.setRawHeader("X-Goog-FieldMask", "*");
+            const auto full = Test::await(send(m_network, std::move(everything), std::chrono::seconds(20)));
+            QVERIFY(full.ok());
+            const QList<PlaceHit> expected = placeHitsFromAnswer(full.value());
+            QVERIFY(!expected.isEmpty());
+            const auto own = Test::await(send(m_network, placesSearchCall(standin.url(), kKey, text), std::chrono::seconds(20)));
+            QVERIFY(own.ok());
+            QCOMPARE(own.value().status, 200);
+            const QList<PlaceHit> read = placeHitsFromAnswer(own.value());
+            QCOMPARE(read, expected);
+            for (const PlaceHit &hit : read)
+                QVERIFY(!hit.id.isEmpty() && !hit.name.isEmpty() && !hit.formattedAddress.isEmpty() &&
+                        !hit.googleMapsUri.isEmpty() && hit.location != LatLng{});
+        }
     }
 
     // ---- the own places ---------------------------------------------------------------------------

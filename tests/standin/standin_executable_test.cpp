@@ -104,10 +104,12 @@ public:
 
     /** A request to the Google stand-in at the URL of `setting`, with the key in the header. */
     Reply callGoogle(const QString &setting, const QByteArray &method, const QString &pathAndQuery, const QString &key,
-                     const Json &body = {})
+                     const Json &body = {}, const QByteArray &fieldMask = {})
     {
         QNetworkRequest request(QUrl(this->setting(setting) + pathAndQuery));
         request.setRawHeader("X-Goog-Api-Key", key.toUtf8());
+        if (!fieldMask.isEmpty())
+            request.setRawHeader("X-Goog-FieldMask", fieldMask);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
         return Test::await(
             exchange(&m_network, request, method, body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump())));
@@ -326,7 +328,7 @@ private Q_SLOTS:
                                         u"/api/4.0/pois.php?type=101,102,ts,0&z=16&box=48.0,11.3,48.3,11.8"_s);
         QVERIFY(cameras.body["pois"].size() > 5);
         const Reply found = again.callGoogle(u"VELUMO_PLACES_URL"_s, "POST", u"/v1/places:searchText"_s, googleKey,
-                                             {{"textQuery", "Marienplatz"}});
+                                             {{"textQuery", "Marienplatz"}}, "places.displayName");
         QCOMPARE(found.status, 200);
         QCOMPARE(found.body["places"][0]["displayName"]["text"].get<std::string>(), std::string("Marienplatz"));
         QCOMPARE(again.terminate(), 0);
