@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -100,27 +101,57 @@ QCoro::Task<Result<Rows>> BackendClient::fetch(RestQuery query)
     if (rows.empty() || !range || !range->total || qint64(rows.size()) >= *range->total)
         co_return rows;
 
-    // The service stopped at its row cap: read the rest in pages of that size, all at once.
+    if (*range->total > kMaxRowsPerRead)
+        co_return Failure{
+            FailureKind::Parse, 0,
+            u"the answer claims %1 rows, more than the %2 one read takes"_s.arg(*range->total).arg(kMaxRowsPerRead)};
+
+    // The service stopped at its row cap: read the rest in pages of that size, a few at a time, each
+    // started when an earlier one has come back, and kept in order.
     const qint64 pageSize = qint64(rows.size());
     const qint64 total = *range->total;
-    std::vector<QCoro::Task<Result<Rows>>> pages;
-    for (qint64 first = pageSize; first < total; first += pageSize) {
+    struct Page {
+        qint64 asked = 0; ///< how many rows it asked for
+        QCoro::Task<Result<Rows>> rows;
+    };
+    std::deque<Page> pages;
+    qint64 next = pageSize;
+    const auto startPage = [&] {
+        const qint64 last = std::min(total, next + pageSize) - 1;
         RestQuery page = query;
-        page.range(first, std::min(total, first + pageSize) - 1);
-        pages.push_back(fetchPage(std::move(page)));
-    }
+        page.range(next, last);
+        pages.push_back(Page{last - next + 1, fetchPage(std::move(page))});
+        next = last + 1;
+    };
+    while (next < total && qsizetype(pages.size()) < kPagesInFlight)
+        startPage();
     std::optional<Failure> failure;
-    for (QCoro::Task<Result<Rows>> &page : pages) {
-        // Every page is awaited, also after a failure, so that none outlives this read.
-        Result<Rows> result = co_await std::move(page);
+    bool rowsRanOut = false;
+    while (!pages.empty()) {
+        // Every page started is awaited, also after a failure, so that none outlives this read.
+        const qint64 asked = pages.front().asked;
+        Result<Rows> result = co_await std::move(pages.front().rows);
+        pages.pop_front();
         if (failure)
             continue;
         if (!result.ok()) {
             failure = result.failure();
             continue;
         }
-        for (Json &row : result.value())
+        Rows &pageRows = result.value();
+        if (qint64(pageRows.size()) > asked) {
+            failure =
+                Failure{FailureKind::Parse, 0,
+                        u"a page holds %1 rows, more than the %2 asked for"_s.arg(qint64(pageRows.size())).arg(asked)};
+            continue;
+        }
+        // An empty page: the rows ended before the count said (some were deleted meanwhile); the pages
+        // after it would be empty too.
+        rowsRanOut = rowsRanOut || pageRows.empty();
+        for (Json &row : pageRows)
             rows.push_back(std::move(row));
+        if (!rowsRanOut && next < total)
+            startPage();
     }
     if (failure)
         co_return *failure;

@@ -50,12 +50,22 @@ public:
     /** Starts a query on a table. */
     [[nodiscard]] RestQuery from(QString table) const { return RestQuery(std::move(table)); }
 
+    /** The most rows one `fetch` takes: 50 times the 2,000 trip logs of the largest account the
+     *  application is built for, and 5 times the 20,000 consumption measurements its chart is made
+     *  for. A count above it is no account's data but a false answer, and fetching it would only fill
+     *  the memory. */
+    static constexpr qint64 kMaxRowsPerRead = 100000;
+    /** How many pages of one `fetch` are under way at once. */
+    static constexpr qsizetype kPagesInFlight = 4;
+
     /** Runs a select and gives all its rows (possibly none). The service answers at most its row
      *  cap per request and says so only in the Content-Range of the answer: the first request asks
      *  for the count of all rows, and when the answer holds fewer, the rest is read in pages of the
-     *  size the service gave, all pages at once. Give a select whose order is unique (end it with a
-     *  unique column) when it may hold more rows than the cap, so that the pages neither overlap nor
-     *  leave a gap. A failing page fails the whole read. */
+     *  size the service gave, `kPagesInFlight` at a time (a page starts when an earlier one came
+     *  back; an empty page ends the read). Give a select whose order is unique (end it with a unique
+     *  column) when it may hold more rows than the cap, so that the pages neither overlap nor leave a
+     *  gap. A failing page fails the whole read, and so do a count above `kMaxRowsPerRead` (before any
+     *  page is asked for) and a page holding more rows than asked for. */
     [[nodiscard]] QCoro::Task<Result<Rows>> fetch(RestQuery query);
     /** Runs an insert, update, upsert or delete. A row holding a NaN or infinite number is refused
      *  before anything is sent. */

@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+#include <atomic>
+
 #include <functional>
 #include <limits>
 #include <optional>
@@ -335,6 +337,156 @@ private Q_SLOTS:
     }
 };
 
+/** A table server that answers selects as the hosted service does (its row cap per answer, the
+ *  count in the Content-Range), but claims the count and sizes the pages as a test row says. */
+class PagedTable {
+public:
+    qint64 rowCount = 0;         ///< the rows it really has: {"n": 0}, {"n": 1}, …
+    qint64 cap = 1;              ///< the most rows an answer holds
+    QByteArray claimedTotal;     ///< after the slash of the first answer's Content-Range
+    qint64 extraRowsPerPage = 0; ///< rows a page answer holds beyond what was asked for
+
+    PagedTable() : m_server(u"paged-table"_s)
+    {
+        m_server.route("GET", u"/rest/v1/*"_s, [this](const standin::HttpRequest &request) { return answer(request); });
+        QObject::connect(
+            &m_server, &standin::HttpServer::requestReceived, &m_server,
+            [this] {
+                const int now = ++m_open;
+                int seen = m_mostOpen.load();
+                while (now > seen && !m_mostOpen.compare_exchange_weak(seen, now)) {
+                }
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &m_server, &standin::HttpServer::requestAnswered, &m_server, [this] { --m_open; }, Qt::DirectConnection);
+        m_server.start();
+    }
+
+    [[nodiscard]] BackendConfig config() const
+    {
+        return BackendConfig{.baseUrl = m_server.baseUrl(), .anonKey = u"anon"_s};
+    }
+    [[nodiscard]] qsizetype requests() const { return m_server.requestLog().size(); }
+    /** The most requests that were under way at once, as the server saw them. */
+    [[nodiscard]] int mostOpen() const { return m_mostOpen.load(); }
+
+private:
+    standin::HttpResponse answer(const standin::HttpRequest &request)
+    {
+        const QByteArray range = request.header("range");
+        qint64 first = 0;
+        qint64 last = cap - 1;
+        qint64 extra = 0;
+        if (!range.isEmpty()) {
+            const qsizetype dash = range.indexOf('-');
+            first = range.left(dash).toLongLong();
+            last = std::min(range.mid(dash + 1).toLongLong(), first + cap - 1);
+            extra = extraRowsPerPage;
+        }
+        last = std::min(last + extra, rowCount - 1);
+        QByteArray body = "[";
+        for (qint64 n = first; n <= last; ++n)
+            body += (n > first ? ",{\"n\":" : "{\"n\":") + QByteArray::number(n) + '}';
+        body += ']';
+        standin::HttpResponse response = standin::HttpResponse::json(200, body);
+        const QByteArray total = range.isEmpty() ? claimedTotal : QByteArray::number(rowCount);
+        response.setHeader("Content-Range", (last >= first ? QByteArray::number(first) + '-' + QByteArray::number(last)
+                                                           : QByteArray("*")) +
+                                                '/' + total);
+        return response;
+    }
+
+    standin::HttpServer m_server;
+    std::atomic_int m_open{0};
+    std::atomic_int m_mostOpen{0};
+};
+
+/** `BackendClient::fetch` over pages, against a server that may lie about the count and the pages. */
+class PagingTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { Test::initTestEnvironment(); }
+
+    void readsPagesAFewAtATime_data()
+    {
+        QTest::addColumn<qint64>("rowCount");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<QByteArray>("claimedTotal");
+        QTest::addColumn<qint64>("expectedRows");
+        QTest::addColumn<qsizetype>("expectedRequests");
+        QTest::newRow("one-answer") << qint64(3) << qint64(5) << QByteArray("3") << qint64(3) << qsizetype(1);
+        QTest::newRow("twenty-pages") << qint64(40) << qint64(2) << QByteArray("40") << qint64(40) << qsizetype(20);
+        QTest::newRow("count-unknown") << qint64(40) << qint64(2) << QByteArray("*") << qint64(2) << qsizetype(1);
+        // The count said 40, but the rows end after 6: the pages under way when the first empty one
+        // came back are the last.
+        QTest::newRow("rows-end-early") << qint64(6) << qint64(2) << QByteArray("40") << qint64(6)
+                                        << qsizetype(1 + 2 + BackendClient::kPagesInFlight);
+        QTest::newRow("count-at-the-bound")
+            << BackendClient::kMaxRowsPerRead << qint64(1000) << QByteArray::number(BackendClient::kMaxRowsPerRead)
+            << BackendClient::kMaxRowsPerRead << qsizetype(BackendClient::kMaxRowsPerRead / 1000);
+    }
+    void readsPagesAFewAtATime()
+    {
+        QFETCH(qint64, rowCount);
+        QFETCH(qint64, cap);
+        QFETCH(QByteArray, claimedTotal);
+        QFETCH(qint64, expectedRows);
+        QFETCH(qsizetype, expectedRequests);
+        PagedTable table;
+        table.rowCount = rowCount;
+        table.cap = cap;
+        table.claimedTotal = claimedTotal;
+        BackendClient client(table.config());
+
+        const Result<Rows> rows = Test::await(client.fetch(client.from(u"t"_s).select(u"*"_s).order(u"n"_s)));
+
+        QVERIFY2(rows.ok(), qPrintable(rows.ok() ? QString() : rows.failure().detail));
+        QCOMPARE(qint64(rows.value().size()), expectedRows);
+        for (qint64 n = 0; n < expectedRows; ++n)
+            QCOMPARE(rows.value()[std::size_t(n)].at("n").get<qint64>(), n);
+        QCOMPARE(table.requests(), expectedRequests);
+        QVERIFY2(table.mostOpen() <= BackendClient::kPagesInFlight, qPrintable(QString::number(table.mostOpen())));
+    }
+
+    void refusesImplausibleAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("claimedTotal");
+        QTest::addColumn<qint64>("extraRowsPerPage");
+        QTest::addColumn<qsizetype>("expectedRequests");
+        QTest::addColumn<QString>("detail");
+        // One row and a count of 2^63 - 1 once made the client plan a page per row before it sent any.
+        QTest::newRow("count-of-int64-max")
+            << QByteArray("9223372036854775807") << qint64(0) << qsizetype(1)
+            << u"the answer claims 9223372036854775807 rows, more than the 100000 one read takes"_s;
+        QTest::newRow("count-above-the-bound") << QByteArray::number(BackendClient::kMaxRowsPerRead + 1) << qint64(0)
+                                               << qsizetype(1) << u"the answer claims 100001 rows"_s;
+        QTest::newRow("pages-larger-than-asked")
+            << QByteArray("40") << qint64(1) << qsizetype(1 + BackendClient::kPagesInFlight)
+            << u"a page holds 3 rows, more than the 2 asked for"_s;
+    }
+    void refusesImplausibleAnswers()
+    {
+        QFETCH(QByteArray, claimedTotal);
+        QFETCH(qint64, extraRowsPerPage);
+        QFETCH(qsizetype, expectedRequests);
+        QFETCH(QString, detail);
+        PagedTable table;
+        table.rowCount = 40;
+        table.cap = 2;
+        table.claimedTotal = claimedTotal;
+        table.extraRowsPerPage = extraRowsPerPage;
+        BackendClient client(table.config());
+
+        const Result<Rows> rows = Test::await(client.fetch(client.from(u"t"_s).select(u"*"_s).order(u"n"_s)));
+
+        QVERIFY(!rows.ok());
+        QCOMPARE(rows.failure().kind, FailureKind::Parse);
+        QVERIFY2(rows.failure().detail.startsWith(detail), qPrintable(rows.failure().detail));
+        QCOMPARE(table.requests(), expectedRequests);
+    }
+};
+
 /** `databaseBackend`, the API keys and the Google usage counter against the stand-in. */
 class ApiKeysTest : public QObject {
     Q_OBJECT
@@ -491,6 +643,10 @@ int main(int argc, char **argv)
     int status = 0;
     {
         BackendClientTest test;
+        status |= QTest::qExec(&test, argc, argv);
+    }
+    {
+        PagingTest test;
         status |= QTest::qExec(&test, argc, argv);
     }
     {
