@@ -192,8 +192,8 @@ QCoro::Task<SharedPosition> DatabaseBackendSupabase::userDataGetSharedPositions(
             co_return SharedPosition();
         const MapReader reader(rows.front(), "userDataSocial");
         SharedPosition shared;
-        shared.actualPosition.latitude = reader.optAnyNumber("actualPositionLatitude").value_or(0.0);
-        shared.actualPosition.longitude = reader.optAnyNumber("actualPositionLongitude").value_or(0.0);
+        // Another user writes this row: a position off the globe is refused like a malformed row.
+        shared.actualPosition = reader.optPosition("actualPositionLatitude", "actualPositionLongitude");
         shared.actualPositionDateTime = reader.optBackendDate("actualPositionDateTime").value_or(emptyDate());
         (void)reader.optText("userId");
         co_return shared;

@@ -44,8 +44,7 @@ RoutePoint pointFromRow(const Json &row, const std::optional<QString> &routeId)
         .routePointId = pointId,
         .routePointName = text("routePointName"),
         .routePointInputName = text("routePointInputName"),
-        .routePointCoordinates = LatLng{reader.optAnyNumber("routePointLat").value_or(0.0),
-                                        reader.optAnyNumber("routePointLng").value_or(0.0)},
+        .routePointCoordinates = reader.optPosition("routePointLat", "routePointLng"),
         .routePointFormattedAddress = text("routePointFormattedAddress"),
         .routePointDescription = text("routePointDescription"),
         .routePointType = reader.optEnumIndex<RoutePointType>("routePointType").value_or(RoutePointType::destination),
@@ -131,8 +130,14 @@ QCoro::Task<QList<RouteData>> DatabaseBackendSupabase::personalRoutesLoad(bool l
             const Rows &pointRowsOfRoute = pointsOf.of(routeId);
             QList<RoutePoint> points;
             points.reserve(qsizetype(pointRowsOfRoute.size()));
-            for (const Json &row : pointRowsOfRoute)
-                points.append(pointFromRow(row, std::nullopt));
+            try {
+                for (const Json &row : pointRowsOfRoute)
+                    points.append(pointFromRow(row, std::nullopt));
+            } catch (const OffGlobePositionError &error) {
+                // A point off the globe leaves out its route: a route without that point is another route.
+                logSkippedRow(LogPrefix::DatabaseBackendSupabase, u"personalRoutesLoad", error);
+                continue;
+            }
             routes.append(routeFromHeader(header, std::move(points), std::nullopt));
         }
     } catch (...) {

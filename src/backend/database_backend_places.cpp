@@ -58,8 +58,7 @@ PlaceData placeFromRow(const Json &row, PlaceSource source)
         .shortAddress = text("shortAddress"),
         .description = text("description"),
         .remarks = text("remarks"),
-        .location =
-            LatLng{reader.optAnyNumber("locationLat").value_or(0.0), reader.optAnyNumber("locationLng").value_or(0.0)},
+        .location = reader.optPosition("locationLat", "locationLng"),
         .chargingStationID = text("chargingStationID"),
         .chargingStationEnbwID = text("chargingStationEnbwID"),
         .published = source == PlaceSource::published,
@@ -130,8 +129,13 @@ QCoro::Task<QList<PlaceData>> DatabaseBackendSupabase::placeLoad()
     try {
         RestQuery query = client->from(kPlaceTable).select(u"*"_s).eq(u"userId"_s, signedInUserId()).order(u"id"_s);
         const Rows rows = require(co_await client->fetch(std::move(query)));
-        for (const Json &row : rows)
-            places.append(placeFromRow(row, PlaceSource::own));
+        for (const Json &row : rows) {
+            try {
+                places.append(placeFromRow(row, PlaceSource::own));
+            } catch (const OffGlobePositionError &error) {
+                logSkippedRow(LogPrefix::DatabaseBackendSupabase, u"placeLoad", error);
+            }
+        }
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"placeLoad", std::current_exception());
     }
@@ -144,8 +148,14 @@ QCoro::Task<QList<PlaceData>> DatabaseBackendSupabase::placeSharedLoad()
     try {
         const Rows rows =
             require(co_await client->fetch(client->from(kSharedPlaceTable).select(u"*"_s).order(u"id"_s)));
-        for (const Json &row : rows)
-            places.append(placeFromRow(row, PlaceSource::published));
+        // Other users write these rows: one that is off the globe leaves out that place alone.
+        for (const Json &row : rows) {
+            try {
+                places.append(placeFromRow(row, PlaceSource::published));
+            } catch (const OffGlobePositionError &error) {
+                logSkippedRow(LogPrefix::DatabaseBackendSupabase, u"placeSharedLoad", error);
+            }
+        }
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"placeSharedLoad", std::current_exception());
     }

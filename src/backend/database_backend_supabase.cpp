@@ -45,6 +45,11 @@ void logOperationError(LogPrefix prefix, QStringView operation, const std::excep
     logOperationError(prefix, operation, errorText(error));
 }
 
+void logSkippedRow(LogPrefix prefix, QStringView operation, const OffGlobePositionError &error)
+{
+    appLogger()->warn("{}{}: skipped a row: {}", logPrefixText(prefix), operation.toString(), error.what());
+}
+
 QString errorText(const std::exception_ptr &error)
 {
     try {

@@ -48,6 +48,10 @@ enum class LogPrefix {
 void logOperationError(LogPrefix prefix, QStringView operation, QStringView error);
 /** The same for a caught exception: its what() text, or "unknown error". */
 void logOperationError(LogPrefix prefix, QStringView operation, const std::exception_ptr &error);
+/** Writes the warning of a row a list load leaves out because a position in it is off the globe
+ *  (`OffGlobePositionError`): "<prefix> - <operation>: skipped a row: <reason>". The rest of the list
+ *  loads. */
+void logSkippedRow(LogPrefix prefix, QStringView operation, const OffGlobePositionError &error);
 /** The text of a caught exception: its what() text, or "unknown error". */
 [[nodiscard]] QString errorText(const std::exception_ptr &error);
 

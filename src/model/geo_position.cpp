@@ -4,8 +4,7 @@ namespace velumo {
 
 bool isValidPosition(const GeoPosition &position)
 {
-    return position.isFinite() && position.latitude >= -90.0 && position.latitude <= 90.0 &&
-           position.longitude >= -180.0 && position.longitude <= 180.0;
+    return isValidPosition(toLatLng(position));
 }
 
 } // namespace velumo

@@ -18,4 +18,13 @@ struct LatLng {
     bool operator==(const LatLng &) const = default;
 };
 
+/** True when the position is finite and on the globe: latitude within ±90, longitude within ±180.
+ *  Every reader of positions from outside (services, other users' rows) refuses the others, so that no
+ *  arithmetic on positions (grid cells, projections, distances) meets a number like 1e300. */
+[[nodiscard]] inline bool isValidPosition(const LatLng &position)
+{
+    return position.isFinite() && position.latitude >= -90.0 && position.latitude <= 90.0 &&
+           position.longitude >= -180.0 && position.longitude <= 180.0;
+}
+
 } // namespace velumo

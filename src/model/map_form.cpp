@@ -2,6 +2,7 @@
 
 #include "model/dates.h"
 #include "model/json_depth.h"
+#include "model/stored_forms.h"
 
 #include <cmath>
 #include <limits>
@@ -320,6 +321,35 @@ LatLng BasicMapReader<JsonType>::latLng(std::string_view key) const
     } catch (const MapFormError &error) {
         fail(std::string(key) + "." + error.key(), error.reason());
     }
+}
+
+template <typename JsonType>
+LatLng BasicMapReader<JsonType>::optPosition(std::string_view latitudeKey, std::string_view longitudeKey) const
+{
+    const LatLng read{optAnyNumber(latitudeKey).value_or(0.0), optAnyNumber(longitudeKey).value_or(0.0)};
+    requireOnGlobe(read, latitudeKey, longitudeKey);
+    return read;
+}
+
+template <typename JsonType>
+LatLng BasicMapReader<JsonType>::position(std::string_view latitudeKey, std::string_view longitudeKey) const
+{
+    const LatLng read{anyNumber(latitudeKey), anyNumber(longitudeKey)};
+    requireOnGlobe(read, latitudeKey, longitudeKey);
+    return read;
+}
+
+template <typename JsonType>
+void BasicMapReader<JsonType>::requireOnGlobe(const LatLng &position, std::string_view latitudeKey,
+                                              std::string_view longitudeKey) const
+{
+    if (isValidPosition(position))
+        return;
+    const bool latitudeOff = !(position.latitude >= -90.0 && position.latitude <= 90.0);
+    const double value = latitudeOff ? position.latitude : position.longitude;
+    throw OffGlobePositionError(m_record, std::string(latitudeOff ? latitudeKey : longitudeKey),
+                                (latitudeOff ? "latitude " : "longitude ") + toStd(doubleText(value)) +
+                                    " is off the globe");
 }
 
 template <typename JsonType>

@@ -50,6 +50,14 @@ private:
     std::string m_reason;
 };
 
+/** A position off the globe (`isValidPosition`): latitude outside ±90 or longitude outside ±180.
+ *  Readers of lists from outside catch it to skip that one entry, where other faults of an entry
+ *  refuse the whole answer. */
+class OffGlobePositionError : public MapFormError {
+public:
+    using MapFormError::MapFormError;
+};
+
 using Json = nlohmann::ordered_json;
 
 /** UTF-8 conversions between QString and the std::string that nlohmann holds. */
@@ -107,6 +115,14 @@ public:
     [[nodiscard]] QStringList textArray(std::string_view key) const;
     /** An object {"lat": real, "lng": real}. */
     [[nodiscard]] LatLng latLng(std::string_view key) const;
+    /** A position from two keys holding any JSON number, each 0 when missing; throws
+     *  `OffGlobePositionError` when it is off the globe. */
+    [[nodiscard]] LatLng optPosition(std::string_view latitudeKey, std::string_view longitudeKey) const;
+    /** The same with both keys required. */
+    [[nodiscard]] LatLng position(std::string_view latitudeKey, std::string_view longitudeKey) const;
+    /** Throws `OffGlobePositionError`, naming the key of the coordinate that is off, unless `position`
+     *  (read from these keys) is on the globe. */
+    void requireOnGlobe(const LatLng &position, std::string_view latitudeKey, std::string_view longitudeKey) const;
     /** A JSON string holding ISO-8601 text (`parseIsoText`); text that does not parse is refused. */
     [[nodiscard]] QDateTime isoDate(std::string_view key) const;
     /** A JSON string holding the backend text "dd.MM.yyyy HH:mm:ss" (`parseBackendDateText`). */

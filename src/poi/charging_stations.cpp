@@ -38,14 +38,14 @@ qint64 cellKey(qint64 latitudeCell, qint64 longitudeCell)
     return latitudeCell * kLongitudeCells + longitudeCell;
 }
 
-/** The EnBW stations that may be merged (not grouped, at a finite position), by grid cell. */
+/** The EnBW stations that may be merged (not grouped, at a position on the globe), by grid cell. */
 class EnbwIndex {
 public:
     explicit EnbwIndex(const QList<ChargingStation> &stations) : m_stations(stations)
     {
         for (qsizetype i = 0; i < stations.size(); ++i) {
             const ChargingStation &station = stations[i];
-            if (station.grouped || !station.position.isFinite())
+            if (station.grouped || !isValidPosition(station.position))
                 continue;
             m_cells[cellKey(latitudeCell(station.position.latitude), longitudeCell(station.position.longitude))]
                 .append(int(i));
@@ -57,7 +57,8 @@ public:
     [[nodiscard]] int nearestWithin(const LatLng &position) const
     {
         Nearest nearest;
-        if (!position.isFinite())
+        // The cell arithmetic below holds for positions on the globe only (1e300 overflows it).
+        if (!isValidPosition(position))
             return -1;
         const double farthestLatitude = std::abs(position.latitude) + kMergeLatitudeDegrees;
         const double cosine = farthestLatitude >= 90.0 ? 0.0 : std::cos(farthestLatitude * std::numbers::pi / 180.0);

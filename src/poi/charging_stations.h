@@ -40,8 +40,9 @@ inline constexpr double kEnbwMergeDistanceM = 50.0;
 /** Gives every station of `stations` the identifier and the free charge points of its nearest EnBW
  *  station that is not grouped, when that one is at most 50 m away (`haversineDistanceMeters`); of two
  *  equally near, the one first in `enbwStations`. Nothing else of a station changes; an empty EnBW list
- *  changes nothing. The EnBW stations are indexed on a grid first, so the work grows with the number
- *  of stations, not with their product. */
+ *  changes nothing; a station off the globe (`isValidPosition`) on either side is never merged. The
+ *  EnBW stations are indexed on a grid first, so the work grows with the number of stations, not with
+ *  their product. */
 void mergeEnbwAvailability(QList<ChargingStation> &stations, const QList<ChargingStation> &enbwStations);
 
 } // namespace velumo

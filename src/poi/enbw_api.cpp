@@ -56,7 +56,7 @@ ChargingStation chargingStationFromEnbwJson(const AnswerJson &object, EnbwAnswer
     const AnswerReader reader(object, "station");
     ChargingStation station;
     station.stationId = identifierText(reader, "stationId");
-    station.position = LatLng{reader.optAnyNumber("lat").value_or(0.0), reader.optAnyNumber("lon").value_or(0.0)};
+    station.position = reader.optPosition("lat", "lon");
     station.shortAddress = reader.optText("shortAddress").value_or(QString());
     station.operatorName = reader.optText("operator").value_or(QString());
     station.operatorCode = reader.optText("operatorCode").value_or(QString());
@@ -91,6 +91,8 @@ QList<ChargingStation> enbwStationsFromAnswer(const HttpAnswer &answer)
     for (const AnswerJson &element : json) {
         try {
             stations.append(chargingStationFromEnbwJson(element, EnbwAnswerKind::list));
+        } catch (const OffGlobePositionError &error) {
+            logSkippedEntry(kAnswer, "[" + std::to_string(index) + "]", error);
         } catch (const MapFormError &error) {
             throw MapFormError(std::string(kAnswer), "[" + std::to_string(index) + "]", error.what());
         }
@@ -107,7 +109,12 @@ std::optional<ChargingStation> enbwStationFromAnswer(const HttpAnswer &answer)
     const AnswerJson json = parseAnswerText(answer.body, kAnswer);
     if (!json.is_object() || json.empty())
         return std::nullopt;
-    return chargingStationFromEnbwJson(json, EnbwAnswerKind::detail);
+    try {
+        return chargingStationFromEnbwJson(json, EnbwAnswerKind::detail);
+    } catch (const OffGlobePositionError &error) {
+        logSkippedEntry(kAnswer, "station", error);
+        return std::nullopt;
+    }
 }
 
 } // namespace velumo

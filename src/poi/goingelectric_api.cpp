@@ -113,7 +113,7 @@ ChargingStation chargingStationFromGoingElectricJson(const AnswerJson &entry)
     station.stationId = identifierText(reader, "ge_id");
     if (const AnswerJson *coordinates = optObject(reader, "coordinates")) {
         const AnswerReader position(*coordinates, "chargelocation.coordinates");
-        station.position = LatLng{position.optAnyNumber("lat").value_or(0.0), position.optAnyNumber("lng").value_or(0.0)};
+        station.position = position.optPosition("lat", "lng");
     }
     if (const AnswerJson *address = optObject(reader, "address")) {
         const AnswerReader lines(*address, "chargelocation.address");
@@ -172,6 +172,8 @@ QList<ChargingStation> goingElectricStationsFromAnswer(const HttpAnswer &answer,
             ChargingStation station = chargingStationFromGoingElectricJson(entry);
             if (powerClassShown(station, configuration))
                 stations.append(std::move(station));
+        } catch (const OffGlobePositionError &error) {
+            logSkippedEntry(kAnswer, "chargelocations[" + std::to_string(index) + "]", error);
         } catch (const MapFormError &error) {
             throw MapFormError(std::string(kAnswer), "chargelocations[" + std::to_string(index) + "]",
                                error.what());
@@ -194,6 +196,9 @@ std::optional<ChargingStation> goingElectricStationFromAnswer(const HttpAnswer &
         throw MapFormError(std::string(kAnswer), "chargelocations", "expected a list");
     try {
         return chargingStationFromGoingElectricJson(locations->front());
+    } catch (const OffGlobePositionError &error) {
+        logSkippedEntry(kAnswer, "chargelocations[0]", error);
+        return std::nullopt;
     } catch (const MapFormError &error) {
         throw MapFormError(std::string(kAnswer), "chargelocations[0]", error.what());
     }

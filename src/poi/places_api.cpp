@@ -40,12 +40,18 @@ QList<PlaceHit> placeHitsFromAnswer(const HttpAnswer &answer)
     hits.reserve(qsizetype(places->size()));
     std::size_t index = 0;
     for (const AnswerJson &place : *places) {
-        const AnswerReader hit(place, "places[" + std::to_string(index++) + "]");
+        const std::string entry = "places[" + std::to_string(index++) + "]";
+        const AnswerReader hit(place, entry);
         PlaceHit read;
         read.name = AnswerReader(hit.object("displayName"), "displayName").optText("text").value_or(QString());
         if (hit.has("location")) {
             const AnswerReader location(hit.object("location"), "location");
-            read.location = LatLng{location.anyNumber("latitude"), location.anyNumber("longitude")};
+            try {
+                read.location = location.position("latitude", "longitude");
+            } catch (const OffGlobePositionError &error) {
+                logSkippedEntry("places answer", entry, error);
+                continue;
+            }
         }
         read.formattedAddress = hit.optText("formattedAddress").value_or(QString());
         read.googleMapsUri = hit.optText("googleMapsUri").value_or(QString());

@@ -1,6 +1,7 @@
 #include "poi/poi_text.h"
 
 #include "model/stored_forms.h"
+#include "platform/log.h"
 
 #include <QUrl>
 
@@ -18,6 +19,11 @@ QCoro::Task<HttpAnswer> sendPoiRequest(QNetworkAccessManager *network, HttpCall 
     if (!answer.ok())
         throw PoiError(answer.failure().detail);
     co_return std::move(answer).value();
+}
+
+void logSkippedEntry(std::string_view answer, const std::string &entry, const OffGlobePositionError &error)
+{
+    appLogger()->warn("{} - skipped {}: {}", answer, entry, error.what());
 }
 
 QString uriComponent(const QString &text)

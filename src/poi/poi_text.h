@@ -32,6 +32,10 @@ public:
  *  returned as it came. */
 [[nodiscard]] QCoro::Task<HttpAnswer> sendPoiRequest(QNetworkAccessManager *network, HttpCall call);
 
+/** Writes the warning of an entry of an answer that is skipped because its position is off the globe:
+ *  "<answer> - skipped <entry>: <reason>". */
+void logSkippedEntry(std::string_view answer, const std::string &entry, const OffGlobePositionError &error);
+
 /** URI-component encoding: the UTF-8 bytes of `text` percent-encoded, except letters, digits and the
  *  marks - _ . ! ~ * ' ( ) ("EnBW,ALDI Süd" gives "EnBW%2CALDI%20S%C3%BCd"). */
 [[nodiscard]] QString uriComponent(const QString &text);

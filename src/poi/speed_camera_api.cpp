@@ -58,10 +58,15 @@ SpeedCameraAnswer speedCamerasFromAnswer(const HttpAnswer &answer)
             const std::optional<QString> type = poi.optText("type");
             if (type == u"cluster"_s)
                 continue;
-            const double latitude = decimalText(poi, "lat");
-            const double longitude = decimalText(poi, "lng");
+            const LatLng position{decimalText(poi, "lat"), decimalText(poi, "lng")};
             (void)poi.object("address");
-            result.cameras.append(SpeedCamera::at({latitude, longitude}));
+            try {
+                poi.requireOnGlobe(position, "lat", "lng");
+            } catch (const OffGlobePositionError &error) {
+                logSkippedEntry("pois answer", "pois[" + std::to_string(i) + "]", error);
+                continue;
+            }
+            result.cameras.append(SpeedCamera::at(position));
         }
     } catch (const std::exception &error) {
         result.error = QString::fromUtf8(error.what());

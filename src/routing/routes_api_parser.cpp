@@ -173,6 +173,8 @@ RoutesStep readStep(const AnswerJson &step, const std::string &path)
     const AnswerJson &latLng = requireObject(start, "latLng", path + ".startLocation");
     const std::string at = path + ".startLocation.latLng";
     result.startLocation = LatLng{optNumber(latLng, "latitude", at), optNumber(latLng, "longitude", at)};
+    if (!isValidPosition(result.startLocation))
+        fail(at, "off the globe");
     result.staticDurationS = realSeconds(step, "staticDuration", path);
     result.distanceM = int(optInteger(step, "distanceMeters", path));
     result.line = line(step, path);

@@ -257,6 +257,34 @@ private Q_SLOTS:
         QCOMPARE(Test::await(fetchSharedPosition(m_a.userId)), SharedPosition());
     }
 
+    /** Another user's position off the globe reads as no position, with one error line. */
+    void aSharedPositionOffTheGlobeIsRefused_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value"); ///< SQL literal
+        QTest::newRow("latitude-1e300") << u"actualPositionLatitude"_s << u"1e300"_s;
+        QTest::newRow("latitude-91") << u"actualPositionLatitude"_s << u"91"_s;
+        QTest::newRow("longitude-minus-1e17") << u"actualPositionLongitude"_s << u"-1e17"_s;
+        QTest::newRow("longitude-200") << u"actualPositionLongitude"_s << u"200"_s;
+    }
+    void aSharedPositionOffTheGlobeIsRefused()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        Test::await(sharePosition(LatLng{48.1, 9.2}, true, userOf(m_b)));
+        m_session->fixture.sqlExec(
+            u"UPDATE \"userDataSocial\" SET \"%1\" = %2 WHERE \"userId\" = $1"_s.arg(column, value), {m_a.userId});
+        m_session->signInAs(m_b);
+        Test::LogCapture log;
+        QCOMPARE(Test::await(fetchSharedPosition(m_a.userId)), SharedPosition());
+        QCOMPARE(log.errors().size(), 1);
+        QVERIFY2(log.errors().first().startsWith(
+                     u"DatabaseBackendSupabase - userDataGetSharedPositions: userDataSocial."_s + column),
+                 qPrintable(log.errors().first()));
+        m_session->signInAs(m_a);
+        Test::await(sharePosition(LatLng{}, false, userOf(m_b)));
+    }
+
     void stopPositionSharingWithdrawsSharesAndOffers()
     {
         Test::await(sharePosition(LatLng{48.1, 9.2}, true, userOf(m_b)));

@@ -417,6 +417,62 @@ private Q_SLOTS:
         }
     }
 
+    /** A route with a point off the globe is left out with a warning; the routes around it load. */
+    void aRouteWithAPointOffTheGlobeIsSkipped_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value"); ///< SQL literal
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("latitude-1e300") << u"routePointLat"_s << u"1e300"_s
+                                        << u"personalRoutesPoints.routePointLat: latitude 1e+300 is off the globe"_s;
+        QTest::newRow("latitude-just-past-the-pole")
+            << u"routePointLat"_s << u"-90.0000001"_s << u"personalRoutesPoints.routePointLat: latitude"_s;
+        QTest::newRow("longitude-1e17") << u"routePointLng"_s << u"1e17"_s
+                                        << u"personalRoutesPoints.routePointLng: longitude"_s;
+        QTest::newRow("longitude-180.5") << u"routePointLng"_s << u"180.5"_s
+                                         << u"personalRoutesPoints.routePointLng: longitude 180.5 is off the globe"_s;
+    }
+    void aRouteWithAPointOffTheGlobeIsSkipped()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, warning);
+        const QString prefix = m_user.userId;
+        for (const QString &name : {u"a"_s, u"b"_s, u"c"_s}) {
+            insertHeader(prefix + u'-' + name, name, false, u"01.01.2026 10:00:00"_s, 0);
+            insertPoint(prefix + u'-' + name, 0, u"1"_s, u"IconData(U+0F3C5)"_s);
+            insertPoint(prefix + u'-' + name, 1, u"2"_s, u"IconData(U+0F3C5)"_s, u"q"_s);
+        }
+        fixture().sqlExec(
+            u"UPDATE \"personalRoutesPoints\" SET \"%1\" = %2 WHERE id = $1 AND \"routePointNumber\" = 1"_s.arg(column,
+                                                                                                                value),
+            {prefix + u"-b"_s});
+
+        Test::LogCapture log;
+        const QList<RouteData> loaded = Test::await(backend().personalRoutesLoad());
+
+        QStringList names;
+        for (const RouteData &route : loaded)
+            names.append(route.routeName);
+        QCOMPARE(names, (QStringList{u"a"_s, u"c"_s}));
+        QVERIFY(log.errors().isEmpty());
+        QVERIFY2(log.contains(u"DatabaseBackendSupabase - personalRoutesLoad: skipped a row: "_s + warning),
+                 qPrintable(log.lines().join(u'\n')));
+
+        // The route shared with another user is refused as a whole, with its one error line.
+        const Test::UserSession owner = m_user;
+        const Test::UserSession receiver = fixture().newUser(u"receiver"_s);
+        m_backend->sendShare(owner, receiver, u"routeShare"_s, prefix + u"-b"_s);
+        m_backend->signIn(receiver);
+        Test::LogCapture sharedLog;
+        QVERIFY_THROWS_EXCEPTION(BackendError,
+                                 Test::await(backend().personalRouteLoadShared(prefix + u"-b"_s, owner.userId)));
+        QCOMPARE(sharedLog.errors().size(), 1);
+        QVERIFY2(
+            sharedLog.errors().first().startsWith(u"SupaBaseDatabaseBackend - personalRouteLoadShared: "_s + warning),
+            qPrintable(sharedLog.errors().first()));
+    }
+
     void deletingTouchesOnlyTheSignedInUsersRoute()
     {
         const RouteData route = everyKindOfPoint();

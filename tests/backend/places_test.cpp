@@ -189,6 +189,62 @@ private Q_SLOTS:
             QCOMPARE(b.location.latitude, 0.0);
     }
 
+    /** A place off the globe is left out with a warning, in the user's places and in the published
+     *  ones; a shared copy of it is refused with its one error line. */
+    void placesOffTheGlobeAreSkipped_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value"); ///< SQL literal
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("latitude-1e300") << u"locationLat"_s << u"1e300"_s
+                                        << u"locationLat: latitude 1e+300 is off the globe"_s;
+        QTest::newRow("latitude-minus-90.5")
+            << u"locationLat"_s << u"-90.5"_s << u"locationLat: latitude -90.5 is off the globe"_s;
+        QTest::newRow("longitude-1e17") << u"locationLng"_s << u"1e17"_s << u"locationLng: longitude"_s;
+        QTest::newRow("longitude-minus-180.01")
+            << u"locationLng"_s << u"-180.01"_s << u"locationLng: longitude -180.01 is off the globe"_s;
+    }
+    void placesOffTheGlobeAreSkipped()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, reason);
+        QStringList ids;
+        for (const QString &name : {u"A"_s, u"B"_s, u"C"_s}) {
+            PlaceData p = place(name, false);
+            p.id = m_user.userId + u"-"_s + name;
+            ids.append(p.id);
+            Test::await(backend().placeSaveAndChange(p));
+            Test::await(backend().placeSharedSaveAndChange(p));
+        }
+        for (const QString &table : {u"placeData"_s, u"placeDataShared"_s})
+            fixture().sqlExec(u"UPDATE \"%1\" SET \"%2\" = %3 WHERE id = $1"_s.arg(table, column, value), {ids[1]});
+
+        Test::LogCapture log;
+        QCOMPARE(names(Test::await(backend().placeLoad())), (QStringList{u"A"_s, u"C"_s}));
+        QStringList published;
+        for (const PlaceData &p : Test::await(backend().placeSharedLoad()))
+            if (ids.contains(p.id))
+                published.append(p.name);
+        QCOMPARE(published, (QStringList{u"A"_s, u"C"_s}));
+        QVERIFY(log.errors().isEmpty());
+        QVERIFY2(log.contains(u"DatabaseBackendSupabase - placeLoad: skipped a row: placeData."_s + reason),
+                 qPrintable(log.lines().join(u'\n')));
+        QVERIFY2(log.contains(u"DatabaseBackendSupabase - placeSharedLoad: skipped a row: placeDataShared."_s + reason),
+                 qPrintable(log.lines().join(u'\n')));
+
+        const Test::UserSession owner = m_user;
+        const Test::UserSession receiver = fixture().newUser(u"receiver"_s);
+        m_backend->sendShare(owner, receiver, u"placeShare"_s, ids[1]);
+        m_backend->signIn(receiver);
+        Test::LogCapture sharedLog;
+        QCOMPARE(Test::await(backend().placeLoadShared(ids[1], owner.userId)).modelState, ModelState::empty);
+        QCOMPARE(sharedLog.errors().size(), 1);
+        QVERIFY2(
+            sharedLog.errors().first().startsWith(u"SupaBaseDatabaseBackend - placeLoadShared: placeData."_s + reason),
+            qPrintable(sharedLog.errors().first()));
+    }
+
     void placesOfOtherUsers()
     {
         const PlaceData mine = place(u"Mine"_s, true);

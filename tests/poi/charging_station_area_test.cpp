@@ -353,6 +353,107 @@ private Q_SLOTS:
         }
     }
 
+    // ---- positions off the globe --------------------------------------------------------------------
+
+    void skipsStationsOffTheGlobe_data()
+    {
+        QTest::addColumn<QByteArray>("goingElectricBody");
+        QTest::addColumn<QByteArray>("enbwBody");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QString>("enbwIdOfFirst");
+        QTest::addColumn<QStringList>("warnings"); ///< the start of each warning
+        const auto ge = [](const char *firstCoordinates) {
+            return QByteArray(R"({"status":"ok","chargelocations":[{"ge_id":1,"coordinates":)") + firstCoordinates +
+                   R"(},{"ge_id":2,"coordinates":{"lat":48.7784,"lng":9.1795}}]})";
+        };
+        const auto enbw = [](const char *firstPosition) {
+            return QByteArray(R"([{"stationId":"E1",)") + firstPosition +
+                   R"(,"grouped":false,"availableChargePoints":3},)"
+                   R"({"stationId":"E2","lat":48.7784,"lon":9.1796,"grouped":false,"availableChargePoints":5}])";
+        };
+        const QByteArray goodEnbw = enbw(R"("lat":48.0,"lon":9.0)");
+        const QString geSkipped = u"GoingElectric - skipped chargelocations[0]: chargelocation.coordinates.lat"_s;
+        const QString geSkippedLongitude =
+            u"GoingElectric - skipped chargelocations[0]: chargelocation.coordinates.lng"_s;
+        QTest::newRow("ge-latitude-1e300") << ge(R"({"lat":1e300,"lng":9.18})") << goodEnbw << QStringList{u"2"_s}
+                                           << u"E2"_s << QStringList{geSkipped + u": latitude 1e+300"_s};
+        QTest::newRow("ge-longitude-1e17") << ge(R"({"lat":48.77,"lng":1e17})") << goodEnbw << QStringList{u"2"_s}
+                                           << u"E2"_s << QStringList{geSkippedLongitude};
+        QTest::newRow("ge-latitude-just-past-90") << ge(R"({"lat":90.000001,"lng":9.18})") << goodEnbw
+                                                  << QStringList{u"2"_s} << u"E2"_s << QStringList{geSkipped};
+        QTest::newRow("ge-longitude-below-minus-180")
+            << ge(R"({"lat":48.77,"lng":-180.5})") << goodEnbw << QStringList{u"2"_s} << u"E2"_s
+            << QStringList{geSkippedLongitude};
+        QTest::newRow("ge-on-the-edges") << ge(R"({"lat":-90,"lng":180})") << goodEnbw << QStringList{u"1"_s, u"2"_s}
+                                         << QString() << QStringList{};
+        // The EnBW station that would be nearest lies off the globe: the next one lends its figures.
+        QTest::newRow("enbw-latitude-1e300")
+            << ge(R"({"lat":48.77,"lng":9.18})") << enbw(R"("lat":1e300,"lon":9.1795)") << QStringList{u"1"_s, u"2"_s}
+            << QString() << QStringList{u"EnBW - skipped [0]: station.lat: latitude 1e+300"_s};
+        QTest::newRow("enbw-longitude-minus-1e300")
+            << ge(R"({"lat":48.77,"lng":9.18})") << enbw(R"("lat":48.7784,"lon":-1e300)") << QStringList{u"1"_s, u"2"_s}
+            << QString() << QStringList{u"EnBW - skipped [0]: station.lon: longitude -1e+300"_s};
+    }
+    void skipsStationsOffTheGlobe()
+    {
+        QFETCH(QByteArray, goingElectricBody);
+        QFETCH(QByteArray, enbwBody);
+        QFETCH(QStringList, ids);
+        QFETCH(QString, enbwIdOfFirst);
+        QFETCH(QStringList, warnings);
+        m_fixture->goingElectricStandin.serve(
+            recordedAnswer(QString::fromLatin1(GoingElectricStandin::kChargePointsPath), goingElectricBody));
+        m_fixture->enbwStandin.serve(recordedAnswer(QString::fromLatin1(EnbwStandin::kStationsPath), enbwBody));
+        Test::LogCapture log;
+
+        const auto stations =
+            Test::await(m_fixture->client->getChargingStationsWithLatLngBounds(kStuttgart, RouteConfiguration{}));
+
+        QCOMPARE(idsOf(stations), ids);
+        QCOMPARE(stations.front().enbwStationId, enbwIdOfFirst);
+        QCOMPARE(stations.back().enbwStationId, u"E2"_s); // the rest of each answer is read and merged
+        QCOMPARE(stations.back().availableChargePoints, 5);
+        QCOMPARE(log.errors(), QStringList());
+        QStringList logged;
+        for (const QString &line : log.lines())
+            if (line.startsWith(u"warning: "_s))
+                logged.append(line.mid(9));
+        QCOMPARE(logged.size(), warnings.size());
+        for (qsizetype i = 0; i < warnings.size(); ++i)
+            QVERIFY2(logged[i].startsWith(warnings[i]), qPrintable(logged[i]));
+    }
+
+    /** Stations off the globe on either side are never merged, and the grid arithmetic never meets them
+     *  (the sanitizer build shows an overflow of the cell numbers). */
+    void mergesNothingOffTheGlobe_data()
+    {
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::newRow("latitude-1e300") << 1e300 << 9.1888;
+        QTest::newRow("latitude-minus-1e300") << -1e300 << 9.1888;
+        QTest::newRow("longitude-1e17") << 48.7801 << 1e17;
+        QTest::newRow("latitude-90.5") << 90.5 << 9.1888;
+        QTest::newRow("longitude-181") << 48.7801 << 181.0;
+        QTest::newRow("nan") << std::nan("") << 9.1888;
+    }
+    void mergesNothingOffTheGlobe()
+    {
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        const ChargingStation off = at("off", latitude, longitude, 7);
+        const ChargingStation on = at("on", 48.7801, 9.1888, 2);
+
+        QList<ChargingStation> stations{off, at("ge", 48.7801, 9.1888)};
+        mergeEnbwAvailability(stations, {on});
+        QCOMPARE(stations[0].enbwStationId, QString());
+        QCOMPARE(stations[1].enbwStationId, u"on"_s);
+
+        QList<ChargingStation> near{at("ge", 48.7801, 9.1888)};
+        mergeEnbwAvailability(near, {off, on});
+        QCOMPARE(near[0].enbwStationId, u"on"_s);
+        QCOMPARE(near[0].availableChargePoints, 2);
+    }
+
     // ---- merge ------------------------------------------------------------------------------------
 
     void mergesNearestEnbwStation_data()

@@ -113,6 +113,31 @@ private Q_SLOTS:
             QVERIFY2(log.errors().front().startsWith(logged), qPrintable(log.errors().front()));
     }
 
+    void refusesAStationOffTheGlobe_data()
+    {
+        QTest::addColumn<QByteArray>("coordinates");
+        QTest::newRow("latitude-1e300") << QByteArray(R"({"lat":1e300,"lng":9.18})");
+        QTest::newRow("longitude-1e17") << QByteArray(R"({"lat":48.78,"lng":1e17})");
+        QTest::newRow("latitude-minus-91") << QByteArray(R"({"lat":-91,"lng":9.18})");
+    }
+    void refusesAStationOffTheGlobe()
+    {
+        QFETCH(QByteArray, coordinates);
+        m_fixture->goingElectricStandin.serve(
+            recordedAnswer(QString::fromLatin1(GoingElectricStandin::kChargePointsPath),
+                           R"({"status":"ok","chargelocations":[{"ge_id":41523,"coordinates":)" + coordinates + "}]}"));
+        m_fixture->serveEnbwList(u"enbw/list.in.json"_s);
+        Test::LogCapture log;
+
+        const ChargingStation station = Test::await(m_fixture->client->getChargingStationDataWithID(u"41523"_s));
+
+        QCOMPARE(station, ChargingStation::init());
+        QVERIFY(m_fixture->enbwStandin.server().requestLog().isEmpty()); // no box around a position off the globe
+        QVERIFY(log.errors().isEmpty());
+        QVERIFY2(log.contains(u"GoingElectric - skipped chargelocations[0]: chargelocation.coordinates."_s),
+                 qPrintable(log.lines().join(u'\n')));
+    }
+
     void encodesIdentifiersFromOutside()
     {
         // Identifiers come from places and routes other users made: they stay one value, one segment.
@@ -148,6 +173,11 @@ private Q_SLOTS:
         QTest::newRow("dropped") << u"160233"_s << 0 << QByteArray("drop") << -1 << 1 << true;
         QTest::newRow("lat-as-text") << u"160233"_s << 200 << QByteArray(R"({"stationId":1,"lat":"48.7"})") << -1 << 1
                                      << true;
+        // A station off the globe is skipped with a warning: its figures say nothing.
+        QTest::newRow("latitude-off-the-globe")
+            << u"160233"_s << 200
+            << QByteArray(R"({"stationId":160233,"lat":1e300,"lon":9.1,"availableChargePoints":2})") << -1 << 1
+            << false;
     }
     void readsAvailability()
     {

@@ -161,6 +161,17 @@ private Q_SLOTS:
             << 200 << utf8 << QByteArray(R"({"places":[{"displayName":{},"formattedAddress":5}]})") << 0
             << u"places[0].formattedAddress"_s;
         QTest::newRow("not-json") << 200 << utf8 << QByteArray("<html></html>") << 0 << u"places answer: malformed"_s;
+        // A hit off the globe is skipped (with a warning); the others are read.
+        QTest::newRow("latitude-off-the-globe")
+            << 200 << utf8
+            << QByteArray(R"({"places":[{"displayName":{"text":"A"},"location":{"latitude":91.0,"longitude":9.5}},)"
+                          R"({"displayName":{"text":"B"},"location":{"latitude":48.1,"longitude":9.5}}]})")
+            << 1 << QString();
+        QTest::newRow("longitude-1e300")
+            << 200 << utf8
+            << QByteArray(
+                   R"({"places":[{"displayName":{"text":"A"},"location":{"latitude":48.1,"longitude":-1e300}}]})")
+            << 0 << QString();
     }
     void readsUnusualAnswers()
     {

@@ -133,6 +133,19 @@ private Q_SLOTS:
         QTest::newRow("type-not-text")
             << 200 << utf8 << QByteArray(R"({"pois":[{"lat":"48.1","lng":"9.1","address":{},"type":1}]})")
             << QList<LatLng>{} << u"pois[0].type"_s;
+        // A camera off the globe is skipped (with a warning); the others are read.
+        QTest::newRow("latitude-off-the-globe")
+            << 200 << utf8
+            << QByteArray(R"({"pois":[{"lat":"91","lng":"9.1","address":{}},{"lat":"48.1","lng":"9.1","address":{}}]})")
+            << QList<LatLng>{{48.1, 9.1}} << QString();
+        QTest::newRow("longitude-1e17")
+            << 200 << utf8
+            << QByteArray(
+                   R"({"pois":[{"lat":"48.1","lng":"9.1","address":{}},{"lat":"48.1","lng":"1e17","address":{}}]})")
+            << QList<LatLng>{{48.1, 9.1}} << QString();
+        QTest::newRow("longitude-below-minus-180")
+            << 200 << utf8 << QByteArray(R"({"pois":[{"lat":"-12.5","lng":"-180.01","address":{}}]})")
+            << QList<LatLng>{} << QString();
         QTest::newRow("no-pois-list") << 200 << utf8 << QByteArray(R"({"grid":[]})") << QList<LatLng>{}
                                       << u"pois answer.pois: missing"_s;
         // Without a charset the body is read as ISO-8859-1: a UTF-8 "ü" turns into two letters, and the

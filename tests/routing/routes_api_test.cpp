@@ -1,3 +1,4 @@
+#include "routing/encoded_polyline.h"
 #include "routing/routes_api_parser.h"
 #include "routing/routes_api_request.h"
 
@@ -164,6 +165,49 @@ private Q_SLOTS:
         const auto parsed = parseComputeRoutesAnswer(Test::readData(u"google-routes/"_s + file));
         QVERIFY(!parsed.ok());
         QVERIFY2(parsed.failure().detail.contains(detail), qPrintable(parsed.failure().detail));
+    }
+
+    /** A position off the globe anywhere in an alternative refuses the answer, as every other malformed
+     *  part of it does: a route is not read without its line or a step. (The line decoder refuses
+     *  points off the globe itself.) */
+    void refusesPositionsOffTheGlobe_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("detail");
+        const auto line = [](QList<GeoPosition> points) { return QByteArray::fromStdString(encodePolyline(points)); };
+        const QByteArray good = line({{48.1, 11.5}, {48.2, 11.6}});
+        const auto route = [&good](const QByteArray &routeLine, const QByteArray &stepLine, const QByteArray &start) {
+            return "{\"routes\":[{\"polyline\":{\"encodedPolyline\":\"" + routeLine +
+                   "\"},\"legs\":[{\"polyline\":{\"encodedPolyline\":\"" + good +
+                   "\"},\"steps\":[{\"startLocation\":{\"latLng\":" + start + "},\"polyline\":{\"encodedPolyline\":\"" +
+                   stepLine + "\"}}]}]}]}";
+        };
+        const QByteArray start = "{\"latitude\":48.1,\"longitude\":11.5}";
+        QTest::newRow("on-the-globe") << route(good, good, start) << QString();
+        QTest::newRow("route-line-past-the-pole") << route(line({{48.1, 11.5}, {95.0, 11.5}}), good, start)
+                                                  << u"routes[0].polyline.encodedPolyline: not an encoded polyline"_s;
+        QTest::newRow("step-line-past-180")
+            << route(good, line({{48.1, 179.9}, {48.1, 185.0}}), start)
+            << u"routes[0].legs[0].steps[0].polyline.encodedPolyline: not an encoded polyline"_s;
+        QTest::newRow("step-start-latitude-1e300")
+            << route(good, good, "{\"latitude\":1e300,\"longitude\":11.5}")
+            << u"routes[0].legs[0].steps[0].startLocation.latLng: off the globe"_s;
+        QTest::newRow("step-start-longitude-minus-1e17")
+            << route(good, good, "{\"latitude\":48.1,\"longitude\":-1e17}")
+            << u"routes[0].legs[0].steps[0].startLocation.latLng: off the globe"_s;
+    }
+    void refusesPositionsOffTheGlobe()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, detail);
+        const auto parsed = parseComputeRoutesAnswer(body);
+        if (detail.isEmpty()) {
+            QVERIFY2(parsed.ok(), qPrintable(parsed.ok() ? QString() : parsed.failure().detail));
+            return;
+        }
+        QVERIFY(!parsed.ok());
+        QCOMPARE(parsed.failure().kind, FailureKind::Parse);
+        QVERIFY2(parsed.failure().detail.startsWith(detail), qPrintable(parsed.failure().detail));
     }
 
     void refusesMistypedFields_data()
