@@ -29,7 +29,7 @@ QCoro::Task<Result<HttpAnswer>> BackendClient::send(HttpCall call)
 {
     if (!m_config.isConfigured())
         co_return Failure{FailureKind::Invalid, 0, u"no backend is configured"_s};
-    co_return co_await velumo::send(*m_network, std::move(call), kTimeout);
+    co_return co_await velumo::send(*m_network, std::move(call), kAuthLimits);
 }
 
 QCoro::Task<Result<HttpAnswer>> BackendClient::run(RestQuery query)
@@ -44,7 +44,7 @@ QCoro::Task<Result<HttpAnswer>> BackendClient::run(RestQuery query)
             co_return Failure{FailureKind::Invalid, 0, u"%1: a number is not finite"_s.arg(badNumber)};
     }
     const QString token = co_await bearer();
-    auto answer = co_await velumo::send(*m_network, buildRestCall(query, m_config, token), kTimeout);
+    auto answer = co_await velumo::send(*m_network, buildRestCall(query, m_config, token), kRestLimits);
     if (!answer.ok())
         co_return answer;
     if (answer.value().status >= 300)
@@ -70,7 +70,7 @@ QCoro::Task<Result<Json>> BackendClient::callFunction(QString function, Json arg
         co_return Failure{FailureKind::Invalid, 0, u"%1: a number is not finite"_s.arg(badNumber)};
     const QString token = co_await bearer();
     const auto answer =
-        co_await velumo::send(*m_network, buildFunctionCall(function, arguments, m_config, token), kTimeout);
+        co_await velumo::send(*m_network, buildFunctionCall(function, arguments, m_config, token), kRestLimits);
     if (!answer.ok())
         co_return answer.failure();
     if (answer.value().status >= 300)

@@ -32,7 +32,11 @@ public:
  *  error line. */
 class BackendClient {
 public:
-    static constexpr std::chrono::milliseconds kTimeout{30000};
+    /** A table answer: at most the row cap of rows (1,000), which with pictures of 200 × 200 and voice
+     *  messages of up to 8 MB (as base64 text) stays far below 64 MiB. */
+    static constexpr HttpLimits kRestLimits{std::chrono::seconds(30), std::chrono::minutes(2), 64 * 1024 * 1024};
+    /** The authentication service answers sessions and short errors. */
+    static constexpr HttpLimits kAuthLimits{std::chrono::seconds(30), std::chrono::minutes(1), 1024 * 1024};
 
     /** Uses `network` when given (it must outlive the client), else a manager of its own. */
     explicit BackendClient(BackendConfig config, QNetworkAccessManager *network = nullptr);
@@ -75,7 +79,8 @@ public:
      *  answers nothing). A NaN or infinite argument is refused before anything is sent. */
     [[nodiscard]] QCoro::Task<Result<Json>> callFunction(QString function, Json arguments);
 
-    /** Sends a built call with the time limit of the backend (used by the authentication client). */
+    /** Sends a built call with the limits of the authentication service (`kAuthLimits`); the
+     *  authentication client sends its calls this way. */
     [[nodiscard]] QCoro::Task<Result<HttpAnswer>> send(HttpCall call);
 
 private:

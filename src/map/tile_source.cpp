@@ -251,7 +251,7 @@ QCoro::Task<> TileSource::fetchTile(TileKey key)
     if (stale && !stale->lastModified.isEmpty())
         call.request.setRawHeader("If-Modified-Since", stale->lastModified);
     ++m_fetchCount;
-    const Result<HttpAnswer> answer = co_await send(*m_network, std::move(call), m_options.fetchTimeout);
+    const Result<HttpAnswer> answer = co_await send(*m_network, std::move(call), m_options.fetchLimits);
     if (!self)
         co_return;
     --m_fetchesRunning;

@@ -2,6 +2,7 @@
 
 #include "map/map_geometry.h"
 #include "platform/async.h"
+#include "platform/http_call.h"
 #include "platform/tile_store.h"
 
 #include <QByteArray>
@@ -43,7 +44,8 @@ struct TileSourceOptions {
     /** How long a tile counts as fresh when the server sends no cache header. */
     std::chrono::seconds defaultLifetime = std::chrono::hours(24 * 7);
     int maxConcurrentFetches = 4;
-    std::chrono::milliseconds fetchTimeout{15000};
+    /** A tile is an image of 256 × 256: tens of KB; 2 MiB leaves room for any server's. */
+    HttpLimits fetchLimits{std::chrono::seconds(15), std::chrono::seconds(60), 2 * 1024 * 1024};
     /** Decoded tiles kept in memory (one tile is 256 KiB; a larger one counts as several). */
     int memoryTiles = 384;
     /** After a failed fetch of a tile that has no stored copy, it is not asked for again before this. */

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -62,16 +63,57 @@ QByteArray HttpAnswer::header(const QByteArray &name) const
     return {};
 }
 
-QCoro::Task<Result<HttpAnswer>> send(QNetworkAccessManager &nam, HttpCall call, std::chrono::milliseconds timeout)
+QCoro::Task<Result<HttpAnswer>> send(QNetworkAccessManager &nam, HttpCall call, HttpLimits limits)
 {
-    call.request.setTransferTimeout(int(timeout.count()));
+    call.request.setTransferTimeout(int(limits.timeout.count()));
     QElapsedTimer clock;
     clock.start();
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(
         call.body.isEmpty() && call.verb != "POST" && call.verb != "PUT" && call.verb != "PATCH"
             ? nam.sendCustomRequest(call.request, call.verb)
             : nam.sendCustomRequest(call.request, call.verb, call.body));
-    co_await reply.get();
+    QNetworkReply *const pending = reply.get();
+    // Qt buffers no more than this much of the body unread, so an endless answer stops at the limit.
+    pending->setReadBufferSize(limits.maxAnswerBytes + 1);
+    enum class Stop { none, tooLarge, pastDeadline };
+    Stop stop = Stop::none;
+    // The guard ends the connections below with this frame. The aborts are queued: an abort finishes
+    // the reply at once, which would resume this coroutine inside the reply's own signal.
+    QObject guard;
+    const auto stopWith = [&stop, pending](Stop why) {
+        if (stop != Stop::none || pending->isFinished())
+            return;
+        stop = why;
+        QMetaObject::invokeMethod(pending, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    const auto tooLarge = [pending, max = limits.maxAnswerBytes] {
+        bool announced = false;
+        const qint64 length = pending->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+        return (announced && length > max) || pending->bytesAvailable() > max;
+    };
+    const auto checkSize = [&stopWith, &tooLarge] {
+        if (tooLarge())
+            stopWith(Stop::tooLarge);
+    };
+    QObject::connect(pending, &QNetworkReply::metaDataChanged, &guard, checkSize);
+    QObject::connect(pending, &QNetworkReply::readyRead, &guard, checkSize);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &guard, [&stopWith] { stopWith(Stop::pastDeadline); });
+    deadline.start(limits.deadline);
+    co_await pending;
+    deadline.stop();
+    if (stop == Stop::none && tooLarge()) // the last bytes may have come with the end of the answer
+        stop = Stop::tooLarge;
+    if (stop != Stop::none) {
+        const bool large = stop == Stop::tooLarge;
+        const QString detail = large ? u"the answer is longer than %1 bytes"_s.arg(limits.maxAnswerBytes)
+                                     : u"no whole answer within %1 ms"_s.arg(limits.deadline.count());
+        capture(call, nullptr, detail);
+        appLogger()->debug("{} {} stopped after {} ms: {}", call.verb.constData(), call.request.url().path(),
+                           clock.elapsed(), detail);
+        co_return Failure{large ? FailureKind::TooLarge : FailureKind::Timeout, 0, detail};
+    }
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid()) {
         const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError ||

@@ -30,7 +30,8 @@ struct HttpAnswer {
     [[nodiscard]] QByteArray header(const QByteArray &name) const;
 };
 
-enum class FailureKind { Network, Timeout, Http, Unauthorized, NotFound, Parse, Invalid };
+/** `TooLarge`: the answer's body was longer than the request's limit (`HttpLimits::maxAnswerBytes`). */
+enum class FailureKind { Network, Timeout, Http, Unauthorized, NotFound, Parse, Invalid, TooLarge };
 
 /** Why an operation failed. `detail` is redacted and safe to log or show. */
 struct Failure {
@@ -62,13 +63,21 @@ private:
     std::variant<T, Failure> m_value;
 };
 
+/** What one request to an outside service may cost at most; each client names its service's limits. */
+struct HttpLimits {
+    std::chrono::milliseconds timeout;  ///< the longest wait for the connection or for the next bytes of the answer
+    std::chrono::milliseconds deadline; ///< the longest the whole exchange may take, however steadily bytes come
+    qint64 maxAnswerBytes = 0;          ///< the longest answer body; a longer one fails as soon as it shows
+};
+
 /** Sends the request and completes on the caller's thread. Never throws: a request that never
- *  reached the server, or took longer than the timeout, is a Network or Timeout failure; every answer
- *  with a status (also 4xx and 5xx) is an HttpAnswer — the caller decides what a status means.
+ *  reached the server, or waited longer than the timeout for bytes, or took longer than the deadline,
+ *  is a Network or Timeout failure; an answer whose body (or announced Content-Length) is longer than
+ *  `maxAnswerBytes` is a TooLarge failure, and no more of it is read; every other answer with a status
+ *  (also 4xx and 5xx) is an HttpAnswer — the caller decides what a status means.
  *  Error texts pass through redact(), because Qt puts whole URLs (with keys) into them. With the
  *  environment variable VELUMO_CAPTURE_DIR set, each exchange is also written there, redacted. */
-[[nodiscard]] QCoro::Task<Result<HttpAnswer>> send(QNetworkAccessManager &nam, HttpCall call,
-                                                   std::chrono::milliseconds timeout);
+[[nodiscard]] QCoro::Task<Result<HttpAnswer>> send(QNetworkAccessManager &nam, HttpCall call, HttpLimits limits);
 
 /** A short, redacted text for an answer with an error status: the status and at most the first
  *  200 characters of the body. */

@@ -23,7 +23,7 @@ ChargingStationBackendEnbw::ChargingStationBackendEnbw(QNetworkAccessManager *ne
 QCoro::Task<QList<ChargingStation>> ChargingStationBackendEnbw::enbwStationsInBounds(LatLngBounds bounds)
 {
     const HttpAnswer answer = co_await sendPoiRequest(
-        m_network, enbwStationsCall(m_settings.enbwUrl, headersOf(m_settings, m_subscriptionKey), bounds));
+        m_network, enbwStationsCall(m_settings.enbwUrl, headersOf(m_settings, m_subscriptionKey), bounds), kEnbwLimits);
     co_return enbwStationsFromAnswer(answer);
 }
 
@@ -36,7 +36,8 @@ QCoro::Task<ChargingStation> ChargingStationBackendEnbw::enbwStationById(QString
 QCoro::Task<std::optional<ChargingStation>> ChargingStationBackendEnbw::enbwStationDetail(QString stationId)
 {
     const HttpAnswer answer = co_await sendPoiRequest(
-        m_network, enbwStationCall(m_settings.enbwUrl, headersOf(m_settings, m_subscriptionKey), stationId));
+        m_network, enbwStationCall(m_settings.enbwUrl, headersOf(m_settings, m_subscriptionKey), stationId),
+        kEnbwLimits);
     co_return enbwStationFromAnswer(answer);
 }
 

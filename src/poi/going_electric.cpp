@@ -50,7 +50,8 @@ QCoro::Task<QList<ChargingStation>> GoingElectric::goingElectricStationsInBounds
                                                                                 RouteConfiguration configuration)
 {
     const HttpAnswer answer = co_await sendPoiRequest(
-        m_network, goingElectricAreaCall(m_settings.goingElectricUrl, apiKey(), bounds, configuration));
+        m_network, goingElectricAreaCall(m_settings.goingElectricUrl, apiKey(), bounds, configuration),
+        kGoingElectricLimits);
     co_return goingElectricStationsFromAnswer(answer, configuration);
 }
 
@@ -92,7 +93,8 @@ QCoro::Task<ChargingStation> GoingElectric::getChargingStationDataWithID(QString
     std::optional<QString> error;
     try {
         const HttpAnswer answer = co_await sendPoiRequest(
-            m_network, goingElectricStationCall(m_settings.goingElectricUrl, apiKey(), stationId));
+            m_network, goingElectricStationCall(m_settings.goingElectricUrl, apiKey(), stationId),
+            kGoingElectricLimits);
         station = goingElectricStationFromAnswer(answer);
     } catch (...) {
         error = currentErrorText();
@@ -145,8 +147,8 @@ QCoro::Task<QStringList> GoingElectric::getNetworkList()
     QStringList networks;
     std::optional<QString> error;
     try {
-        const HttpAnswer answer =
-            co_await sendPoiRequest(m_network, goingElectricNetworkListCall(m_settings.goingElectricUrl, apiKey()));
+        const HttpAnswer answer = co_await sendPoiRequest(
+            m_network, goingElectricNetworkListCall(m_settings.goingElectricUrl, apiKey()), kGoingElectricLimits);
         networks = goingElectricNetworkListFromAnswer(answer);
     } catch (...) {
         error = currentErrorText();

@@ -17,7 +17,7 @@ QCoro::Task<QList<PlaceHit>> PlacesBackendGoogle::search(QString text)
 {
     const QString key = m_apiKey ? m_apiKey() : QString();
     const HttpCall call = placesSearchCall(m_settings.placesUrl, key, text);
-    const HttpAnswer answer = co_await sendPoiRequest(m_network, call);
+    const HttpAnswer answer = co_await sendPoiRequest(m_network, call, kPlacesLimits);
     co_return placeHitsFromAnswer(answer);
 }
 

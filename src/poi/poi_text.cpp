@@ -12,10 +12,9 @@ namespace velumo {
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<HttpAnswer> sendPoiRequest(QNetworkAccessManager *network, HttpCall call)
+QCoro::Task<HttpAnswer> sendPoiRequest(QNetworkAccessManager *network, HttpCall call, HttpLimits limits)
 {
-    // A zero transfer time-out is no time-out: these services are asked without one.
-    Result<HttpAnswer> answer = co_await send(*network, std::move(call), std::chrono::milliseconds(0));
+    Result<HttpAnswer> answer = co_await send(*network, std::move(call), limits);
     if (!answer.ok())
         throw PoiError(answer.failure().detail);
     co_return std::move(answer).value();

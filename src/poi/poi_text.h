@@ -27,10 +27,18 @@ public:
     explicit PoiError(const QString &text) : std::runtime_error(text.toStdString()) {}
 };
 
-/** Sends a request as the points-of-interest services are asked: once, without a time-out. A request
- *  that never got an answer raises `PoiError` with the redacted reason; every answer with a status is
- *  returned as it came. */
-[[nodiscard]] QCoro::Task<HttpAnswer> sendPoiRequest(QNetworkAccessManager *network, HttpCall call);
+/** What one request to each points-of-interest service may cost. An area of GoingElectric holds every
+ *  station in the map's view without clustering (about 500 bytes each: 64 MiB are over 100,000);
+ *  EnBW groups its stations; speed cameras and place hits come a page at a time. */
+inline constexpr HttpLimits kGoingElectricLimits{std::chrono::seconds(30), std::chrono::minutes(2), 64 * 1024 * 1024};
+inline constexpr HttpLimits kEnbwLimits{std::chrono::seconds(30), std::chrono::minutes(2), 32 * 1024 * 1024};
+inline constexpr HttpLimits kSpeedCameraLimits{std::chrono::seconds(20), std::chrono::minutes(1), 8 * 1024 * 1024};
+inline constexpr HttpLimits kPlacesLimits{std::chrono::seconds(20), std::chrono::minutes(1), 2 * 1024 * 1024};
+
+/** Sends a request as the points-of-interest services are asked: once, within the service's limits.
+ *  A request that never got an answer, or broke a limit, raises `PoiError` with the redacted reason;
+ *  every other answer with a status is returned as it came. */
+[[nodiscard]] QCoro::Task<HttpAnswer> sendPoiRequest(QNetworkAccessManager *network, HttpCall call, HttpLimits limits);
 
 /** Writes the warning of an entry of an answer that is skipped because its position is off the globe:
  *  "<answer> - skipped <entry>: <reason>". */

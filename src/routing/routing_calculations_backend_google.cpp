@@ -26,9 +26,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kRoutesTimeout = 30s;
-constexpr auto kElevationTimeout = 30s;
-constexpr auto kRoadsTimeout = 15s;
+// A Routes answer of a few alternatives with their steps and lines is a few MB for the longest trips;
+// an elevation batch holds at most kElevationBatchSize heights; a snap answers one point.
+constexpr HttpLimits kRoutesLimits{30s, 2min, 32 * 1024 * 1024};
+constexpr HttpLimits kElevationLimits{30s, 1min, 4 * 1024 * 1024};
+constexpr HttpLimits kRoadsLimits{15s, 30s, 1024 * 1024};
 
 constexpr auto kPrefix = "RoutingCalculationsBackendGoogle - ";
 // The road-snapping lines have always been written without the "s"; log searches rely on it.
@@ -138,7 +140,7 @@ RoutingCalculationsBackendGoogle::routingCalculation(std::shared_ptr<RouteData> 
         requestPoints(*route),
         optionsFor(routeConfiguration, routesTravelModeFor(routeConfiguration.routeCalculationForVehicle)));
     const Result<HttpAnswer> answer =
-        co_await send(m_network, buildComputeRoutesCall(m_settings.routesUrl, googleApiKey(), body), kRoutesTimeout);
+        co_await send(m_network, buildComputeRoutesCall(m_settings.routesUrl, googleApiKey(), body), kRoutesLimits);
     if (!answer.ok()) {
         logError(operation, answer.failure().detail);
         co_return route;
@@ -180,7 +182,7 @@ QCoro::Task<> RoutingCalculationsBackendGoogle::routingOverviewScreenCalculation
     moveCurrentLocationStart(*route);
     const auto body = computeRoutesBody(requestPoints(*route), optionsFor(routeConfiguration, RoutesTravelMode::drive));
     const Result<HttpAnswer> answer =
-        co_await send(m_network, buildComputeRoutesCall(m_settings.routesUrl, googleApiKey(), body), kRoutesTimeout);
+        co_await send(m_network, buildComputeRoutesCall(m_settings.routesUrl, googleApiKey(), body), kRoutesLimits);
     if (!answer.ok()) {
         fail(answer.failure().detail);
         co_return;
@@ -231,7 +233,7 @@ RoutingCalculationsBackendGoogle::getElevationProfilForRoute(std::shared_ptr<Rou
         const qsizetype count = std::min(kElevationBatchSize, samples.positions.size() - first);
         const std::span<const GeoPosition> batch(samples.positions.constData() + first, std::size_t(count));
         const Result<HttpAnswer> answer = co_await send(
-            m_network, buildElevationCall(m_settings.elevationUrl, googleApiKey(), batch), kElevationTimeout);
+            m_network, buildElevationCall(m_settings.elevationUrl, googleApiKey(), batch), kElevationLimits);
         if (!answer.ok()) {
             fail(answer.failure().detail);
             co_return route;
@@ -255,7 +257,7 @@ RoutingCalculationsBackendGoogle::getElevationProfilForRoute(std::shared_ptr<Rou
 QCoro::Task<GeoPosition> RoutingCalculationsBackendGoogle::snapToRoad(GeoPosition position)
 {
     const Result<HttpAnswer> answer =
-        co_await send(m_network, buildSnapToRoadCall(m_settings.roadsUrl, googleApiKey(), position), kRoadsTimeout);
+        co_await send(m_network, buildSnapToRoadCall(m_settings.roadsUrl, googleApiKey(), position), kRoadsLimits);
     if (!answer.ok()) {
         appLogger()->error("{}{}", kSnapPrefix, answer.failure().detail);
         co_return position;

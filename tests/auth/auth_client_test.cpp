@@ -174,6 +174,22 @@ private Q_SLOTS:
         QCOMPARE(stored(), std::optional<QString>(before));
     }
 
+    /** An answer longer than the authentication service ever sends is refused unread, and changes nothing. */
+    void overlongAnswerIsRefused()
+    {
+        const auto user = newUser(u"overlong"_s);
+        signIn(user);
+        const QString before = m_auth->currentSessionJson();
+        fixture().backend().server().addFault(standin::Fault::withStatus(
+            "POST", u"/auth/v1/token"_s, 200, QByteArray(int(BackendClient::kAuthLimits.maxAnswerBytes) + 1, ' ')));
+        const auto result = Test::await(m_auth->signInWithPassword(user.email, user.password));
+        fixture().backend().server().clearFaults();
+        QVERIFY(!result.ok());
+        QCOMPARE(result.failure().kind, FailureKind::TooLarge);
+        QCOMPARE(m_auth->currentSessionJson(), before);
+        QCOMPARE(stored(), std::optional<QString>(before));
+    }
+
     void signUpMailLinkExchangeGiveASession()
     {
         const QString email = u"new-%1@velumo.test"_s.arg(QDateTime::currentMSecsSinceEpoch());

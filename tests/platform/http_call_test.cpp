@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace velumo;
@@ -14,13 +15,15 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-/** Answers each connection with a fixed raw response, or never answers, or drops the connection. */
+/** Answers each connection with a fixed raw response, or never answers, or drops the connection; or
+ *  sends the response and then bytes without end, at once (Endless) or one every 20 ms (Trickle). */
 class RawServer : public QObject {
 public:
-    enum class Mode { Answer, Silent, Drop };
+    enum class Mode { Answer, Silent, Drop, Endless, Trickle };
     Mode mode = Mode::Answer;
     QByteArray response;
     QByteArray lastRequest;
+    qint64 endlessBytesSent = 0;
 
     RawServer()
     {
@@ -36,6 +39,22 @@ public:
                 else if (mode == Mode::Answer) {
                     socket->write(response);
                     socket->disconnectFromHost();
+                } else if (mode == Mode::Endless) {
+                    socket->write(response);
+                    // More as soon as the last went out, until the client hangs up (or 256 MB went out,
+                    // far past any limit of these tests).
+                    connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
+                        if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState &&
+                            endlessBytesSent < 256 * 1024 * 1024) {
+                            endlessBytesSent += 64 * 1024;
+                            socket->write(QByteArray(64 * 1024, 'x'));
+                        }
+                    });
+                } else if (mode == Mode::Trickle) {
+                    socket->write(response);
+                    auto *timer = new QTimer(socket);
+                    connect(timer, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+                    timer->start(20);
                 }
             });
         });
@@ -45,6 +64,12 @@ public:
 private:
     QTcpServer m_server;
 };
+
+/** A timeout, a deadline well after it, and room for any answer of these tests. */
+HttpLimits limits(std::chrono::milliseconds timeout, qint64 maxAnswerBytes = 1024 * 1024)
+{
+    return HttpLimits{timeout, timeout * 10, maxAnswerBytes};
+}
 
 HttpCall get(const QUrl &url)
 {
@@ -78,7 +103,7 @@ private Q_SLOTS:
         RawServer server;
         server.response = response;
         QNetworkAccessManager nam;
-        const auto result = Test::await(send(nam, get(server.url(u"/rest/v1/carData"_s)), 5s));
+        const auto result = Test::await(send(nam, get(server.url(u"/rest/v1/carData"_s)), limits(5s)));
         QVERIFY(result.ok());
         QCOMPARE(result.value().status, status);
         QCOMPARE(result.value().body, body);
@@ -98,7 +123,7 @@ private Q_SLOTS:
         Test::LogCapture capture;
         QNetworkAccessManager nam;
         const QUrl url(u"http://127.0.0.1:%1/maps/api/elevation/json?locations=1,2&key=AIzaSECRET"_s.arg(port));
-        const auto result = Test::await(send(nam, get(url), 5s));
+        const auto result = Test::await(send(nam, get(url), limits(5s)));
         QVERIFY(!result.ok());
         QCOMPARE(result.failure().kind, FailureKind::Network);
         QVERIFY(!result.failure().detail.contains(u"SECRET"_s));
@@ -110,7 +135,7 @@ private Q_SLOTS:
         RawServer server;
         server.mode = RawServer::Mode::Drop;
         QNetworkAccessManager nam;
-        const auto result = Test::await(send(nam, get(server.url(u"/x"_s)), 5s));
+        const auto result = Test::await(send(nam, get(server.url(u"/x"_s)), limits(5s)));
         QVERIFY(!result.ok());
         QCOMPARE(result.failure().kind, FailureKind::Network);
     }
@@ -122,10 +147,71 @@ private Q_SLOTS:
         QNetworkAccessManager nam;
         QElapsedTimer clock;
         clock.start();
-        const auto result = Test::await(send(nam, get(server.url(u"/slow"_s)), 300ms));
+        const auto result = Test::await(send(nam, get(server.url(u"/slow"_s)), limits(300ms)));
         QVERIFY(!result.ok());
         QCOMPARE(result.failure().kind, FailureKind::Timeout);
         QVERIFY(clock.elapsed() < 1300);
+    }
+
+    void refusesAnswersLongerThanTheLimit_data()
+    {
+        QTest::addColumn<int>("modeIndex");
+        QTest::addColumn<QByteArray>("response");
+        const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+        QTest::newRow("announced-length")
+            << int(RawServer::Mode::Answer) << ok + "Content-Length: 1001\r\n\r\n" + QByteArray(1001, 'x');
+        QTest::newRow("unannounced-length")
+            << int(RawServer::Mode::Answer) << ok + "Connection: close\r\n\r\n" + QByteArray(1001, 'x');
+        QTest::newRow("chunks") << int(RawServer::Mode::Answer)
+                                << ok + "Transfer-Encoding: chunked\r\n\r\n3e8\r\n" + QByteArray(1000, 'x') +
+                                       "\r\n1\r\nx\r\n0\r\n\r\n";
+        QTest::newRow("error-status") << int(RawServer::Mode::Answer)
+                                      << "HTTP/1.1 500 Oops\r\nContent-Length: 1001\r\n\r\n" + QByteArray(1001, 'x');
+        QTest::newRow("announced-but-endless") << int(RawServer::Mode::Endless) << ok + "Content-Length: 900\r\n\r\n";
+        QTest::newRow("endless") << int(RawServer::Mode::Endless) << ok + "Connection: close\r\n\r\n";
+    }
+    void refusesAnswersLongerThanTheLimit()
+    {
+        QFETCH(int, modeIndex);
+        const auto mode = RawServer::Mode(modeIndex);
+        QFETCH(QByteArray, response);
+        RawServer server;
+        server.mode = mode;
+        server.response = response;
+        QNetworkAccessManager nam;
+        const auto result = Test::await(send(nam, get(server.url(u"/big"_s)), limits(5s, 1000)));
+        if (mode == RawServer::Mode::Endless && response.contains("Content-Length")) {
+            // Qt reads no more than the announced length: the answer ends there, within the limit.
+            QVERIFY(result.ok());
+            QCOMPARE(result.value().body.size(), 900);
+            return;
+        }
+        QVERIFY(!result.ok());
+        QCOMPARE(result.failure().kind, FailureKind::TooLarge);
+        QCOMPARE(result.failure().detail, u"the answer is longer than 1000 bytes"_s);
+    }
+
+    void takesAnAnswerOfExactlyTheLimit()
+    {
+        RawServer server;
+        server.response = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + QByteArray(1000, 'x');
+        QNetworkAccessManager nam;
+        const auto result = Test::await(send(nam, get(server.url(u"/exact"_s)), limits(5s, 1000)));
+        QVERIFY(result.ok());
+        QCOMPARE(result.value().body.size(), 1000);
+    }
+
+    void aTrickleEndsAtTheDeadline()
+    {
+        RawServer server;
+        server.mode = RawServer::Mode::Trickle;
+        server.response = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+        QNetworkAccessManager nam;
+        // Bytes keep coming well within the timeout: only the deadline ends the wait.
+        const auto result = Test::await(send(nam, get(server.url(u"/trickle"_s)), HttpLimits{10s, 300ms, 1000000}));
+        QVERIFY(!result.ok());
+        QCOMPARE(result.failure().kind, FailureKind::Timeout);
+        QCOMPARE(result.failure().detail, u"no whole answer within 300 ms"_s);
     }
 
     void errorDescriptionIsShortAndRedacted()

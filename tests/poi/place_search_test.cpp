@@ -5,6 +5,7 @@
 #include "poi/place_search.h"
 #include "poi/places_api.h"
 #include "poi/places_backend_google.h"
+#include "poi/poi_text.h"
 #include "model/map_form.h"
 #include "standin/places_standin.h"
 #include "standin/poi_demo_data.h"
@@ -161,6 +162,9 @@ private Q_SLOTS:
             << 200 << utf8 << QByteArray(R"({"places":[{"displayName":{},"formattedAddress":5}]})") << 0
             << u"places[0].formattedAddress"_s;
         QTest::newRow("not-json") << 200 << utf8 << QByteArray("<html></html>") << 0 << u"places answer: malformed"_s;
+        QTest::newRow("answer-longer-than-the-limit")
+            << 200 << utf8 << QByteArray(int(kPlacesLimits.maxAnswerBytes) + 1, ' ') << 0
+            << u"the answer is longer than 2097152 bytes"_s;
         // A hit off the globe is skipped (with a warning); the others are read.
         QTest::newRow("latitude-off-the-globe")
             << 200 << utf8
@@ -282,7 +286,7 @@ private Q_SLOTS:
             call.request.setUrl(url);
         }
         call.request.setRawHeader("X-Goog-FieldMask", mask == "-" ? QByteArray() : mask);
-        const auto answer = Test::await(send(m_network, std::move(call), std::chrono::seconds(20)));
+        const auto answer = Test::await(send(m_network, std::move(call), kPlacesLimits));
         QVERIFY(answer.ok());
         QCOMPARE(answer.value().status, status);
         const Json body = parseJsonText(answer.value().body, "answer");
@@ -312,11 +316,11 @@ private Q_SLOTS:
         for (const QString &text : {u"Ulm"_s, u"Marienplatz"_s, u"Stuttgart"_s}) {
             HttpCall everything = placesSearchCall(standin.url(), kKey, text);
             everything.request.setRawHeader("X-Goog-FieldMask", "*");
-            const auto full = Test::await(send(m_network, std::move(everything), std::chrono::seconds(20)));
+            const auto full = Test::await(send(m_network, std::move(everything), kPlacesLimits));
             QVERIFY(full.ok());
             const QList<PlaceHit> expected = placeHitsFromAnswer(full.value());
             QVERIFY(!expected.isEmpty());
-            const auto own = Test::await(send(m_network, placesSearchCall(standin.url(), kKey, text), std::chrono::seconds(20)));
+            const auto own = Test::await(send(m_network, placesSearchCall(standin.url(), kKey, text), kPlacesLimits));
             QVERIFY(own.ok());
             QCOMPARE(own.value().status, 200);
             const QList<PlaceHit> read = placeHitsFromAnswer(own.value());
