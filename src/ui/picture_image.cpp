@@ -7,14 +7,29 @@ namespace velumo {
 
 using namespace Qt::StringLiterals;
 
+QByteArray pictureFormat(const QByteArray &encoded)
+{
+    if (encoded.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (encoded.startsWith("\xff\xd8\xff"))
+        return "jpeg";
+    return {};
+}
+
 QImage decodePictureBytes(const QByteArray &encoded)
 {
     if (encoded.isEmpty() || encoded.size() > kLargestPictureBytes)
         return {};
+    // Only the decoder of the format the first bytes name: the bytes may come from another user, and
+    // the other plug-ins Qt finds (gif, svg, tiff, webp, …) need not read them.
+    const QByteArray format = pictureFormat(encoded);
+    if (format.isEmpty())
+        return {};
     QBuffer buffer;
     buffer.setData(encoded);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > kLargestPictureSide || size.height() > kLargestPictureSide)
         return {};

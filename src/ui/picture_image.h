@@ -13,8 +13,11 @@ namespace velumo {
 inline constexpr qsizetype kLargestPictureBytes = 3 * 1024 * 1024;
 inline constexpr int kLargestPictureSide = 2048;
 
-/** Decodes the bytes of an image file under the limits above; a null image when they are no
- *  picture or too large. */
+/** "png" or "jpeg" when the bytes start as a file of that format does; empty for any other. These
+ *  are the formats the application writes (a chosen picture is stored as JPEG). */
+[[nodiscard]] QByteArray pictureFormat(const QByteArray &encoded);
+/** Decodes the bytes of a PNG or JPEG file under the limits above, with that format's decoder
+ *  alone; a null image when they are no such picture or too large. */
 [[nodiscard]] QImage decodePictureBytes(const QByteArray &encoded);
 /** The same for the stored form, base64 text; a null image for text that is not base64. */
 [[nodiscard]] QImage decodePictureText(const QString &base64);
