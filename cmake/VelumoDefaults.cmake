@@ -15,7 +15,7 @@ function(velumo_target_defaults target)
     endif()
     if(VELUMO_FUZZ)
         # Coverage for libFuzzer in every library; a finding of a sanitizer stops the run. clang 14
-        # cannot emit the function-type check of UBSan for coroutines ("Cannot represent a difference
+        # could not emit the function-type check of UBSan for coroutines ("Cannot represent a difference
         # across sections") together with coverage, so that one check is left out.
         target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link -fno-sanitize-recover=all
                                                  -fno-sanitize=function)

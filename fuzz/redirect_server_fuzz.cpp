@@ -1,6 +1,10 @@
 // The loopback redirect server (LocalHttpServer) on any bytes a local client may send: the bytes go
 // over a real loopback connection to the running server, the client then closes its side, and the
 // server must end the connection. Whatever arrives, the one answer is the constant text.
+//
+// The server listens on a free port, not on 3000 (which a running application may hold): the input's
+// "localhost:3000" stands for its address, so that the links the authentication service sends
+// ("http://localhost:3000/callback?code=…") reach the callback handling as they do in the application.
 
 #include "fuzz_support.h"
 
@@ -35,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QTcpSocket client;
     client.connectToHost(QHostAddress(QHostAddress::LocalHost), LocalHttpServer::port());
     fuzz::require(client.waitForConnected(5000), "the client connects");
-    client.write(fuzz::inputView(data, size).toByteArray());
+    QByteArray request = fuzz::inputView(data, size).toByteArray();
+    request.replace("localhost:3000", "localhost:" + QByteArray::number(LocalHttpServer::port()));
+    client.write(request);
     while (client.bytesToWrite() > 0)
         fuzz::require(client.waitForBytesWritten(5000), "the server takes what the client sends");
     ::shutdown(int(client.socketDescriptor()), SHUT_WR);

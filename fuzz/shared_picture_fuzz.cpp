@@ -1,10 +1,11 @@
 // The picture decoder on any bytes, as another user's picture arrives with a shared position:
 // base64 text of an image file. The bytes go in as the image file (base64-encoded here) and, once
-// more, as the text itself. Whatever it decodes keeps within the limits of a shared picture.
+// more, as the text itself. Whatever it decodes is a PNG or JPEG within the limits of a shared picture.
 
 #include "fuzz_support.h"
 
 #include "navigation/map_screen.h"
+#include "ui/picture_image.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -13,13 +14,15 @@ using namespace velumo;
 
 namespace {
 
-constexpr int kLargestSide = 2048;
-
 void decode(const QString &base64)
 {
     const QImage picture = decodeSharedPicture(base64);
-    fuzz::require(picture.isNull() || (picture.width() <= kLargestSide && picture.height() <= kLargestSide),
+    if (picture.isNull())
+        return;
+    fuzz::require(picture.width() <= kLargestPictureSide && picture.height() <= kLargestPictureSide,
                   "a decoded picture keeps within the size limit");
+    fuzz::require(!pictureFormat(QByteArray::fromBase64(base64.toLatin1())).isEmpty(),
+                  "only a PNG or JPEG file decodes");
 }
 
 } // namespace

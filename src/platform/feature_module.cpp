@@ -23,9 +23,10 @@ QStringList moduleFolders()
 
 QFunctionPointer featureModuleFunction(const QString &name, const char *symbol, QString *error)
 {
-    // Loaded modules are never unloaded: objects they made may live until the end of the run.
+    // Loaded modules are never unloaded: objects they made may live until the end of the run. So the
+    // table of them is never destroyed either: the libraries stay reachable after the statics are gone.
     static QMutex mutex;
-    static QHash<QString, QLibrary *> loaded;
+    static auto &loaded = *new QHash<QString, QLibrary *>;
 
     // Module names are ours and plain; anything else could lead the search elsewhere.
     static const QRegularExpression plainName(QStringLiteral("^[a-z0-9_]+$"));
