@@ -40,11 +40,13 @@ QDateTime parseHttpDate(const QByteArray &text)
 {
     const QString value = QString::fromLatin1(text).simplified();
     // RFC 9110: the IMF-fixdate form; the two obsolete forms are accepted as well.
-    for (const QString &format :
-         {u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s, u"dddd, dd-MMM-yy HH:mm:ss 'GMT'"_s, u"ddd MMM d HH:mm:ss yyyy"_s}) {
+    const QString rfc850 = u"dddd, dd-MMM-yy HH:mm:ss 'GMT'"_s;
+    for (const QString &format : {u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s, rfc850, u"ddd MMM d HH:mm:ss yyyy"_s}) {
         QDateTime parsed = QLocale::c().toDateTime(value, format);
         if (parsed.isValid()) {
-            if (parsed.date().year() < 1970)
+            // Only the two-digit year needs a century ("30" is 2030, "94" 1994); a year written in
+            // full stands, so that an Expires long past still means expired.
+            if (format == rfc850 && parsed.date().year() < 1970)
                 parsed = parsed.addYears(100);
             parsed.setTimeZone(QTimeZone::utc());
             return parsed;

@@ -31,6 +31,7 @@ private Q_SLOTS:
         QTest::newRow("expires") << Headers{{"Expires", "Sun, 04 Jan 2026 12:00:00 GMT"}} << true << qint64(3 * 86400);
         QTest::newRow("expires-in-the-past")
             << Headers{{"Expires", "Wed, 31 Dec 2025 12:00:00 GMT"}} << true << qint64(0);
+        QTest::newRow("expires-before-1970") << Headers{{"Expires", "Sun, 06 Nov 1960 08:49:37 GMT"}} << true << qint64(0);
         QTest::newRow("expires-not-a-date") << Headers{{"Expires", "0"}} << true << qint64(0);
         QTest::newRow("bad-max-age-falls-back") << Headers{{"Cache-Control", "max-age=soon"}} << true << qint64(86400);
         // Delta seconds beyond what can be counted are taken as 2^31.
@@ -61,6 +62,14 @@ private Q_SLOTS:
         QTest::newRow("imf-fixdate") << QByteArray("Sun, 06 Nov 1994 08:49:37 GMT") << date;
         QTest::newRow("rfc850") << QByteArray("Sunday, 06-Nov-94 08:49:37 GMT") << date;
         QTest::newRow("asctime") << QByteArray("Sun Nov  6 08:49:37 1994") << date;
+        const QDateTime before1970(QDate(1960, 11, 6), QTime(8, 49, 37), QTimeZone::utc());
+        QTest::newRow("imf-fixdate-before-1970") << QByteArray("Sun, 06 Nov 1960 08:49:37 GMT") << before1970;
+        QTest::newRow("asctime-before-1970") << QByteArray("Sun Nov  6 08:49:37 1960") << before1970;
+        QTest::newRow("imf-fixdate-year-1") << QByteArray("Mon, 01 Jan 0001 00:00:00 GMT")
+                                            << QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+        QTest::newRow("rfc850-century-2000")
+            << QByteArray("Thursday, 06-Nov-30 08:49:37 GMT")
+            << QDateTime(QDate(2030, 11, 6), QTime(8, 49, 37), QTimeZone::utc());
         QTest::newRow("garbage") << QByteArray("yesterday") << QDateTime();
     }
     void parsesHttpDates()
