@@ -44,7 +44,8 @@ QCoro::Task<Result<HttpAnswer>> BackendClient::run(RestQuery query)
             co_return Failure{FailureKind::Invalid, 0, u"%1: a number is not finite"_s.arg(badNumber)};
     }
     const QString token = co_await bearer();
-    auto answer = co_await velumo::send(*m_network, buildRestCall(query, m_config, token), kRestLimits);
+    HttpCall call = buildRestCall(query, m_config, token);
+    auto answer = co_await velumo::send(*m_network, std::move(call), kRestLimits);
     if (!answer.ok())
         co_return answer;
     if (answer.value().status >= 300)
@@ -69,8 +70,8 @@ QCoro::Task<Result<Json>> BackendClient::callFunction(QString function, Json arg
     if (!badNumber.isEmpty())
         co_return Failure{FailureKind::Invalid, 0, u"%1: a number is not finite"_s.arg(badNumber)};
     const QString token = co_await bearer();
-    const auto answer =
-        co_await velumo::send(*m_network, buildFunctionCall(function, arguments, m_config, token), kRestLimits);
+    HttpCall call = buildFunctionCall(function, arguments, m_config, token);
+    const auto answer = co_await velumo::send(*m_network, std::move(call), kRestLimits);
     if (!answer.ok())
         co_return answer.failure();
     if (answer.value().status >= 300)

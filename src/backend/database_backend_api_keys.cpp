@@ -11,7 +11,8 @@ QCoro::Task<QList<ApiKey>> DatabaseBackendSupabase::apiKeysLoad()
 {
     QList<ApiKey> keys;
     try {
-        const Rows rows = require(co_await client->fetch(client->from(u"apiKeys"_s).select(u"*"_s).order(u"id"_s)));
+        RestQuery selection = client->from(u"apiKeys"_s).select(u"*"_s).order(u"id"_s);
+        const Rows rows = require(co_await client->fetch(std::move(selection)));
         for (const Json &row : rows)
             keys.append(apiKeyFromRow(row));
     } catch (...) {
@@ -30,7 +31,8 @@ QCoro::Task<> DatabaseBackendSupabase::googleApiCounterAdd(GoogleApiCounter coun
         row["accessDate"] = toStd(toBackendDateText(counter.accessDate));
         row["googleApiName"] = toStd(enumName(counter.googleApiName));
         row["count"] = counter.count;
-        require(co_await client->execute(client->from(u"googleApiCounter"_s).insert(std::move(row))));
+        RestQuery insertion = client->from(u"googleApiCounter"_s).insert(std::move(row));
+        require(co_await client->execute(std::move(insertion)));
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"googleApiCounterAdd", std::current_exception());
     }

@@ -233,8 +233,9 @@ QCoro::Task<QList<std::shared_ptr<CarData>>> DatabaseBackendSupabase::carLoad()
 {
     QList<std::shared_ptr<CarData>> cars;
     try {
-        const Rows rows = require(co_await client->fetch(
-            client->from(u"carData"_s).select(u"*"_s).eq(u"userId"_s, signedInUserId()).order(u"id"_s)));
+        RestQuery selection =
+            client->from(u"carData"_s).select(u"*"_s).eq(u"userId"_s, signedInUserId()).order(u"id"_s);
+        const Rows rows = require(co_await client->fetch(std::move(selection)));
         for (const Json &row : rows) {
             auto car = std::make_shared<CarData>(carFromRow(*this, row, CarRowUse::Own));
             cars.append(car);
@@ -254,15 +255,17 @@ QCoro::Task<> DatabaseBackendSupabase::carSaveAndChange(CarData car)
 {
     try {
         const QString me = signedInUserId();
-        const Rows found = require(
-            co_await client->fetch(client->from(u"carData"_s).select(u"id"_s).eq(u"id"_s, car.id).eq(u"userId"_s, me)));
+        RestQuery selection = client->from(u"carData"_s).select(u"id"_s).eq(u"id"_s, car.id).eq(u"userId"_s, me);
+        const Rows found = require(co_await client->fetch(std::move(selection)));
         if (!found.empty()) {
             Json row = carRow(*this, car, me, false);
-            require(co_await client->execute(
-                client->from(u"carData"_s).update(std::move(row)).eq(u"id"_s, car.id).eq(u"userId"_s, me)));
+            RestQuery update =
+                client->from(u"carData"_s).update(std::move(row)).eq(u"id"_s, car.id).eq(u"userId"_s, me);
+            require(co_await client->execute(std::move(update)));
         } else {
             Json row = carRow(*this, car, me, true);
-            require(co_await client->execute(client->from(u"carData"_s).insert(std::move(row))));
+            RestQuery insertion = client->from(u"carData"_s).insert(std::move(row));
+            require(co_await client->execute(std::move(insertion)));
         }
     } catch (...) {
         logOperationError(LogPrefix::SupaBaseDatabaseBackend, u"carSaveAndChange", std::current_exception());
@@ -278,12 +281,14 @@ QCoro::Task<> DatabaseBackendSupabase::carSetActive(CarData car)
         const QString me = signedInUserId();
         Json active = Json::object();
         active["activeCar"] = "TRUE";
-        require(co_await client->execute(
-            client->from(u"carData"_s).update(std::move(active)).eq(u"id"_s, car.id).eq(u"userId"_s, me)));
+        RestQuery activation =
+            client->from(u"carData"_s).update(std::move(active)).eq(u"id"_s, car.id).eq(u"userId"_s, me);
+        require(co_await client->execute(std::move(activation)));
         Json inactive = Json::object();
         inactive["activeCar"] = "FALSE";
-        require(co_await client->execute(
-            client->from(u"carData"_s).update(std::move(inactive)).eq(u"userId"_s, me).neq(u"id"_s, car.id)));
+        RestQuery deactivation =
+            client->from(u"carData"_s).update(std::move(inactive)).eq(u"userId"_s, me).neq(u"id"_s, car.id);
+        require(co_await client->execute(std::move(deactivation)));
     } catch (...) {
         logOperationError(LogPrefix::SupabaseDatabaseBackend, u"carSetActive", std::current_exception());
     }
@@ -292,8 +297,9 @@ QCoro::Task<> DatabaseBackendSupabase::carSetActive(CarData car)
 QCoro::Task<> DatabaseBackendSupabase::carDelete(CarData car)
 {
     try {
-        require(co_await client->execute(
-            client->from(u"carData"_s).deleteRows().eq(u"id"_s, car.id).eq(u"userId"_s, signedInUserId())));
+        RestQuery deletion =
+            client->from(u"carData"_s).deleteRows().eq(u"id"_s, car.id).eq(u"userId"_s, signedInUserId());
+        require(co_await client->execute(std::move(deletion)));
     } catch (...) {
         logOperationError(LogPrefix::SupabaseDatabaseBackend, u"carDelete", std::current_exception());
     }
@@ -302,8 +308,8 @@ QCoro::Task<> DatabaseBackendSupabase::carDelete(CarData car)
 QCoro::Task<CarData> DatabaseBackendSupabase::carLoadSharedCar(QString carId, QString ownerId)
 {
     try {
-        const Rows rows = require(co_await client->fetch(
-            client->from(u"carData"_s).select(u"*"_s).eq(u"userId"_s, ownerId).eq(u"id"_s, carId)));
+        RestQuery selection = client->from(u"carData"_s).select(u"*"_s).eq(u"userId"_s, ownerId).eq(u"id"_s, carId);
+        const Rows rows = require(co_await client->fetch(std::move(selection)));
         co_return carFromRow(*this, firstRow(rows), CarRowUse::SharedCopy);
     } catch (...) {
         logOperationError(LogPrefix::SupaBaseDatabaseBackend, u"carLoadSharedCar", std::current_exception());
@@ -324,7 +330,8 @@ QCoro::Task<> DatabaseBackendSupabase::carMeasurementDataSave(CarConsumptionMeas
         row["carConfiguration"] = toStd(measurement.carConfiguration);
         row["measurementTimeStamp"] = toStd(utcIsoText(measurement.measurementTimeStamp));
         // The client refuses a row with a figure that is not finite before sending it.
-        require(co_await client->execute(client->from(u"carConsumptionMeasurement"_s).insert(std::move(row))));
+        RestQuery insertion = client->from(u"carConsumptionMeasurement"_s).insert(std::move(row));
+        require(co_await client->execute(std::move(insertion)));
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"carMeasurementDataSave", std::current_exception());
     }
@@ -335,13 +342,14 @@ DatabaseBackendSupabase::carMeasurementDataLoad(QString configuration, QString c
 {
     QList<CarConsumptionMeasurement> measurements;
     try {
-        const Rows rows = require(co_await client->fetch(client->from(u"carConsumptionMeasurement"_s)
-                                                             .select(u"*"_s)
-                                                             .eq(u"carId"_s, carId)
-                                                             .eq(u"carConfiguration"_s, configuration)
-                                                             .gte(u"measurementTimeStamp"_s, utcIsoText(from))
-                                                             .lte(u"measurementTimeStamp"_s, utcIsoText(to))
-                                                             .order(u"id"_s)));
+        RestQuery selection = client->from(u"carConsumptionMeasurement"_s)
+                                  .select(u"*"_s)
+                                  .eq(u"carId"_s, carId)
+                                  .eq(u"carConfiguration"_s, configuration)
+                                  .gte(u"measurementTimeStamp"_s, utcIsoText(from))
+                                  .lte(u"measurementTimeStamp"_s, utcIsoText(to))
+                                  .order(u"id"_s);
+        const Rows rows = require(co_await client->fetch(std::move(selection)));
         for (const Json &row : rows)
             measurements.append(measurementFromRow(row));
     } catch (...) {

@@ -157,8 +157,8 @@ Json globalParameterUpdateRow(const GlobalParameter &p)
 QCoro::Task<RouteConfiguration> DatabaseBackendSupabase::routeConfigurationLoad()
 {
     try {
-        const Rows rows = require(co_await client->fetch(
-            client->from(u"routeConfiguration"_s).select(u"*"_s).eq(u"userId"_s, signedInUserId())));
+        RestQuery selection = client->from(u"routeConfiguration"_s).select(u"*"_s).eq(u"userId"_s, signedInUserId());
+        const Rows rows = require(co_await client->fetch(std::move(selection)));
         if (!rows.empty())
             co_return routeConfigurationFromRow(rows.front());
     } catch (...) {
@@ -173,18 +173,19 @@ QCoro::Task<> DatabaseBackendSupabase::routeConfigurationSave(RouteConfiguration
         const QString me = signedInUserId();
         // Found by the user, not by the configuration's id: a configuration that carries another id
         // (the defaults after a failed load) changes the user's one row instead of adding a second.
-        const Rows found = require(
-            co_await client->fetch(client->from(u"routeConfiguration"_s).select(u"id, userId"_s).eq(u"userId"_s, me)));
+        RestQuery selection = client->from(u"routeConfiguration"_s).select(u"id, userId"_s).eq(u"userId"_s, me);
+        const Rows found = require(co_await client->fetch(std::move(selection)));
         Json row = Json::object();
         if (!found.empty()) {
             writeRouteOptions(row, configuration);
-            require(co_await client->execute(
-                client->from(u"routeConfiguration"_s).update(std::move(row)).eq(u"userId"_s, me)));
+            RestQuery update = client->from(u"routeConfiguration"_s).update(std::move(row)).eq(u"userId"_s, me);
+            require(co_await client->execute(std::move(update)));
         } else {
             row["id"] = toStd(configuration.id);
             row["userId"] = toStd(me);
             writeRouteOptions(row, configuration);
-            require(co_await client->execute(client->from(u"routeConfiguration"_s).insert(std::move(row))));
+            RestQuery insertion = client->from(u"routeConfiguration"_s).insert(std::move(row));
+            require(co_await client->execute(std::move(insertion)));
         }
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"routeConfigurationSave", std::current_exception());
@@ -195,8 +196,8 @@ QCoro::Task<GlobalParameter> DatabaseBackendSupabase::globalParametersLoad()
 {
     GlobalParameter parameters = GlobalParameter::init();
     try {
-        const Rows rows = require(co_await client->fetch(
-            client->from(u"globalParameter"_s).select(u"*"_s).eq(u"userId"_s, signedInUserId())));
+        RestQuery selection = client->from(u"globalParameter"_s).select(u"*"_s).eq(u"userId"_s, signedInUserId());
+        const Rows rows = require(co_await client->fetch(std::move(selection)));
         if (!rows.empty())
             readGlobalParameters(rows.front(), parameters);
     } catch (...) {
@@ -209,15 +210,17 @@ QCoro::Task<> DatabaseBackendSupabase::globalParametersSave(GlobalParameter para
 {
     appLogger()->debug("debugPrint: darkMode {}", parameters.darkMode ? "true" : "false");
     const QString me = signedInUserId();
-    const Rows found =
-        require(co_await client->fetch(client->from(u"globalParameter"_s).select(u"id"_s).eq(u"userId"_s, me)));
+    RestQuery selection = client->from(u"globalParameter"_s).select(u"id"_s).eq(u"userId"_s, me);
+    const Rows found = require(co_await client->fetch(std::move(selection)));
     appLogger()->debug("debugPrint: length {}", found.size());
-    if (found.empty())
-        require(co_await client->execute(
-            client->from(u"globalParameter"_s).insert(globalParameterInsertRow(parameters, me))));
-    else
-        require(co_await client->execute(
-            client->from(u"globalParameter"_s).update(globalParameterUpdateRow(parameters)).eq(u"userId"_s, me)));
+    if (found.empty()) {
+        RestQuery insertion = client->from(u"globalParameter"_s).insert(globalParameterInsertRow(parameters, me));
+        require(co_await client->execute(std::move(insertion)));
+    } else {
+        RestQuery update =
+            client->from(u"globalParameter"_s).update(globalParameterUpdateRow(parameters)).eq(u"userId"_s, me);
+        require(co_await client->execute(std::move(update)));
+    }
 }
 
 QCoro::Task<> reloadRouteConfiguration()

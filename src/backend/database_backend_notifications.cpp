@@ -68,8 +68,12 @@ QCoro::Task<QList<std::shared_ptr<NotificationData>>> DatabaseBackendSupabase::n
 {
     try {
         const QString me = signedInUserId();
-        const Rows rows = require(co_await client->fetch(
-            client->from(u"notifications"_s).select(u"*"_s).eq(u"userId"_s, me).order(u"createTimestamp"_s).order(u"id"_s)));
+        RestQuery selection = client->from(u"notifications"_s)
+                                  .select(u"*"_s)
+                                  .eq(u"userId"_s, me)
+                                  .order(u"createTimestamp"_s)
+                                  .order(u"id"_s);
+        const Rows rows = require(co_await client->fetch(std::move(selection)));
         QList<std::shared_ptr<NotificationData>> notifications;
         for (const Json &row : rows)
             notifications.append(std::make_shared<NotificationData>(notificationFromRow(row, me)));
@@ -85,14 +89,16 @@ QCoro::Task<> DatabaseBackendSupabase::notificationSave(NotificationData notific
     try {
         if (notification.notificationClass == NotificationClass::actualPositionShare) {
             // An offer is not repeated while the sender already shares its position with the receiver.
-            const Rows sharing = require(co_await client->fetch(client->from(u"userDataSocial"_s)
-                                                                    .select(u"userId,sharedToUser"_s)
-                                                                    .eq(u"userId"_s, notification.sharedUserId)
-                                                                    .eq(u"sharedToUser"_s, notification.userId)));
+            RestQuery selection = client->from(u"userDataSocial"_s)
+                                      .select(u"userId,sharedToUser"_s)
+                                      .eq(u"userId"_s, notification.sharedUserId)
+                                      .eq(u"sharedToUser"_s, notification.userId);
+            const Rows sharing = require(co_await client->fetch(std::move(selection)));
             if (!sharing.empty())
                 co_return;
         }
-        require(co_await client->execute(client->from(u"notifications"_s).insert(notificationRow(notification))));
+        RestQuery insertion = client->from(u"notifications"_s).insert(notificationRow(notification));
+        require(co_await client->execute(std::move(insertion)));
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"notificationSave", std::current_exception());
     }
@@ -101,8 +107,9 @@ QCoro::Task<> DatabaseBackendSupabase::notificationSave(NotificationData notific
 QCoro::Task<> DatabaseBackendSupabase::notificationDelete(QString id)
 {
     try {
-        require(co_await client->execute(
-            client->from(u"notifications"_s).deleteRows().eq(u"id"_s, id).eq(u"userId"_s, signedInUserId())));
+        RestQuery deletion =
+            client->from(u"notifications"_s).deleteRows().eq(u"id"_s, id).eq(u"userId"_s, signedInUserId());
+        require(co_await client->execute(std::move(deletion)));
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"notificationDelete", std::current_exception());
     }
@@ -113,8 +120,9 @@ QCoro::Task<> DatabaseBackendSupabase::notificationSetAsRead(QString id, bool re
     try {
         Json row = Json::object();
         row["read"] = read;
-        require(co_await client->execute(
-            client->from(u"notifications"_s).update(std::move(row)).eq(u"id"_s, id).eq(u"userId"_s, signedInUserId())));
+        RestQuery update =
+            client->from(u"notifications"_s).update(std::move(row)).eq(u"id"_s, id).eq(u"userId"_s, signedInUserId());
+        require(co_await client->execute(std::move(update)));
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"notificationSetAsRead", std::current_exception());
     }
@@ -125,8 +133,9 @@ QCoro::Task<> DatabaseBackendSupabase::notificationSetAsPlatformSend(QString id)
     try {
         Json row = Json::object();
         row["notificationPlatformSend"] = true;
-        require(co_await client->execute(
-            client->from(u"notifications"_s).update(std::move(row)).eq(u"id"_s, id).eq(u"userId"_s, signedInUserId())));
+        RestQuery update =
+            client->from(u"notifications"_s).update(std::move(row)).eq(u"id"_s, id).eq(u"userId"_s, signedInUserId());
+        require(co_await client->execute(std::move(update)));
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"notificationSetAsPlatformSend",
                           std::current_exception());
@@ -136,11 +145,11 @@ QCoro::Task<> DatabaseBackendSupabase::notificationSetAsPlatformSend(QString id)
 QCoro::Task<> DatabaseBackendSupabase::notificationDeleteWithClass()
 {
     try {
-        require(co_await client->execute(
-            client->from(u"notifications"_s)
-                .deleteRows()
-                .eq(u"sharedUserId"_s, signedInUserId())
-                .eq(u"notificationClass"_s, enumName(NotificationClass::actualPositionShare))));
+        RestQuery deletion = client->from(u"notifications"_s)
+                                 .deleteRows()
+                                 .eq(u"sharedUserId"_s, signedInUserId())
+                                 .eq(u"notificationClass"_s, enumName(NotificationClass::actualPositionShare));
+        require(co_await client->execute(std::move(deletion)));
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"notificationDeleteWithClass", std::current_exception());
     }
@@ -149,8 +158,8 @@ QCoro::Task<> DatabaseBackendSupabase::notificationDeleteWithClass()
 QCoro::Task<> DatabaseBackendSupabase::notificationDeleteSharedPositio()
 {
     try {
-        require(
-            co_await client->execute(client->from(u"userDataSocial"_s).deleteRows().eq(u"userId"_s, signedInUserId())));
+        RestQuery deletion = client->from(u"userDataSocial"_s).deleteRows().eq(u"userId"_s, signedInUserId());
+        require(co_await client->execute(std::move(deletion)));
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"notificationDeleteSharedPositio",
                           std::current_exception());
@@ -172,8 +181,8 @@ QCoro::Task<> DatabaseBackendSupabase::userDataShareActualPosition(LatLng positi
             RestQuery query = client->from(u"userDataSocial"_s).upsert(std::move(row), pair);
             require(co_await client->execute(std::move(query)));
         } else {
-            require(co_await client->execute(
-                client->from(u"userDataSocial"_s).deleteRows().eq(u"userId"_s, signedInUserId())));
+            RestQuery deletion = client->from(u"userDataSocial"_s).deleteRows().eq(u"userId"_s, signedInUserId());
+            require(co_await client->execute(std::move(deletion)));
         }
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"userDataShareActualPosition", std::current_exception());
@@ -183,11 +192,12 @@ QCoro::Task<> DatabaseBackendSupabase::userDataShareActualPosition(LatLng positi
 QCoro::Task<SharedPosition> DatabaseBackendSupabase::userDataGetSharedPositions(QString userId)
 {
     try {
-        const Rows rows = require(co_await client->fetch(
+        RestQuery selection =
             client->from(u"userDataSocial"_s)
                 .select(u"actualPositionLatitude, actualPositionLongitude, actualPositionDateTime, userId"_s)
                 .eq(u"sharedToUser"_s, signedInUserId())
-                .eq(u"userId"_s, userId)));
+                .eq(u"userId"_s, userId);
+        const Rows rows = require(co_await client->fetch(std::move(selection)));
         if (rows.empty())
             co_return SharedPosition();
         const MapReader reader(rows.front(), "userDataSocial");

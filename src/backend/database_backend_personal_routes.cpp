@@ -124,7 +124,9 @@ QCoro::Task<QList<RouteData>> DatabaseBackendSupabase::personalRoutesLoad(bool l
         const Rows headers = require(co_await client->fetch(std::move(headerQuery)));
         RestQuery pointQuery = client->from(kPointsTable).select(u"*"_s);
         pointQuery.order(u"id"_s).order(u"routePointNumber"_s);
-        const ChildRows pointsOf = co_await ChildRows::fetch(*client, std::move(pointQuery), u"id"_s, parentIdsOf(headers));
+        const QString routeColumn = u"id"_s;
+        const QStringList routeIds = parentIdsOf(headers);
+        const ChildRows pointsOf = co_await ChildRows::fetch(*client, std::move(pointQuery), routeColumn, routeIds);
         for (const Json &header : headers) {
             const QString routeId = MapReader(header, "personalRoutesHeader").text("id");
             const Rows &pointRowsOfRoute = pointsOf.of(routeId);
@@ -168,11 +170,15 @@ QCoro::Task<> DatabaseBackendSupabase::personalRouteSaveAndChange(RouteData rout
             toStd(route.lastDriven ? toBackendDateText(*route.lastDriven) : kEmptyBackendDateText.toString());
         // Written in place, never deleted first: a failure after this leaves the route loadable.
         QStringList conflictColumns{u"id"_s};
-        require(co_await client->execute(client->from(kHeaderTable).upsert(std::move(header), conflictColumns)));
+        RestQuery upsert = client->from(kHeaderTable).upsert(std::move(header), conflictColumns);
+        require(co_await client->execute(std::move(upsert)));
 
-        require(co_await client->execute(client->from(kPointsTable).deleteRows().eq(u"id"_s, route.id)));
-        for (Json &row : points)
-            require(co_await client->execute(client->from(kPointsTable).insert(std::move(row))));
+        RestQuery deletion = client->from(kPointsTable).deleteRows().eq(u"id"_s, route.id);
+        require(co_await client->execute(std::move(deletion)));
+        for (Json &row : points) {
+            RestQuery insertion = client->from(kPointsTable).insert(std::move(row));
+            require(co_await client->execute(std::move(insertion)));
+        }
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackenSupabase, u"personalRouteSaveAndChange", std::current_exception());
     }
@@ -182,7 +188,8 @@ QCoro::Task<> DatabaseBackendSupabase::personalRouteDelete(QString routeId)
 {
     try {
         QList<std::pair<QString, RestValue>> match{{u"id"_s, routeId}, {u"userId"_s, signedInUserId()}};
-        require(co_await client->execute(client->from(kHeaderTable).deleteRows().match(match)));
+        RestQuery deletion = client->from(kHeaderTable).deleteRows().match(match);
+        require(co_await client->execute(std::move(deletion)));
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"personalRouteDelete", std::current_exception());
     }
@@ -193,7 +200,8 @@ QCoro::Task<> DatabaseBackendSupabase::personalLastRouteDeleteAll(bool onlySurpl
     try {
         if (!onlySurplus) {
             QList<std::pair<QString, RestValue>> match{{u"lastRoute"_s, true}, {u"userId"_s, signedInUserId()}};
-            require(co_await client->execute(client->from(kHeaderTable).deleteRows().match(match)));
+            RestQuery deletion = client->from(kHeaderTable).deleteRows().match(match);
+            require(co_await client->execute(std::move(deletion)));
             co_return;
         }
         RestQuery query = client->from(kHeaderTable)
@@ -219,11 +227,13 @@ QCoro::Task<RouteData> DatabaseBackendSupabase::personalRouteLoadShared(QString 
 {
     try {
         QList<std::pair<QString, RestValue>> match{{u"userId"_s, userId}, {u"id"_s, routeId}};
-        const Rows headers = require(co_await client->fetch(client->from(kHeaderTable).select(u"*"_s).match(match)));
+        RestQuery selection = client->from(kHeaderTable).select(u"*"_s).match(match);
+        const Rows headers = require(co_await client->fetch(std::move(selection)));
         const Json &header = firstRow(headers);
         const QString copyId = newUuid();
         const QString storedId = MapReader(header, "personalRoutesHeader").text("id");
-        const Rows rows = require(co_await client->fetch(pointsQuery(*client, storedId)));
+        RestQuery query = pointsQuery(*client, storedId);
+        const Rows rows = require(co_await client->fetch(std::move(query)));
         QList<RoutePoint> points;
         points.reserve(qsizetype(rows.size()));
         for (const Json &row : rows)

@@ -146,8 +146,8 @@ QCoro::Task<QList<PlaceData>> DatabaseBackendSupabase::placeSharedLoad()
 {
     QList<PlaceData> places;
     try {
-        const Rows rows =
-            require(co_await client->fetch(client->from(kSharedPlaceTable).select(u"*"_s).order(u"id"_s)));
+        RestQuery selection = client->from(kSharedPlaceTable).select(u"*"_s).order(u"id"_s);
+        const Rows rows = require(co_await client->fetch(std::move(selection)));
         // Other users write these rows: one that is off the globe leaves out that place alone.
         for (const Json &row : rows) {
             try {
@@ -168,11 +168,13 @@ QCoro::Task<> DatabaseBackendSupabase::placeSaveAndChange(PlaceData place)
         RestQuery existingQuery =
             client->from(kPlaceTable).select(u"id"_s).eq(u"id"_s, place.id).eq(u"userId"_s, signedInUserId());
         const Rows existing = require(co_await client->fetch(std::move(existingQuery)));
-        if (existing.empty())
-            require(co_await client->execute(client->from(kPlaceTable).insert(placeRow(place, true))));
-        else
-            require(co_await client->execute(
-                client->from(kPlaceTable).update(placeRow(place, false)).eq(u"id"_s, place.id)));
+        if (existing.empty()) {
+            RestQuery insertion = client->from(kPlaceTable).insert(placeRow(place, true));
+            require(co_await client->execute(std::move(insertion)));
+        } else {
+            RestQuery update = client->from(kPlaceTable).update(placeRow(place, false)).eq(u"id"_s, place.id);
+            require(co_await client->execute(std::move(update)));
+        }
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"placeSaveAndChange", std::current_exception());
     }
@@ -182,7 +184,8 @@ QCoro::Task<> DatabaseBackendSupabase::placeDelete(PlaceData place)
 {
     try {
         QList<std::pair<QString, RestValue>> match{{u"id"_s, place.id}, {u"userId"_s, signedInUserId()}};
-        require(co_await client->execute(client->from(kPlaceTable).deleteRows().match(match)));
+        RestQuery deletion = client->from(kPlaceTable).deleteRows().match(match);
+        require(co_await client->execute(std::move(deletion)));
     } catch (...) {
         logOperationError(LogPrefix::SupabaseDatabaseBackend, u"placeDelete", std::current_exception());
     }
@@ -192,7 +195,8 @@ QCoro::Task<PlaceData> DatabaseBackendSupabase::placeLoadShared(QString placeId,
 {
     try {
         QList<std::pair<QString, RestValue>> match{{u"userId"_s, userId}, {u"id"_s, placeId}};
-        const Rows rows = require(co_await client->fetch(client->from(kPlaceTable).select(u"*"_s).match(match)));
+        RestQuery selection = client->from(kPlaceTable).select(u"*"_s).match(match);
+        const Rows rows = require(co_await client->fetch(std::move(selection)));
         co_return placeFromRow(firstRow(rows), PlaceSource::receivedCopy);
     } catch (...) {
         logOperationError(LogPrefix::SupaBaseDatabaseBackend, u"placeLoadShared", std::current_exception());
@@ -203,15 +207,18 @@ QCoro::Task<PlaceData> DatabaseBackendSupabase::placeLoadShared(QString placeId,
 QCoro::Task<> DatabaseBackendSupabase::placeSharedSaveAndChange(PlaceData place)
 {
     try {
-        const Rows existing =
-            require(co_await client->fetch(client->from(kSharedPlaceTable).select(u"id"_s).eq(u"id"_s, place.id)));
-        if (existing.empty())
-            require(co_await client->execute(client->from(kSharedPlaceTable).insert(sharedPlaceRow(place, true))));
-        else
-            require(co_await client->execute(client->from(kSharedPlaceTable)
-                                                 .update(sharedPlaceRow(place, false))
-                                                 .eq(u"id"_s, place.id)
-                                                 .eq(u"userId"_s, signedInUserId())));
+        RestQuery selection = client->from(kSharedPlaceTable).select(u"id"_s).eq(u"id"_s, place.id);
+        const Rows existing = require(co_await client->fetch(std::move(selection)));
+        if (existing.empty()) {
+            RestQuery insertion = client->from(kSharedPlaceTable).insert(sharedPlaceRow(place, true));
+            require(co_await client->execute(std::move(insertion)));
+        } else {
+            RestQuery update = client->from(kSharedPlaceTable)
+                                   .update(sharedPlaceRow(place, false))
+                                   .eq(u"id"_s, place.id)
+                                   .eq(u"userId"_s, signedInUserId());
+            require(co_await client->execute(std::move(update)));
+        }
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"placeSharedSaveAndChange", std::current_exception());
     }

@@ -161,8 +161,10 @@ QCoro::Task<QList<Triplog>> DatabaseBackendSupabase::tripLogLoad(bool tempTriplo
                               .order(u"id"_s);
         const Rows rows = require(co_await client->fetch(std::move(query)));
         RestQuery stationQuery = client->from(kStationTable).select(u"*"_s).order(u"id"_s).order(u"index"_s);
+        const QString triplogColumn = u"id"_s;
+        const QStringList triplogIds = parentIdsOf(rows);
         const ChildRows stationsOf =
-            co_await ChildRows::fetch(*client, std::move(stationQuery), u"id"_s, parentIdsOf(rows));
+            co_await ChildRows::fetch(*client, std::move(stationQuery), triplogColumn, triplogIds);
         for (const Json &row : rows) {
             const QString id = MapReader(row, "triplogs").text("id");
             const Rows &stationRows = stationsOf.of(id);
@@ -195,17 +197,22 @@ QCoro::Task<> DatabaseBackendSupabase::tripLogSaveAndChange(bool tempTriplog, Tr
             refuseNonFinite(stations.back(), u"station %1"_s.arg(station.index));
         }
 
-        const Rows existing =
-            require(co_await client->fetch(client->from(kTriplogTable).select(u"id"_s).eq(u"id"_s, triplog.id)));
-        if (existing.empty())
-            require(co_await client->execute(client->from(kTriplogTable).insert(std::move(row))));
-        else
-            require(
-                co_await client->execute(client->from(kTriplogTable).update(std::move(row)).eq(u"id"_s, triplog.id)));
+        RestQuery selection = client->from(kTriplogTable).select(u"id"_s).eq(u"id"_s, triplog.id);
+        const Rows existing = require(co_await client->fetch(std::move(selection)));
+        if (existing.empty()) {
+            RestQuery insertion = client->from(kTriplogTable).insert(std::move(row));
+            require(co_await client->execute(std::move(insertion)));
+        } else {
+            RestQuery update = client->from(kTriplogTable).update(std::move(row)).eq(u"id"_s, triplog.id);
+            require(co_await client->execute(std::move(update)));
+        }
 
-        require(co_await client->execute(client->from(kStationTable).deleteRows().eq(u"id"_s, triplog.id)));
-        for (Json &station : stations)
-            require(co_await client->execute(client->from(kStationTable).insert(std::move(station))));
+        RestQuery deletion = client->from(kStationTable).deleteRows().eq(u"id"_s, triplog.id);
+        require(co_await client->execute(std::move(deletion)));
+        for (Json &station : stations) {
+            RestQuery insertion = client->from(kStationTable).insert(std::move(station));
+            require(co_await client->execute(std::move(insertion)));
+        }
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"tripLogSaveAndChange", std::current_exception());
     }
@@ -216,7 +223,8 @@ QCoro::Task<> DatabaseBackendSupabase::triplogChangeTempState(bool tempTriplog, 
     try {
         Json row = Json::object();
         row["tempTriplog"] = tempTriplog;
-        require(co_await client->execute(client->from(kTriplogTable).update(std::move(row)).eq(u"id"_s, id)));
+        RestQuery update = client->from(kTriplogTable).update(std::move(row)).eq(u"id"_s, id);
+        require(co_await client->execute(std::move(update)));
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"triplogChangeTempState", std::current_exception());
     }
@@ -226,7 +234,8 @@ QCoro::Task<> DatabaseBackendSupabase::triplogDelete(Triplog triplog, bool tempT
 {
     try {
         QList<std::pair<QString, RestValue>> match{{u"id"_s, triplog.id}, {u"tempTriplog"_s, tempTriplog}};
-        require(co_await client->execute(client->from(kTriplogTable).deleteRows().match(match)));
+        RestQuery deletion = client->from(kTriplogTable).deleteRows().match(match);
+        require(co_await client->execute(std::move(deletion)));
     } catch (...) {
         logOperationError(LogPrefix::SupaBaseDatabaseBackend, u"triplogDelete", std::current_exception());
     }
@@ -236,7 +245,8 @@ QCoro::Task<> DatabaseBackendSupabase::triplogTempDelete()
 {
     try {
         QList<std::pair<QString, RestValue>> match{{u"tempTriplog"_s, true}, {u"userId"_s, signedInUserId()}};
-        require(co_await client->execute(client->from(kTriplogTable).deleteRows().match(match)));
+        RestQuery deletion = client->from(kTriplogTable).deleteRows().match(match);
+        require(co_await client->execute(std::move(deletion)));
     } catch (...) {
         logOperationError(LogPrefix::SupaBaseDatabaseBackend, u"triplogTempDelete", std::current_exception());
     }

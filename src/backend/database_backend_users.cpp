@@ -99,8 +99,8 @@ QCoro::Task<UserData> DatabaseBackendSupabase::userLogIn(QString authUserId)
 {
     const QString sessionId = newUuid();
     try {
-        const Rows rows =
-            require(co_await client->fetch(client->from(u"userData"_s).select(u"*"_s).eq(u"id"_s, authUserId)));
+        RestQuery selection = client->from(u"userData"_s).select(u"*"_s).eq(u"id"_s, authUserId);
+        const Rows rows = require(co_await client->fetch(std::move(selection)));
         if (rows.empty())
             co_return UserData::init();
         co_await userSetSessionId(authUserId, sessionId);
@@ -117,8 +117,8 @@ QCoro::Task<UserData> DatabaseBackendSupabase::userLogIn(QString authUserId)
 QCoro::Task<std::optional<bool>> DatabaseBackendSupabase::userHasRow(QString userId)
 {
     try {
-        const Rows rows =
-            require(co_await client->fetch(client->from(u"userData"_s).select(u"id"_s).eq(u"id"_s, userId)));
+        RestQuery selection = client->from(u"userData"_s).select(u"id"_s).eq(u"id"_s, userId);
+        const Rows rows = require(co_await client->fetch(std::move(selection)));
         co_return std::optional<bool>(!rows.empty());
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"userHasRow", std::current_exception());
@@ -131,7 +131,8 @@ QCoro::Task<> DatabaseBackendSupabase::userSetSessionId(QString userId, QString 
     try {
         Json row = Json::object();
         row["sessionId"] = toStd(sessionId);
-        require(co_await client->execute(client->from(u"userData"_s).update(std::move(row)).eq(u"id"_s, userId)));
+        RestQuery update = client->from(u"userData"_s).update(std::move(row)).eq(u"id"_s, userId);
+        require(co_await client->execute(std::move(update)));
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"userSetSessionId", std::current_exception());
     }
@@ -142,7 +143,8 @@ QCoro::Task<> DatabaseBackendSupabase::userSetLastLoggedIn(QString userId)
     try {
         Json row = Json::object();
         row["lastLoggedIn"] = toStd(toBackendDateText(QDateTime::currentDateTime()));
-        require(co_await client->execute(client->from(u"userData"_s).update(std::move(row)).eq(u"id"_s, userId)));
+        RestQuery update = client->from(u"userData"_s).update(std::move(row)).eq(u"id"_s, userId);
+        require(co_await client->execute(std::move(update)));
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"userSetLastLoggedIn", std::current_exception());
     }
@@ -151,8 +153,8 @@ QCoro::Task<> DatabaseBackendSupabase::userSetLastLoggedIn(QString userId)
 QCoro::Task<> DatabaseBackendSupabase::userLoadTrustedUsers(std::shared_ptr<UserData> user)
 {
     try {
-        const Rows rows = require(
-            co_await client->fetch(client->from(u"userData"_s).select(u"trustedUsers"_s).eq(u"id"_s, user->id)));
+        RestQuery selection = client->from(u"userData"_s).select(u"trustedUsers"_s).eq(u"id"_s, user->id);
+        const Rows rows = require(co_await client->fetch(std::move(selection)));
         const MapReader reader(firstRow(rows), kUserRecord);
         const QString ids = reader.optText("trustedUsers").value_or(QString());
         // The new list is built aside and takes the old one's place whole: a screen that reads the
@@ -176,8 +178,8 @@ QCoro::Task<> DatabaseBackendSupabase::userLoadTrustedUsers(std::shared_ptr<User
 
 QCoro::Task<UserData> DatabaseBackendSupabase::userLoadById(QString id)
 {
-    const Rows rows =
-        require(co_await client->fetch(client->from(kUserDirectory).select(kDirectoryColumns).eq(u"id"_s, id)));
+    RestQuery selection = client->from(kUserDirectory).select(kDirectoryColumns).eq(u"id"_s, id);
+    const Rows rows = require(co_await client->fetch(std::move(selection)));
     if (rows.empty())
         co_return UserData::init();
     co_return userFromDirectoryRow(rows.front());
@@ -186,13 +188,16 @@ QCoro::Task<UserData> DatabaseBackendSupabase::userLoadById(QString id)
 QCoro::Task<> DatabaseBackendSupabase::userDataSaveAndChange(UserData user)
 {
     try {
-        const Rows found =
-            require(co_await client->fetch(client->from(u"userData"_s).select(u"id"_s).eq(u"id"_s, user.id)));
+        RestQuery selection = client->from(u"userData"_s).select(u"id"_s).eq(u"id"_s, user.id);
+        const Rows found = require(co_await client->fetch(std::move(selection)));
         Json row = userRow(user);
-        if (!found.empty())
-            require(co_await client->execute(client->from(u"userData"_s).update(std::move(row)).eq(u"id"_s, user.id)));
-        else
-            require(co_await client->execute(client->from(u"userData"_s).insert(std::move(row))));
+        if (!found.empty()) {
+            RestQuery update = client->from(u"userData"_s).update(std::move(row)).eq(u"id"_s, user.id);
+            require(co_await client->execute(std::move(update)));
+        } else {
+            RestQuery insertion = client->from(u"userData"_s).insert(std::move(row));
+            require(co_await client->execute(std::move(insertion)));
+        }
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"userDataSaveAndChange", std::current_exception());
     }
@@ -203,7 +208,8 @@ QCoro::Task<bool> DatabaseBackendSupabase::userCheckIfExists(QString email)
     try {
         Json arguments = Json::object();
         arguments["email"] = toStd(email);
-        const Json answer = require(co_await client->callFunction(u"userEmailExists"_s, std::move(arguments)));
+        const QString function = u"userEmailExists"_s;
+        const Json answer = require(co_await client->callFunction(function, std::move(arguments)));
         if (!answer.is_boolean())
             throw BackendError(u"the answer is not a boolean"_s);
         co_return answer.get<bool>();
@@ -216,7 +222,9 @@ QCoro::Task<bool> DatabaseBackendSupabase::userCheckIfExists(QString email)
 QCoro::Task<> DatabaseBackendSupabase::userAddToTrustedUser(QString userId)
 {
     try {
-        require(co_await client->callFunction(u"userAddToTrustedUser"_s, userIdArgument(userId)));
+        const QString function = u"userAddToTrustedUser"_s;
+        Json arguments = userIdArgument(userId);
+        require(co_await client->callFunction(function, std::move(arguments)));
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"userAddToTrustedUser", std::current_exception());
     }
@@ -225,7 +233,9 @@ QCoro::Task<> DatabaseBackendSupabase::userAddToTrustedUser(QString userId)
 QCoro::Task<> DatabaseBackendSupabase::userRemoveFromTrustedUser(QString userId)
 {
     try {
-        require(co_await client->callFunction(u"userRemoveFromTrustedUser"_s, userIdArgument(userId)));
+        const QString function = u"userRemoveFromTrustedUser"_s;
+        Json arguments = userIdArgument(userId);
+        require(co_await client->callFunction(function, std::move(arguments)));
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"userRemoveFromTrustedUser", std::current_exception());
     }
@@ -234,7 +244,9 @@ QCoro::Task<> DatabaseBackendSupabase::userRemoveFromTrustedUser(QString userId)
 QCoro::Task<> DatabaseBackendSupabase::userDataRemoveFromAllTrustedUser(QString userId)
 {
     try {
-        require(co_await client->callFunction(u"userDataRemoveFromAllTrustedUser"_s, userIdArgument(userId)));
+        const QString function = u"userDataRemoveFromAllTrustedUser"_s;
+        Json arguments = userIdArgument(userId);
+        require(co_await client->callFunction(function, std::move(arguments)));
     } catch (...) {
         // This operation's line has a blank before the colon.
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"userDataRemoveFromAllTrustedUser ",
@@ -246,13 +258,14 @@ QCoro::Task<QList<UserData>> DatabaseBackendSupabase::userDataSearchAndLoad()
 {
     QList<UserData> users;
     try {
-        const Rows rows = require(co_await client->fetch(client->from(kUserDirectory)
-                                                             .select(kDirectoryColumns)
-                                                             .like(u"name"_s, u"%%")
-                                                             .like(u"userName"_s, u"%%")
-                                                             .eq(u"denyAllSocialContacts"_s, false)
-                                                             .neq(u"id"_s, signedInUserId())
-                                                             .order(u"id"_s)));
+        RestQuery selection = client->from(kUserDirectory)
+                                  .select(kDirectoryColumns)
+                                  .like(u"name"_s, u"%%")
+                                  .like(u"userName"_s, u"%%")
+                                  .eq(u"denyAllSocialContacts"_s, false)
+                                  .neq(u"id"_s, signedInUserId())
+                                  .order(u"id"_s);
+        const Rows rows = require(co_await client->fetch(std::move(selection)));
         for (const Json &row : rows)
             users.append(userFromDirectoryRow(row));
     } catch (...) {
