@@ -93,7 +93,8 @@ QCoro::Task<> carryOutShareSelection(HomeScreenController &home, ShareSelection 
             co_await tellRecordGone(tell);
             co_return;
         }
-        co_await storePlace(std::make_shared<PlaceData>(std::move(place)));
+        auto stored = std::make_shared<PlaceData>(std::move(place));
+        co_await storePlace(std::move(stored));
         co_await deleteShareNotifications(selection);
         if (!stillHere())
             co_return;
@@ -129,7 +130,8 @@ QCoro::Task<> carryOutShareSelection(HomeScreenController &home, ShareSelection 
             co_await tellRecordGone(tell);
             co_return;
         }
-        co_await storePersonalRoute(std::make_shared<RouteData>(std::move(*route)));
+        auto stored = std::make_shared<RouteData>(std::move(*route));
+        co_await storePersonalRoute(std::move(stored));
         co_await deleteShareNotifications(selection);
         if (!stillHere())
             co_return;

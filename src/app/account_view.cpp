@@ -12,10 +12,12 @@ QCoro::Task<> showAccountFailure(AccountView &view, AccountFailure failure)
     if (failure.detail.isEmpty() || !view.isShown())
         co_return;
     const LanguageTexts &texts = globalData().languageTexts;
-    if (failure.httpStatus == 429)
+    if (failure.httpStatus == 429) {
         co_await view.showMessage(texts.errorOccurred, texts.tooManyMailRequests);
-    else
-        co_await view.showMessage(texts.errorOccurred, texts.registrationFailed + u' ' + failure.detail);
+    } else {
+        const QString message = texts.registrationFailed + u' ' + failure.detail;
+        co_await view.showMessage(texts.errorOccurred, message);
+    }
 }
 
 QCoro::Task<bool> linkReceiverReady(AccountView &view, QString title)
@@ -27,7 +29,8 @@ QCoro::Task<bool> linkReceiverReady(AccountView &view, QString title)
                       LocalHttpServer::startError());
     if (view.isShown()) {
         const LanguageTexts &texts = globalData().languageTexts;
-        co_await view.showMessage(title, texts.linkReceiverUnavailable + u' ' + QString::number(LocalHttpServer::port()));
+        const QString message = texts.linkReceiverUnavailable + u' ' + QString::number(LocalHttpServer::port());
+        co_await view.showMessage(title, message);
     }
     co_return false;
 }

@@ -114,8 +114,8 @@ QCoro::Task<> HomeScreenController::reload()
 
     // Built before the co_await: g++ 12 destroys a capturing lambda inside a co_await expression twice.
     std::function<bool()> stillHere = [alive] { return bool(alive); };
-    const bool finished =
-        co_await runLoadSteps(m_services.reloadSteps, QStringLiteral("HomeScreen - reload"), std::move(stillHere));
+    const QString context = QStringLiteral("HomeScreen - reload");
+    const bool finished = co_await runLoadSteps(m_services.reloadSteps, context, std::move(stillHere));
     if (!finished || !alive)
         co_return; // the screen was closed meanwhile: neither overlay nor a new screen is its business
 

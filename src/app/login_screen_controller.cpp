@@ -163,8 +163,8 @@ QCoro::Task<> LoginScreenController::logInSuccessfully()
 
     // Built before the co_await: g++ 12 destroys a capturing lambda inside a co_await expression twice.
     std::function<bool()> stillHere = [alive] { return bool(alive); };
-    const bool finished =
-        co_await runLoadSteps(m_loadSteps, u"LoginScreen - _logInSuccessfully"_s, std::move(stillHere));
+    const QString context = u"LoginScreen - _logInSuccessfully"_s;
+    const bool finished = co_await runLoadSteps(m_loadSteps, context, std::move(stillHere));
     if (!finished || !alive)
         co_return;
 

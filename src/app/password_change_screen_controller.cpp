@@ -82,14 +82,16 @@ QCoro::Task<> PasswordChangeScreenController::sendPasswordResetLink()
         CallbackHandler::passwordResetHandler();
         CallbackHandler::beginPasswordReset();
         const QString typed = email.text();
-        const auto sent =
-            co_await authClient().resetPasswordForEmail(typed.trimmed(), LocalHttpServer::resetCallbackUrl());
+        const QString address = typed.trimmed();
+        const QString redirectTo = LocalHttpServer::resetCallbackUrl();
+        const auto sent = co_await authClient().resetPasswordForEmail(address, redirectTo);
         if (!sent.ok())
             throw AccountRequestError(sent.failure());
         if (!alive || !m_view.isShown())
             co_return;
         const LanguageTexts &texts = globalData().languageTexts;
-        co_await m_view.showMessage(texts.sendPasswordLink, texts.passwordLinkSent + u' ' + typed);
+        const QString message = texts.passwordLinkSent + u' ' + typed;
+        co_await m_view.showMessage(texts.sendPasswordLink, message);
         if (!alive)
             co_return;
         listenToCompletion();
@@ -119,7 +121,8 @@ QCoro::Task<> PasswordChangeScreenController::changePassword()
         const auto &session = authClient().currentSession();
         if (!m_resetCompleted || exchangedUser.isEmpty() || !session || session->user.id != exchangedUser)
             throw std::runtime_error("Not logged in.");
-        const auto updated = co_await authClient().updatePassword(password.text().trimmed());
+        const QString typedPassword = password.text().trimmed();
+        const auto updated = co_await authClient().updatePassword(typedPassword);
         if (!updated.ok())
             throw AccountRequestError(updated.failure());
         if (updated.value()) {

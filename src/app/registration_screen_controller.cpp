@@ -49,7 +49,8 @@ QCoro::Task<bool> RegistrationScreenController::validateInput()
         co_await m_view.showMessage(title, texts.passwordMismatch);
         co_return false;
     }
-    const bool exists = co_await userExists(email.text().trimmed().toLower());
+    const QString address = email.text().trimmed().toLower();
+    const bool exists = co_await userExists(address);
     if (!alive)
         co_return false;
     if (exists) {
@@ -106,8 +107,9 @@ QCoro::Task<> RegistrationScreenController::registerUser()
         UserData user = m_newUser;
         // The profile goes with the sign-up, so that an account confirmed some other way gets its row
         // at its first log-in.
-        const auto answer = co_await authClient().signUp(user.email, typedPassword, LocalHttpServer::callbackUrl(),
-                                                         signUpProfile(user));
+        const QString redirectTo = LocalHttpServer::callbackUrl();
+        const Json profile = signUpProfile(user);
+        const auto answer = co_await authClient().signUp(user.email, typedPassword, redirectTo, profile);
         if (!answer.ok())
             throw AccountRequestError(answer.failure());
         if (answer.value()) {
@@ -117,7 +119,8 @@ QCoro::Task<> RegistrationScreenController::registerUser()
             CallbackHandler::signUpHandler(typedPassword, user);
             if (alive && m_view.isShown()) {
                 const LanguageTexts &texts = globalData().languageTexts;
-                co_await m_view.showMessage(texts.registerAccount, texts.confirmationLinkSent + u' ' + user.email);
+                const QString message = texts.confirmationLinkSent + u' ' + user.email;
+                co_await m_view.showMessage(texts.registerAccount, message);
             }
             if (alive && m_view.isShown()) {
                 setBusy(false);

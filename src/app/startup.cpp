@@ -64,7 +64,8 @@ QCoro::Task<std::unique_ptr<TileStore>> openTileStore(QString path)
         appLogger()->error("startApplication - tile cache: cannot open {}", path);
         co_return std::unique_ptr<TileStore>();
     }
-    const bool created = co_await store->createStore(QString::fromLatin1(TileStore::kMapCacheStore));
+    const QString storeName = QString::fromLatin1(TileStore::kMapCacheStore);
+    const bool created = co_await store->createStore(storeName);
     if (!created) {
         appLogger()->error("startApplication - tile cache: cannot create the store");
         co_return std::unique_ptr<TileStore>();
@@ -120,7 +121,8 @@ void rememberPosition(Preferences &preferences, const GeoPosition &position)
 QCoro::Task<bool> takeFreshPosition(LocationService *location, std::chrono::milliseconds timeout)
 {
     try {
-        const auto position = co_await withTimeout(determinePosition(*location, PositionCheckOrder::permissionFirst), timeout);
+        QCoro::Task<GeoPosition> determined = determinePosition(*location, PositionCheckOrder::permissionFirst);
+        const auto position = co_await withTimeout(std::move(determined), timeout);
         if (!position) {
             appLogger()->warn("determineInitialPosition: no position within {} ms", qint64(timeout.count()));
             co_return false;

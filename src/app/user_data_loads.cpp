@@ -135,8 +135,10 @@ QCoro::Task<bool> runLoadSteps(QList<ReloadStep> steps, QString context, std::fu
     for (std::size_t i = 0; i < count; ++i)
         running.push_back(runStep(&run, i));
     bool everyStepRan = true;
-    for (QCoro::Task<bool> &step : running)
-        everyStepRan = co_await std::move(step) && everyStepRan;
+    for (QCoro::Task<bool> &step : running) {
+        const bool ran = co_await std::move(step);
+        everyStepRan = ran && everyStepRan;
+    }
     co_return everyStepRan && (!run.keepGoing || run.keepGoing());
 }
 

@@ -87,7 +87,8 @@ QString AuthClient::currentSessionJson() const
 
 QCoro::Task<Result<AuthSession>> AuthClient::signInWithPassword(QString email, QString password)
 {
-    const auto answer = co_await m_backend.send(buildPasswordSignIn(m_backend.config(), email, password));
+    HttpCall call = buildPasswordSignIn(m_backend.config(), email, password);
+    const auto answer = co_await m_backend.send(std::move(call));
     if (!answer.ok())
         co_return answer.failure();
     if (answer.value().status >= 300)
@@ -106,7 +107,8 @@ QCoro::Task<Result<QString>> AuthClient::writeNewVerifier()
         co_return Failure{FailureKind::Invalid, 0, u"no code-verifier storage is open"_s};
     const QString verifier = newCodeVerifier();
     try {
-        co_await storage->write(QString::fromLatin1(PkceFileStorage::kVerifierKey), verifier);
+        const QString key = QString::fromLatin1(PkceFileStorage::kVerifierKey);
+        co_await storage->write(key, verifier);
     } catch (const std::exception &error) {
         co_return Failure{FailureKind::Invalid, 0,
                           u"the code verifier cannot be stored: "_s + QString::fromUtf8(error.what())};
@@ -146,8 +148,8 @@ QCoro::Task<Result<Done>> AuthClient::resetPasswordForEmail(QString email, QStri
     const auto verifier = co_await writeNewVerifier();
     if (!verifier.ok())
         co_return verifier.failure();
-    const auto answer = co_await m_backend.send(
-        buildPasswordRecovery(m_backend.config(), email, redirectTo, codeChallenge(verifier.value())));
+    HttpCall call = buildPasswordRecovery(m_backend.config(), email, redirectTo, codeChallenge(verifier.value()));
+    const auto answer = co_await m_backend.send(std::move(call));
     if (!answer.ok())
         co_return answer.failure();
     if (answer.value().status >= 300)
@@ -162,7 +164,8 @@ QCoro::Task<Result<AuthSession>> AuthClient::exchangeCodeForSession(QString code
         storage ? storage->read(QString::fromLatin1(PkceFileStorage::kVerifierKey)) : std::nullopt;
     if (!verifier || verifier->isEmpty())
         co_return Failure{FailureKind::Invalid, 0, u"Code verifier could not be found"_s};
-    const auto answer = co_await m_backend.send(buildCodeExchange(m_backend.config(), code, *verifier));
+    HttpCall call = buildCodeExchange(m_backend.config(), code, *verifier);
+    const auto answer = co_await m_backend.send(std::move(call));
     if (!answer.ok())
         co_return answer.failure();
     // A refused code leaves the verifier in place: the right link of the same flow still works.
@@ -173,8 +176,10 @@ QCoro::Task<Result<AuthSession>> AuthClient::exchangeCodeForSession(QString code
         co_return session.failure();
     co_await setSession(session.value());
     try {
-        if (PkceFileStorage *current = m_pkce ? m_pkce() : nullptr)
-            co_await current->remove(QString::fromLatin1(PkceFileStorage::kVerifierKey));
+        if (PkceFileStorage *current = m_pkce ? m_pkce() : nullptr) {
+            const QString key = QString::fromLatin1(PkceFileStorage::kVerifierKey);
+            co_await current->remove(key);
+        }
     } catch (const std::exception &error) {
         appLogger()->error("AuthClient - exchangeCodeForSession: {}", QString::fromUtf8(error.what()));
     }
@@ -188,7 +193,8 @@ QCoro::Task<Result<std::optional<AuthUser>>> AuthClient::updatePassword(QString 
     const QString token = co_await accessTokenForRequest();
     if (!m_session)
         co_return notLoggedIn();
-    const auto answer = co_await m_backend.send(buildPasswordUpdate(m_backend.config(), token, password));
+    HttpCall call = buildPasswordUpdate(m_backend.config(), token, password);
+    const auto answer = co_await m_backend.send(std::move(call));
     if (!answer.ok())
         co_return answer.failure();
     if (answer.value().status >= 300)
@@ -239,7 +245,8 @@ QCoro::Task<Result<AuthSession>> AuthClient::recoverSession(QString sessionJson)
 
 QCoro::Task<Result<std::optional<AuthSession>>> AuthClient::restoreStoredSession()
 {
-    const auto stored = co_await m_secrets->read(secretName());
+    const QString name = secretName();
+    const auto stored = co_await m_secrets->read(name);
     if (!stored.ok())
         co_return stored.failure();
     if (!stored.value() || stored.value()->isEmpty())
@@ -264,7 +271,8 @@ QCoro::Task<Result<Done>> AuthClient::signOut()
     co_await dropSession(true);
     if (!alive || token.isEmpty())
         co_return service;
-    const auto answer = co_await m_backend.send(buildSignOut(m_backend.config(), token));
+    HttpCall call = buildSignOut(m_backend.config(), token);
+    const auto answer = co_await m_backend.send(std::move(call));
     if (!answer.ok())
         service = answer.failure();
     else if (answer.value().status >= 300 && answer.value().status != 401 && answer.value().status != 403 &&
@@ -325,7 +333,8 @@ QCoro::Task<Result<AuthSession>> AuthClient::runRefresh()
         co_return notLoggedIn();
     const quint64 generation = m_generation;
     const Alive alive(this);
-    const auto answer = co_await m_backend.send(buildRefresh(m_backend.config(), m_session->refreshToken));
+    HttpCall call = buildRefresh(m_backend.config(), m_session->refreshToken);
+    const auto answer = co_await m_backend.send(std::move(call));
     if (!alive)
         co_return Failure{FailureKind::Invalid, 0, u"the client has ended"_s};
     if (generation != m_generation || !m_session)
@@ -394,8 +403,10 @@ QCoro::Task<> AuthClient::dropSession(bool removePkceVerifier)
         co_return;
     if (removePkceVerifier) {
         try {
-            if (PkceFileStorage *storage = m_pkce ? m_pkce() : nullptr)
-                co_await storage->remove(QString::fromLatin1(PkceFileStorage::kVerifierKey));
+            if (PkceFileStorage *storage = m_pkce ? m_pkce() : nullptr) {
+                const QString key = QString::fromLatin1(PkceFileStorage::kVerifierKey);
+                co_await storage->remove(key);
+            }
         } catch (const std::exception &error) {
             appLogger()->error("AuthClient - signOut: {}", QString::fromUtf8(error.what()));
         }
@@ -407,10 +418,13 @@ QCoro::Task<> AuthClient::dropSession(bool removePkceVerifier)
 QCoro::Task<> AuthClient::storeSession()
 {
     Result<Done> stored = Done{};
-    if (m_session)
-        stored = co_await m_secrets->write(secretName(), currentSessionJson());
-    else
-        stored = co_await m_secrets->remove(secretName());
+    const QString name = secretName();
+    if (m_session) {
+        const QString sessionJson = currentSessionJson();
+        stored = co_await m_secrets->write(name, sessionJson);
+    } else {
+        stored = co_await m_secrets->remove(name);
+    }
     if (!stored.ok())
         appLogger()->error("AuthClient - storeSession: {}", stored.failure().detail);
 }

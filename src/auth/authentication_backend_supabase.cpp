@@ -81,7 +81,8 @@ QCoro::Task<UserData> userForLogIn(AuthUser account)
     const std::optional<bool> hasRow = co_await databaseBackend().userHasRow(account.id);
     if (hasRow && !*hasRow && isConfirmed(account)) {
         appLogger()->info("userForLogIn: the account has no user row yet; it is made from the sign-up's profile");
-        co_await storeUserData(userFromSignUpProfile(account));
+        UserData fromProfile = userFromSignUpProfile(account);
+        co_await storeUserData(std::move(fromProfile));
     }
     co_return co_await fetchUserForLogIn(account.id);
 }

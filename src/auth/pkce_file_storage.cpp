@@ -43,7 +43,8 @@ QString PkceFileStorage::defaultFilePath()
 
 QCoro::Task<std::unique_ptr<PkceFileStorage>> PkceFileStorage::open()
 {
-    co_return co_await openAt(defaultFilePath());
+    const QString filePath = defaultFilePath();
+    co_return co_await openAt(filePath);
 }
 
 QCoro::Task<std::unique_ptr<PkceFileStorage>> PkceFileStorage::openAt(QString filePath)
