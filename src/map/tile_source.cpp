@@ -168,8 +168,10 @@ QCoro::Task<> TileSource::loadTile(TileKey key)
 {
     const QPointer<TileSource> self(this);
     std::optional<StoredTile> stored;
-    if (m_store)
-        stored = co_await m_store->read(m_options.storeName, cacheKeyFor(urlFor(key)));
+    if (m_store) {
+        const QString cacheKey = cacheKeyFor(urlFor(key));
+        stored = co_await m_store->read(m_options.storeName, cacheKey);
+    }
     if (!self)
         co_return;
     // A fast pan asks for many tiles that are gone from view before the store answers: decoding them
@@ -285,7 +287,8 @@ QCoro::Task<> TileSource::fetchTile(TileKey key)
         tile.fetchedUtc = now;
         tile.staleAfterUtc = freshness.staleAfterUtc;
         if (usable && freshness.storable && m_store) {
-            co_await m_store->write(m_options.storeName, cacheKeyFor(urlFor(key)), std::move(tile));
+            const QString cacheKey = cacheKeyFor(urlFor(key));
+            co_await m_store->write(m_options.storeName, cacheKey, std::move(tile));
             if (!self)
                 co_return;
         }

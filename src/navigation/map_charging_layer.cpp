@@ -99,9 +99,12 @@ QCoro::Task<ChargingStationIcons> loadChargingStationIcons(qreal deviceRatio)
     const qreal ratio = deviceRatio > 0.0 ? deviceRatio : 1.0;
     const int pixels = int(std::lround(kIconWidth * ratio));
     ChargingStationIcons icons;
-    icons.ac = decodePng(co_await loadMarkerIconBytes(chargingStationMarkerAsset(PowerClass::ac), pixels), ratio);
-    icons.dc = decodePng(co_await loadMarkerIconBytes(chargingStationMarkerAsset(PowerClass::dc), pixels), ratio);
-    icons.hpc = decodePng(co_await loadMarkerIconBytes(chargingStationMarkerAsset(PowerClass::hpc), pixels), ratio);
+    const QString acAsset = chargingStationMarkerAsset(PowerClass::ac);
+    icons.ac = decodePng(co_await loadMarkerIconBytes(acAsset, pixels), ratio);
+    const QString dcAsset = chargingStationMarkerAsset(PowerClass::dc);
+    icons.dc = decodePng(co_await loadMarkerIconBytes(dcAsset, pixels), ratio);
+    const QString hpcAsset = chargingStationMarkerAsset(PowerClass::hpc);
+    icons.hpc = decodePng(co_await loadMarkerIconBytes(hpcAsset, pixels), ratio);
     co_return icons;
 }
 
@@ -234,7 +237,9 @@ QCoro::Task<> onChargingStationMarkerTap(QPointer<MapScreen> page, std::shared_p
     const bool asStopOver = co_await showChargingStationInfoDialog(page, *station);
     if (!asStopOver || !page)
         co_return;
-    co_await routeInsertStopAndRecalculate(page, QPointer<QWidget>(page.data()), chargingStationStopOver(*station));
+    const QPointer<QWidget> context(page.data());
+    RoutePoint stopOver = chargingStationStopOver(*station);
+    co_await routeInsertStopAndRecalculate(page, context, std::move(stopOver));
 }
 
 AppDialog *buildChargingStationInfoDialog(const ChargingStation &station)

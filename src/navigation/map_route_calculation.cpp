@@ -45,7 +45,8 @@ QCoro::Task<> calculateRoute(QPointer<MapScreen> page, bool navigate)
 
     const RouteConfiguration configuration = *page->routeConfiguration();
     co_await routingCalculationsBackendGoogle().routingOverviewScreenCalculation(route, configuration);
-    const std::optional<QString> energyError = co_await computeCalculatedRoutesEnergy(u"MapScreen - calculateRoute"_s);
+    const QString logPrefix = u"MapScreen - calculateRoute"_s;
+    const std::optional<QString> energyError = co_await computeCalculatedRoutesEnergy(logPrefix);
 
     std::shared_ptr<RouteData> shown = globalLists().currentRoute;
     shown->modelState = ModelState::filled;
@@ -81,8 +82,8 @@ QCoro::Task<> routeInsertStopAndRecalculate(QPointer<MapScreen> page, QPointer<Q
         co_return;
     if (!page->isRouteShown()) {
         const LanguageTexts &texts = globalData().languageTexts;
-        co_await showMessageDialog(context ? context.data() : page.data(), texts.noRouteConfigured,
-                                   texts.errorOccurred);
+        QWidget *parent = context ? context.data() : page.data();
+        co_await showMessageDialog(parent, texts.noRouteConfigured, texts.errorOccurred);
         co_return;
     }
     QList<RoutePoint> &points = page->shownRoute()->routePoints;

@@ -391,7 +391,9 @@ QCoro::Task<> MapScreen::onMapLongPress(GeoPosition position)
     options.modelState = ModelState::filled;
     RoutePoint point = RoutePoint::createShort(name, toLatLng(position), QString(), RoutePointType::stopover,
                                                QList<RouteStep>{RouteStep{}}, Polyline{}, options);
-    co_await routeInsertStopAndRecalculate(QPointer<MapScreen>(this), QPointer<QWidget>(this), std::move(point));
+    const QPointer<MapScreen> page(this);
+    const QPointer<QWidget> context(this);
+    co_await routeInsertStopAndRecalculate(page, context, std::move(point));
 }
 
 void MapScreen::onMapSizeChanged()
@@ -447,7 +449,8 @@ QCoro::Task<> MapScreen::startNavigation()
         co_return;
     }
     dropVisitedPoints(*m_shownRoute);
-    co_await calculateRoute(QPointer<MapScreen>(this), true);
+    const QPointer<MapScreen> page(this);
+    co_await calculateRoute(page, true);
 }
 
 QCoro::Task<> MapScreen::openRouteCalculationProperties()

@@ -485,7 +485,8 @@ QCoro::Task<> NavigationController::_navigationCleanup()
     m_state.followMyLocation = true;
     const QList<UserData> users = m_state.shareUsers;
     for (const UserData &user : users) {
-        co_await sharePosition(toLatLng(globalData().currentPosition), false, user);
+        const LatLng position = toLatLng(globalData().currentPosition);
+        co_await sharePosition(position, false, user);
         if (!alive)
             co_return;
     }
@@ -963,13 +964,15 @@ QCoro::Task<> NavigationController::playUnreadMessages()
     if (!m_state.playingMessage)
         m_state.unreadMessages = _unreadMessages();
     const QStringList yes = globalData().languageTexts.speechCommandWords.yes;
-    co_await _speechCommandExecute(yes.value(0));
+    const QString command = yes.value(0);
+    co_await _speechCommandExecute(command);
 }
 
 QCoro::Task<> NavigationController::playLastMessage()
 {
     const QStringList last = globalData().languageTexts.speechCommandWords.lastMessage;
-    co_await _speechCommandExecute(last.mid(0, 2).join(u' '));
+    const QString command = last.mid(0, 2).join(u' ');
+    co_await _speechCommandExecute(command);
 }
 
 QCoro::Task<> NavigationController::_showSpeechCommandHelp()
@@ -1001,7 +1004,9 @@ QCoro::Task<> NavigationController::playMessage(std::shared_ptr<NotificationData
         using std::chrono::milliseconds;
         const milliseconds length =
             player->duration().value_or(milliseconds(QFileInfo(path).size() * 8 / kRecordingKbitPerSecond));
-        const std::optional<bool> ended = co_await withTimeout(playedToEnd(player), length + m_services.playbackMargin);
+        const milliseconds limit = length + m_services.playbackMargin;
+        QCoro::Task<bool> played = playedToEnd(player);
+        const std::optional<bool> ended = co_await withTimeout(std::move(played), limit);
         if (!alive)
             co_return;
         if (!ended) {
@@ -1213,7 +1218,8 @@ QCoro::Task<> NavigationController::_chargingStationMarkersUpdate()
     QHash<PowerClass, QString> imageIds;
     const std::array<PowerClass, 3> powerClasses{PowerClass::ac, PowerClass::dc, PowerClass::hpc};
     for (const PowerClass powerClass : powerClasses) {
-        const QByteArray png = co_await markerImage(chargingStationMarkerAsset(powerClass));
+        const QString assetPath = chargingStationMarkerAsset(powerClass);
+        const QByteArray png = co_await markerImage(assetPath);
         if (!alive)
             co_return;
         const QString id = co_await guidance->registerMarkerImage(png);

@@ -164,7 +164,8 @@ QCoro::Task<> ObdBleManager::initAdapter()
 {
     const QPointer<ObdBleManager> self(this);
     log(u"Initializing Adapter..."_s);
-    co_await sendCommand(u"ATZ"_s);
+    const QString reset = u"ATZ"_s;
+    co_await sendCommand(reset);
     if (!self)
         co_return;
     co_await m_delay(kResetPause);
@@ -209,10 +210,13 @@ QCoro::Task<> ObdBleManager::sendCommand(QString command)
 QCoro::Task<> ObdBleManager::requestSoc(QString make)
 {
     m_make = make;
-    if (make == u"BMW"_s)
-        co_await sendCommand(u"015B"_s);
-    else if (make == u"MG"_s)
-        co_await sendCommand(u"2101"_s);
+    if (make == u"BMW"_s) {
+        const QString command = u"015B"_s;
+        co_await sendCommand(command);
+    } else if (make == u"MG"_s) {
+        const QString command = u"2101"_s;
+        co_await sendCommand(command);
+    }
 }
 
 void ObdBleManager::disconnect()

@@ -22,8 +22,8 @@ ChargingStationBackendEnbw::ChargingStationBackendEnbw(QNetworkAccessManager *ne
 
 QCoro::Task<QList<ChargingStation>> ChargingStationBackendEnbw::enbwStationsInBounds(LatLngBounds bounds)
 {
-    const HttpAnswer answer = co_await sendPoiRequest(
-        m_network, enbwStationsCall(m_settings.enbwUrl, headersOf(m_settings, m_subscriptionKey), bounds), kEnbwLimits);
+    HttpCall call = enbwStationsCall(m_settings.enbwUrl, headersOf(m_settings, m_subscriptionKey), bounds);
+    const HttpAnswer answer = co_await sendPoiRequest(m_network, std::move(call), kEnbwLimits);
     co_return enbwStationsFromAnswer(answer);
 }
 
@@ -35,9 +35,8 @@ QCoro::Task<ChargingStation> ChargingStationBackendEnbw::enbwStationById(QString
 
 QCoro::Task<std::optional<ChargingStation>> ChargingStationBackendEnbw::enbwStationDetail(QString stationId)
 {
-    const HttpAnswer answer = co_await sendPoiRequest(
-        m_network, enbwStationCall(m_settings.enbwUrl, headersOf(m_settings, m_subscriptionKey), stationId),
-        kEnbwLimits);
+    HttpCall call = enbwStationCall(m_settings.enbwUrl, headersOf(m_settings, m_subscriptionKey), stationId);
+    const HttpAnswer answer = co_await sendPoiRequest(m_network, std::move(call), kEnbwLimits);
     co_return enbwStationFromAnswer(answer);
 }
 

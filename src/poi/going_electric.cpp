@@ -49,9 +49,8 @@ QString GoingElectric::apiKey() const
 QCoro::Task<QList<ChargingStation>> GoingElectric::goingElectricStationsInBounds(LatLngBounds bounds,
                                                                                 RouteConfiguration configuration)
 {
-    const HttpAnswer answer = co_await sendPoiRequest(
-        m_network, goingElectricAreaCall(m_settings.goingElectricUrl, apiKey(), bounds, configuration),
-        kGoingElectricLimits);
+    HttpCall call = goingElectricAreaCall(m_settings.goingElectricUrl, apiKey(), bounds, configuration);
+    const HttpAnswer answer = co_await sendPoiRequest(m_network, std::move(call), kGoingElectricLimits);
     co_return goingElectricStationsFromAnswer(answer, configuration);
 }
 
@@ -92,9 +91,8 @@ QCoro::Task<ChargingStation> GoingElectric::getChargingStationDataWithID(QString
     std::optional<ChargingStation> station;
     std::optional<QString> error;
     try {
-        const HttpAnswer answer = co_await sendPoiRequest(
-            m_network, goingElectricStationCall(m_settings.goingElectricUrl, apiKey(), stationId),
-            kGoingElectricLimits);
+        HttpCall call = goingElectricStationCall(m_settings.goingElectricUrl, apiKey(), stationId);
+        const HttpAnswer answer = co_await sendPoiRequest(m_network, std::move(call), kGoingElectricLimits);
         station = goingElectricStationFromAnswer(answer);
     } catch (...) {
         error = currentErrorText();
@@ -147,8 +145,8 @@ QCoro::Task<QStringList> GoingElectric::getNetworkList()
     QStringList networks;
     std::optional<QString> error;
     try {
-        const HttpAnswer answer = co_await sendPoiRequest(
-            m_network, goingElectricNetworkListCall(m_settings.goingElectricUrl, apiKey()), kGoingElectricLimits);
+        HttpCall call = goingElectricNetworkListCall(m_settings.goingElectricUrl, apiKey());
+        const HttpAnswer answer = co_await sendPoiRequest(m_network, std::move(call), kGoingElectricLimits);
         networks = goingElectricNetworkListFromAnswer(answer);
     } catch (...) {
         error = currentErrorText();

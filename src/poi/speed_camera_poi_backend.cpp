@@ -16,8 +16,8 @@ SpeedCameraPoiBackend::SpeedCameraPoiBackend(QNetworkAccessManager *network, Ser
 QCoro::Task<> SpeedCameraPoiBackend::speedCamerasLoadForBounds(LatLngBounds bounds)
 {
     speedCamerasReset();
-    const HttpAnswer answer =
-        co_await sendPoiRequest(m_network, speedCameraCall(m_settings.speedCameraUrl, bounds), kSpeedCameraLimits);
+    HttpCall call = speedCameraCall(m_settings.speedCameraUrl, bounds);
+    const HttpAnswer answer = co_await sendPoiRequest(m_network, std::move(call), kSpeedCameraLimits);
     SpeedCameraAnswer read = speedCamerasFromAnswer(answer);
     globalLists().speedCameraList.append(read.cameras);
     if (read.error)

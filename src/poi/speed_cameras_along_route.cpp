@@ -81,7 +81,8 @@ QCoro::Task<> SpeedCameraMapHook::loadSpeedCamerasAlongRoute()
     SpeedCameraPoiBackend &cameras = client();
     QList<MarkerSpec> markers;
     for (const GeoPosition &sample : samples) {
-        co_await cameras.speedCamerasLoadForBounds(boundsAroundPoint(toLatLng(sample), kSampleSquareHalfSideM));
+        const LatLngBounds bounds = boundsAroundPoint(toLatLng(sample), kSampleSquareHalfSideM);
+        co_await cameras.speedCamerasLoadForBounds(bounds);
         if (!self || !m_pageObject || run != m_run)
             co_return;
         markers.append(speedCameraNavigationMarkers()); // the markers of the cameras now in the list

@@ -139,8 +139,8 @@ RoutingCalculationsBackendGoogle::routingCalculation(std::shared_ptr<RouteData> 
     const auto body = computeRoutesBody(
         requestPoints(*route),
         optionsFor(routeConfiguration, routesTravelModeFor(routeConfiguration.routeCalculationForVehicle)));
-    const Result<HttpAnswer> answer =
-        co_await send(m_network, buildComputeRoutesCall(m_settings.routesUrl, googleApiKey(), body), kRoutesLimits);
+    HttpCall call = buildComputeRoutesCall(m_settings.routesUrl, googleApiKey(), body);
+    const Result<HttpAnswer> answer = co_await send(m_network, std::move(call), kRoutesLimits);
     if (!answer.ok()) {
         logError(operation, answer.failure().detail);
         co_return route;
@@ -181,8 +181,8 @@ QCoro::Task<> RoutingCalculationsBackendGoogle::routingOverviewScreenCalculation
     }
     moveCurrentLocationStart(*route);
     const auto body = computeRoutesBody(requestPoints(*route), optionsFor(routeConfiguration, RoutesTravelMode::drive));
-    const Result<HttpAnswer> answer =
-        co_await send(m_network, buildComputeRoutesCall(m_settings.routesUrl, googleApiKey(), body), kRoutesLimits);
+    HttpCall call = buildComputeRoutesCall(m_settings.routesUrl, googleApiKey(), body);
+    const Result<HttpAnswer> answer = co_await send(m_network, std::move(call), kRoutesLimits);
     if (!answer.ok()) {
         fail(answer.failure().detail);
         co_return;
@@ -232,8 +232,8 @@ RoutingCalculationsBackendGoogle::getElevationProfilForRoute(std::shared_ptr<Rou
     for (qsizetype first = 0; first < samples.positions.size(); first += kElevationBatchSize) {
         const qsizetype count = std::min(kElevationBatchSize, samples.positions.size() - first);
         const std::span<const GeoPosition> batch(samples.positions.constData() + first, std::size_t(count));
-        const Result<HttpAnswer> answer = co_await send(
-            m_network, buildElevationCall(m_settings.elevationUrl, googleApiKey(), batch), kElevationLimits);
+        HttpCall call = buildElevationCall(m_settings.elevationUrl, googleApiKey(), batch);
+        const Result<HttpAnswer> answer = co_await send(m_network, std::move(call), kElevationLimits);
         if (!answer.ok()) {
             fail(answer.failure().detail);
             co_return route;
@@ -256,8 +256,8 @@ RoutingCalculationsBackendGoogle::getElevationProfilForRoute(std::shared_ptr<Rou
 
 QCoro::Task<GeoPosition> RoutingCalculationsBackendGoogle::snapToRoad(GeoPosition position)
 {
-    const Result<HttpAnswer> answer =
-        co_await send(m_network, buildSnapToRoadCall(m_settings.roadsUrl, googleApiKey(), position), kRoadsLimits);
+    HttpCall call = buildSnapToRoadCall(m_settings.roadsUrl, googleApiKey(), position);
+    const Result<HttpAnswer> answer = co_await send(m_network, std::move(call), kRoadsLimits);
     if (!answer.ok()) {
         appLogger()->error("{}{}", kSnapPrefix, answer.failure().detail);
         co_return position;
