@@ -21,7 +21,8 @@ DesktopNotifierSettings desktopNotifierSettings()
 
 QCoro::Task<> initializeDesktopNotifications()
 {
-    co_await desktopNotifier().initialize(desktopNotifierSettings());
+    DesktopNotifierSettings settings = desktopNotifierSettings();
+    co_await desktopNotifier().initialize(std::move(settings));
 }
 
 DesktopNotification desktopNotificationFor(const NotificationData &notification)
@@ -43,7 +44,8 @@ QCoro::Task<> pollNotifications()
     if (!hasPendingPlatformNotifications())
         co_return;
     for (const auto &entry : pendingPlatformNotifications()) {
-        co_await desktopNotifier().show(desktopNotificationFor(*entry));
+        DesktopNotification shown = desktopNotificationFor(*entry);
+        co_await desktopNotifier().show(std::move(shown));
         if (globalData().currentUser->id != userId)
             co_return; // signed out meanwhile: the rest is raised for that user at a later log-in
         co_await markNotificationPlatformSent(entry->id);

@@ -42,7 +42,8 @@ QCoro::Task<QList<std::shared_ptr<PlaceData>>> storeSharedPlace(PlaceData place)
 
 QCoro::Task<> sharePlace(std::shared_ptr<SharingPrompts> prompts, PlaceData place)
 {
-    const std::optional<UserData> receiver = co_await prompts->pickTrustedUser({});
+    const QList<UserData> candidates; // none: the picker offers every trusted user
+    const std::optional<UserData> receiver = co_await prompts->pickTrustedUser(candidates);
     if (!receiver || receiver->id.isEmpty())
         co_return;
     fireAndForget(sendNotification(composeNotification(NotificationClass::placeShare, *receiver,

@@ -112,7 +112,8 @@ void VoiceMessageRecording::discard()
 
 QCoro::Task<> VoiceMessageRecording::toggle(SharingPrompts &prompts, std::function<bool()> stillShown)
 {
-    if (co_await press() != Press::stopped)
+    const Press pressed = co_await press();
+    if (pressed != Press::stopped)
         co_return;
 
     std::optional<UserData> receiver;
@@ -122,7 +123,8 @@ QCoro::Task<> VoiceMessageRecording::toggle(SharingPrompts &prompts, std::functi
     } else if (trusted.size() > 1) {
         if (!stillShown())
             co_return;
-        receiver = co_await prompts.pickTrustedUser({});
+        const QList<UserData> candidates; // none: the picker offers every trusted user
+        receiver = co_await prompts.pickTrustedUser(candidates);
     }
     if (receiver) {
         if (!stillShown())

@@ -129,7 +129,8 @@ QCoro::Task<QList<CarConsumptionMeasurement>> CarConsumptionController::fetchMea
     // Every measurement of this car and configuration.
     const QDateTime to(QDate(2100, 1, 1), QTime(0, 0));
     const QDateTime from(QDate(1900, 1, 1), QTime(0, 0));
-    co_return co_await databaseBackend().carMeasurementDataLoad(configurationKey(), m_car->id, to, from);
+    const QString configuration = configurationKey();
+    co_return co_await databaseBackend().carMeasurementDataLoad(configuration, m_car->id, to, from);
 }
 
 void CarConsumptionController::showMeasurements(const ConsumptionRegressionModel &model)
@@ -167,7 +168,8 @@ QCoro::Task<> CarConsumptionController::calculateConstantsFromMeasurements()
 
     const LanguageTexts &texts = globalData().languageTexts;
     const bool fitted = model.isFitted();
-    const bool save = co_await m_view.showFitReport(texts.fitTitle, composeFitReport(loaded, model), fitted);
+    const QString report = composeFitReport(loaded, model);
+    const bool save = co_await m_view.showFitReport(texts.fitTitle, report, fitted);
     if (!alive || !save || !fitted)
         co_return;
     applyFit(*model.a, *model.b, *model.c);

@@ -258,8 +258,8 @@ QCoro::Task<> CarEditScreen::chooseColor()
         if (controller)
             controller->setColor(Color{colour.rgba()});
     };
-    co_await showColorPickerDialog(this, texts.carColor, qColor(m_controller->car()->carColor), texts.close,
-                                   std::move(onChange));
+    const QColor initial = qColor(m_controller->car()->carColor);
+    co_await showColorPickerDialog(this, texts.carColor, initial, texts.close, std::move(onChange));
 }
 
 void CarEditScreen::close()

@@ -96,7 +96,8 @@ QCoro::Task<> CarListController::shareCar(std::shared_ptr<CarData> car)
 {
     // Only locals after the wait: the tab may be gone when the picker closes.
     const std::shared_ptr<SharingPrompts> prompts = m_prompts;
-    const std::optional<UserData> receiver = co_await prompts->pickTrustedUser({});
+    const QList<UserData> candidates; // none: the picker offers every trusted user
+    const std::optional<UserData> receiver = co_await prompts->pickTrustedUser(candidates);
     if (!receiver || receiver->id.isEmpty())
         co_return;
     fireAndForget(sendNotification(composeNotification(

@@ -149,7 +149,8 @@ QCoro::Task<> PlacesScreenController::calculatePlaceRoute(QString placeId, bool 
 
     std::optional<LoadingScope> loading;
     loading.emplace(m_view, this);
-    RouteWithEnergy result = co_await calculateRouteWithEnergy(route, configuration, QString::fromLatin1(kLogPrefix));
+    const QString logPrefix = QString::fromLatin1(kLogPrefix);
+    RouteWithEnergy result = co_await calculateRouteWithEnergy(route, configuration, logPrefix);
     const std::shared_ptr<RouteData> current = result.current;
     const std::optional<QString> energyError = result.energyError;
     if (!alive)

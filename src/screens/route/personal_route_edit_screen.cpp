@@ -139,8 +139,8 @@ QCoro::Task<> PersonalRouteEditScreen::openColorDialog()
         if (controller)
             controller->setColor(color);
     };
-    co_await showColorPickerDialog(this, texts.colorSelection, m_controller->cardColor(), texts.close,
-                                   std::move(onChange));
+    const QColor initial = m_controller->cardColor();
+    co_await showColorPickerDialog(this, texts.colorSelection, initial, texts.close, std::move(onChange));
 }
 
 QCoro::Task<bool> PersonalRouteEditScreen::confirmDelete()

@@ -198,8 +198,8 @@ QCoro::Task<> PersonalRoutesController::calculateStoredRoute(QString routeId, bo
     loading.emplace(m_view, this);
     // The user's configuration as it is now: the properties button of the tile edits that object.
     const RouteConfiguration configuration = *globalLists().currentRouteConfiguration;
-    const RouteWithEnergy result =
-        co_await calculateRouteWithEnergy(route, configuration, QString::fromLatin1(kLogPrefix));
+    const QString logPrefix = QString::fromLatin1(kLogPrefix);
+    const RouteWithEnergy result = co_await calculateRouteWithEnergy(route, configuration, logPrefix);
     if (!alive)
         co_return;
     TileState &tile = tileState(routeId);
@@ -221,7 +221,8 @@ QCoro::Task<> PersonalRoutesController::shareStoredRoute(std::shared_ptr<Sharing
     // What is sent is fixed before the picker opens: the route may change while it is shown.
     const QString id = route->id;
     const QString name = route->routeName;
-    const std::optional<UserData> receiver = co_await prompts->pickTrustedUser({});
+    const QList<UserData> candidates; // none: the picker offers every trusted user
+    const std::optional<UserData> receiver = co_await prompts->pickTrustedUser(candidates);
     if (!receiver || receiver->id.isEmpty())
         co_return;
     fireAndForget(sendNotification(

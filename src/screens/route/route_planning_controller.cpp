@@ -179,7 +179,8 @@ QCoro::Task<> RoutePlanningController::calculatePlannedRoute(bool navigateReques
     loading.emplace(m_view, this);
     const RouteConfiguration configuration = *m_configuration;
     co_await routingCalculationsBackendGoogle().routingOverviewScreenCalculation(planned, configuration);
-    const std::optional<QString> energyError = co_await computeCalculatedRoutesEnergy(QString::fromLatin1(kLogPrefix));
+    const QString logPrefix = QString::fromLatin1(kLogPrefix);
+    const std::optional<QString> energyError = co_await computeCalculatedRoutesEnergy(logPrefix);
 
     // The current route (a copy of the first alternative) is what the map shows from now on.
     const std::shared_ptr<RouteData> current = globalLists().currentRoute;

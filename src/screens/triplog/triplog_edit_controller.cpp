@@ -165,7 +165,8 @@ QCoro::Task<> TriplogEditController::saveTriplog()
     m_copy->driverUserId = globalData().currentUser->id;
     m_copy->modelState = ModelState::filled;
     // The list takes a record of its own: the editor's copy may still change until it closes.
-    co_await storeTriplog(std::make_shared<Triplog>(*m_copy));
+    auto stored = std::make_shared<Triplog>(*m_copy);
+    co_await storeTriplog(std::move(stored));
     if (alive)
         close(true);
 }
