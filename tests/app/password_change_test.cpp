@@ -158,7 +158,8 @@ private Q_SLOTS:
         // The same redirect again (the browser reloads the page): nothing is exchanged twice.
         QNetworkAccessManager network;
         Test::await([](QNetworkAccessManager *n, QUrl url) -> QCoro::Task<> {
-            std::unique_ptr<QNetworkReply> reply(co_await n->get(QNetworkRequest(url)));
+            const QNetworkRequest request(url);
+            std::unique_ptr<QNetworkReply> reply(co_await n->get(request));
         }(&network, redirect));
         QCOMPARE(m_env->tokenRequests(u"pkce"_s), 1);
         QVERIFY(screen.resetCompleted());

@@ -65,8 +65,9 @@ QCoro::Task<QString> firstPlaceName(BackendClient &client, QString userId, QStri
 {
     QString name;
     try {
-        const Rows rows = require(co_await client.fetch(
-            client.from(u"placeData"_s).select(u"id, name"_s).eq(u"userId"_s, userId).eq(u"city"_s, city)));
+        RestQuery selection =
+            client.from(u"placeData"_s).select(u"id, name"_s).eq(u"userId"_s, userId).eq(u"city"_s, city);
+        const Rows rows = require(co_await client.fetch(std::move(selection)));
         const MapReader reader(firstRow(rows), "placeData");
         name = reader.text("name");
     } catch (...) {

@@ -22,7 +22,8 @@ QCoro::Task<> throwAtOnce()
 
 QCoro::Task<int> throwLater()
 {
-    co_await QCoro::sleepFor(5ms);
+    const std::chrono::milliseconds pause = 5ms;
+    co_await QCoro::sleepFor(pause);
     throw std::runtime_error("boom later");
     co_return 0;
 }

@@ -57,11 +57,14 @@ QCoro::Task<> call(GuidanceService &guidance, const QString &operation)
     if (operation == u"travelledRoute")
         return [](GuidanceService &g) -> QCoro::Task<> { (void)co_await g.travelledRoute(); }(guidance);
     if (operation == u"onNavInfo")
-        return [](GuidanceService &g) -> QCoro::Task<> { (void)co_await g.onNavInfo([](GuidanceNavInfo) {}); }(
-            guidance);
+        return [](GuidanceService &g) -> QCoro::Task<> {
+            std::function<void(GuidanceNavInfo)> handler = [](GuidanceNavInfo) {};
+            (void)co_await g.onNavInfo(std::move(handler));
+        }(guidance);
     if (operation == u"registerMarkerImage")
         return [](GuidanceService &g) -> QCoro::Task<> {
-            (void)co_await g.registerMarkerImage(QByteArray("png"));
+            const QByteArray png("png");
+            (void)co_await g.registerMarkerImage(png);
         }(guidance);
     if (operation == u"afterNavInfoSubscribed")
         return guidance.afterNavInfoSubscribed();

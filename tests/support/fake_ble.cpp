@@ -15,7 +15,8 @@ using namespace std::chrono_literals;
 
 QCoro::Task<> yieldToEventLoop()
 {
-    co_await QCoro::sleepFor(0ms);
+    const std::chrono::milliseconds none = 0ms;
+    co_await QCoro::sleepFor(none);
 }
 
 namespace {

@@ -23,20 +23,31 @@ namespace {
 QCoro::Task<QString> answerOf(QString kind, QWidget *context)
 {
     if (kind == u"message"_s) {
-        co_await showMessageDialog(context, u"The route was saved."_s, u"Route"_s);
+        const QString message = u"The route was saved."_s;
+        const QString title = u"Route"_s;
+        co_await showMessageDialog(context, message, title);
         co_return u"closed"_s;
     }
     if (kind == u"yes-no"_s) {
-        const bool yes = co_await showYesNoDialog(context, u"Delete entry"_s, u"Do you want to delete this Entry?"_s,
-                                                  u"yes"_s, u"cancel"_s);
+        const QString title = u"Delete entry"_s;
+        const QString question = u"Do you want to delete this Entry?"_s;
+        const QString yesLabel = u"yes"_s;
+        const QString cancelLabel = u"cancel"_s;
+        const bool yes = co_await showYesNoDialog(context, title, question, yesLabel, cancelLabel);
         co_return yes ? u"true"_s : u"false"_s;
     }
     if (kind == u"three-way"_s) {
-        const std::optional<bool> answer =
-            co_await showYesNoCloseDialog(context, u"Navigation"_s, u"Save the trip?"_s, u"yes"_s, u"no"_s);
+        const QString title = u"Navigation"_s;
+        const QString question = u"Save the trip?"_s;
+        const QString yesLabel = u"yes"_s;
+        const QString noLabel = u"no"_s;
+        const std::optional<bool> answer = co_await showYesNoCloseDialog(context, title, question, yesLabel, noLabel);
         co_return !answer ? u"none"_s : (*answer ? u"true"_s : u"false"_s);
     }
-    const QString text = co_await showTextInputDialog(context, u"Message to Bob"_s, u"cancel"_s, u"send"_s);
+    const QString title = u"Message to Bob"_s;
+    const QString cancelLabel = u"cancel"_s;
+    const QString sendLabel = u"send"_s;
+    const QString text = co_await showTextInputDialog(context, title, cancelLabel, sendLabel);
     co_return u"text:"_s + text;
 }
 

@@ -92,7 +92,8 @@ class NotificationsDialogTest : public QObject {
     AppDialog *open(bool *done)
     {
         auto run = [](QWidget *context, bool *finished) -> QCoro::Task<> {
-            co_await showNotificationsDialog(context, u"Notifications"_s);
+            const QString title = u"Notifications"_s;
+            co_await showNotificationsDialog(context, title);
             *finished = true;
         };
         fireAndForget(run(m_window.get(), done));

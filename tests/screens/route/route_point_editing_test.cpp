@@ -529,7 +529,8 @@ private Q_SLOTS:
 private:
     static QCoro::Task<> searchAndMark(RoutePointSearch &search, QString id, bool &ended)
     {
-        co_await search.searchRoutePoint(u"nowhere"_s, std::move(id));
+        const QString name = u"nowhere"_s;
+        co_await search.searchRoutePoint(name, std::move(id));
         ended = true;
     }
     PoiStandin &places() { return m_places; }
