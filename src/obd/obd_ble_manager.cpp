@@ -2,7 +2,9 @@
 
 #include "platform/log.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -54,7 +56,86 @@ QString flag(bool value)
     return value ? u"true"_s : u"false"_s;
 }
 
+/** One byte written as two hexadecimal digits, or -1. */
+int hexByte(const QString &token)
+{
+    if (token.size() != 2)
+        return -1;
+    const int high = hexDigit(token[0]);
+    const int low = hexDigit(token[1]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+/** An 11-bit CAN identifier as the adapter prints it before a frame with its headers on ("7E8"). */
+bool isFrameHeader(const QString &token)
+{
+    return token.size() == 3 && hexDigit(token[0]) >= 0 && hexDigit(token[0]) <= 7 && hexDigit(token[1]) >= 0 &&
+           hexDigit(token[2]) >= 0;
+}
+
+QString hexText(int value, int digits)
+{
+    return QString::number(value, 16).toUpper().rightJustified(digits, u'0');
+}
+
 } // namespace
+
+QString withoutFrameHeaders(const QString &answer)
+{
+    // With headers on ("ATH1", which the initialisation sends) every CAN frame starts with the sender's
+    // identifier and the ISO-TP control byte: "7EC 10 1B 61 01 …", "7EC 21 …". Read as data, they move
+    // every later byte of a multi-frame answer. With headers off the adapter prints the same answer as
+    // a length line and numbered lines of data ("01B", "0: 61 01 …", "1: …"), which is what the answers
+    // are read from; frames with a header are turned into that form, their padding dropped.
+    QStringList lines;
+    QHash<QString, int> remaining; // data bytes still to come per sender, from its first frame
+    const QStringList rawLines = answer.split(QRegularExpression(u"[\\r\\n]"_s));
+    for (const QString &raw : rawLines) {
+        const QStringList tokens = raw.split(u' ', Qt::SkipEmptyParts);
+        QList<int> bytes;
+        for (qsizetype i = 1; i < tokens.size(); ++i)
+            bytes.append(hexByte(tokens[i]));
+        if (tokens.size() < 2 || !isFrameHeader(tokens[0]) || bytes.contains(-1)) {
+            lines.append(raw);
+            continue;
+        }
+        const QString &sender = tokens[0];
+        const int control = bytes.takeFirst();
+        QStringList data;
+        const auto take = [&bytes, &data](qsizetype count) {
+            for (qsizetype i = 0; i < std::min(count, bytes.size()); ++i)
+                data.append(hexText(bytes[i], 2));
+        };
+        switch (control >> 4) {
+        case 0: // a single frame: its length, then the data
+            take(control & 0x0F);
+            lines.append(data.join(u' '));
+            break;
+        case 1: { // the first frame: a length of 12 bits, then the first data bytes
+            if (bytes.isEmpty()) {
+                lines.append(raw);
+                break;
+            }
+            const int length = ((control & 0x0F) << 8) | bytes.takeFirst();
+            take(length);
+            remaining.insert(sender, length - int(data.size()));
+            lines.append(hexText(length, 3));
+            lines.append(u"0: "_s + data.join(u' '));
+            break;
+        }
+        case 2: { // a consecutive frame: its number, then data up to the length
+            const int left = remaining.value(sender, int(bytes.size()));
+            take(left);
+            remaining.insert(sender, left - int(data.size()));
+            lines.append(hexText(control & 0x0F, 1) + u": "_s + data.join(u' '));
+            break;
+        }
+        default:
+            lines.append(raw);
+        }
+    }
+    return lines.join(u'\r');
+}
 
 QString escapeControlCharacters(const QString &text)
 {
@@ -99,6 +180,12 @@ ObdBleManager::~ObdBleManager() = default;
 void ObdBleManager::log(const QString &message)
 {
     appLogger()->debug("[ObdBleManager] {}", message);
+}
+
+void ObdBleManager::warn(const QString &message)
+{
+    // Why the adapter fails must show in the log viewer of a normal run, which leaves out debug lines.
+    appLogger()->warn("[ObdBleManager] {}", message);
 }
 
 QCoro::Task<> ObdBleManager::connect(std::shared_ptr<BleDevice> device)
@@ -146,7 +233,7 @@ QCoro::Task<> ObdBleManager::connect(std::shared_ptr<BleDevice> device)
     }
     if (!failure || !self)
         co_return;
-    log(u"Connection Error: "_s + errorText(failure));
+    warn(u"Connection Error: "_s + errorText(failure));
     disconnect();
     std::rethrow_exception(failure);
 }
@@ -182,7 +269,7 @@ QCoro::Task<> ObdBleManager::initAdapter()
 QCoro::Task<> ObdBleManager::sendCommand(QString command)
 {
     if (!m_writeCharacteristic) {
-        log(u"Cannot write: No connection."_s);
+        warn(u"Cannot write: No connection."_s);
         co_return;
     }
     const QPointer<ObdBleManager> self(this);
@@ -204,7 +291,7 @@ QCoro::Task<> ObdBleManager::sendCommand(QString command)
     if (failure.isNull())
         log(u"TX: "_s + command);
     else
-        log(u"Write Error: "_s + failure);
+        warn(u"Write Error: "_s + failure);
 }
 
 QCoro::Task<> ObdBleManager::requestSoc(QString make)
@@ -263,7 +350,7 @@ void ObdBleManager::onDataReceived(const QByteArray &bytes)
 void ObdBleManager::parseResponse(const QString &text)
 {
     log(u"RX Raw: "_s + escapeControlCharacters(text));
-    QString compact = text;
+    QString compact = withoutFrameHeaders(text);
     compact.remove(u' ').remove(u'\r').remove(u'\n').remove(u':');
 
     if (const qsizetype i = compact.indexOf(u"415B"_s); i >= 0) {
@@ -301,7 +388,7 @@ int ObdBleManager::parseHex(const QString &text)
         value = value * 16 + digit;
     }
     if (!valid) {
-        log(u"Hex Parse Error: "_s + escapeControlCharacters(text));
+        warn(u"Hex Parse Error: "_s + escapeControlCharacters(text));
         return 0;
     }
     return text.startsWith(u'-') ? -value : value;

@@ -71,7 +71,10 @@ private:
     void parseResponse(const QString &text);
     int parseHex(const QString &text);
     void logServices(const QList<BleService> &services);
+    /** A value or a step of the link: debug level. */
     void log(const QString &message);
+    /** A failure of the link: warning level. */
+    void warn(const QString &message);
     void subscribe(const std::shared_ptr<BleCharacteristic> &characteristic);
 
     std::shared_ptr<BleScanner> m_scanner;
@@ -88,6 +91,12 @@ private:
 /** Starts a scan that stops by itself after 10 seconds; its results and its failure arrive through
  *  the scanner. */
 void obdStartScan(BleScanner &scanner);
+
+/** An adapter's answer as it reads with the frame headers off: each CAN frame printed with its
+ *  identifier and ISO-TP control byte (headers on) becomes the data the adapter prints for it with
+ *  headers off (a single frame its data; a first frame the length line and line "0:"; a consecutive
+ *  frame its numbered line), padding beyond the answer's length dropped. Other lines stay. */
+[[nodiscard]] QString withoutFrameHeaders(const QString &answer);
 
 /** Peer text made safe for one log line: control characters become escapes ("\r", "\x1b"). */
 [[nodiscard]] QString escapeControlCharacters(const QString &text);

@@ -72,6 +72,18 @@ QStringList linkLines(const Test::LogCapture &log, const QStringList &starts = {
     return found;
 }
 
+/** What the link logged, as "<level>: <message>" without the prefix. */
+QStringList linkLinesWithLevels(const Test::LogCapture &log)
+{
+    QStringList found;
+    for (const QString &line : log.lines()) {
+        const qsizetype at = line.indexOf(u"[ObdBleManager] "_s);
+        if (at >= 0)
+            found << line.left(at) + line.mid(at + 16);
+    }
+    return found;
+}
+
 QList<double> values(const QSignalSpy &spy)
 {
     QList<double> list;
@@ -140,6 +152,31 @@ private Q_SLOTS:
                                    << QList<double>{90.0}
                                    << QStringList{u"RX Raw: 0: 61 01 "_s + mgDigits + u"5A"_s, u"Parsed MG SoC: 90.0%"_s}
                                    << u""_s;
+        QTest::newRow("headers-on-single-frame-with-padding")
+            << u"BMW"_s << QList<QByteArray>{"7E8 03 41 5B 80 AA AA AA AA\r\r>"} << QList<double>{50.19607843137255}
+            << QStringList{u"RX Raw: 7E8 03 41 5B 80 AA AA AA AA"_s, u"Parsed BMW SoC: 50.2%"_s} << u""_s;
+        // Headers on: the frames' identifiers and control bytes are not data; the last frame is padded.
+        // Byte 16 (from the 0x61) is read, as from the same answer with headers off.
+        QTest::newRow("mg-headers-on-multi-frame")
+            << u"MG"_s
+            << QList<QByteArray>{"7EC 10 12 61 01 02 03 04 05\r7EC 21 06 07 08 09 0A 0B 0C\r",
+                                 "7EC 22 0D 0E 0F 5A 11 AA AA\r\r>"}
+            << QList<double>{90.0}
+            << QStringList{u"RX Raw: 7EC 10 12 61 01 02 03 04 05\\r7EC 21 06 07 08 09 0A 0B 0C\\r"
+                           "7EC 22 0D 0E 0F 5A 11 AA AA"_s,
+                           u"Parsed MG SoC: 90.0%"_s}
+            << u""_s;
+        QTest::newRow("mg-headers-off-multi-frame")
+            << u"MG"_s
+            << QList<QByteArray>{"012\r0: 61 01 02 03 04 05\r1: 06 07 08 09 0A 0B 0C\r2: 0D 0E 0F 5A 11\r\r>"}
+            << QList<double>{90.0}
+            << QStringList{u"RX Raw: 012\\r0: 61 01 02 03 04 05\\r1: 06 07 08 09 0A 0B 0C\\r2: 0D 0E 0F 5A 11"_s,
+                           u"Parsed MG SoC: 90.0%"_s}
+            << u""_s;
+        QTest::newRow("mg-headers-on-answer-cut-short")
+            << u"MG"_s << QList<QByteArray>{"7EC 10 12 61 01 02 03 04 05\r7EC 21 06 07 08 09 0A 0B 0C\r\r>"}
+            << QList<double>{}
+            << QStringList{u"RX Raw: 7EC 10 12 61 01 02 03 04 05\\r7EC 21 06 07 08 09 0A 0B 0C"_s} << u""_s;
         QTest::newRow("mg-one-digit-short") << u"MG"_s << QList<QByteArray>{(u"6101"_s + mgDigits + u"5>"_s).toUtf8()}
                                             << QList<double>{} << QStringList{u"RX Raw: 6101"_s + mgDigits + u"5"_s}
                                             << u""_s;
@@ -469,6 +506,10 @@ private Q_SLOTS:
         QTest::newRow("bmw-searching-in-small-pieces") << u"BMW"_s << false << true << QList<int>{1, 4, 2}
                                                        << 50.19607843137255;
         QTest::newRow("mg-headers-off-multi-frame") << u"MG"_s << true << false << QList<int>{7} << 90.0;
+        // What the initialisation sets: the answers carry the frame headers.
+        QTest::newRow("mg-headers-on-multi-frame") << u"MG"_s << false << false << QList<int>{} << 90.0;
+        QTest::newRow("mg-headers-on-in-small-pieces") << u"MG"_s << false << true << QList<int>{3, 11, 5} << 90.0;
+        QTest::newRow("bmw-headers-off") << u"BMW"_s << true << false << QList<int>{} << 50.19607843137255;
     }
 
     void readsTheStateOfChargeFromTheAdapter()
@@ -491,6 +532,54 @@ private Q_SLOTS:
         QTRY_COMPARE(m_soc->size(), 1);
         QCOMPARE(m_soc->first().first().toDouble(), soc);
         QVERIFY(m_manager->receiveBuffer().isEmpty());
+    }
+
+    // A normal run's log viewer leaves out debug lines: why the adapter fails shows as a warning, while
+    // the values and steps stay debug.
+    void failuresAreWarningsAndValuesDebug_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("value") << u"value"_s
+                               << QStringList{u"debug: TX: 015B"_s, u"debug: RX Raw: 41 5B 80"_s,
+                                              u"debug: Parsed BMW SoC: 50.2%"_s};
+        QTest::newRow("not-hexadecimal") << u"hex"_s
+                                         << QStringList{u"debug: TX: 015B"_s, u"debug: RX Raw: 41 5B G1"_s,
+                                                        u"warning: Hex Parse Error: G1"_s,
+                                                        u"debug: Parsed BMW SoC: 0.0%"_s};
+        QTest::newRow("not-connected") << u"not-connected"_s
+                                       << QStringList{u"warning: Cannot write: No connection."_s};
+        QTest::newRow("write-fails") << u"write"_s << QStringList{u"warning: Write Error: link lost"_s};
+        QTest::newRow("connection-fails") << u"connect"_s
+                                          << QStringList{u"debug: Connecting to OBDII..."_s,
+                                                         u"warning: Connection Error: connect failed"_s,
+                                                         u"debug: Disconnected."_s};
+    }
+
+    void failuresAreWarningsAndValuesDebug()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QStringList, lines);
+        auto device = std::make_shared<Test::FakeElm327>(u"OBDII"_s, u"AA:BB:CC:DD:EE:FF"_s,
+                                                         Test::FakeElm327::singleCharacteristicLayout(), &m_clock);
+        if (situation == u"connect") {
+            device->failConnect = u"connect failed"_s;
+            QVERIFY_THROWS_EXCEPTION(BleError, Test::await(m_manager->connect(device)));
+        } else if (situation != u"not-connected") {
+            device->silent = true;
+            Test::await(m_manager->connect(device));
+            m_log->clear();
+            if (situation == u"write")
+                device->failWrite = u"link lost"_s;
+            Test::await(m_manager->requestSoc(u"BMW"_s));
+            if (situation == u"value")
+                device->characteristics().first()->deliver("41 5B 80\r\r>");
+            else if (situation == u"hex")
+                device->characteristics().first()->deliver("41 5B G1\r\r>");
+        } else {
+            Test::await(m_manager->requestSoc(u"BMW"_s));
+        }
+        QCOMPARE(linkLinesWithLevels(*m_log), lines);
     }
 
     void disconnectForgetsTheLink()

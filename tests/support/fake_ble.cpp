@@ -166,7 +166,8 @@ QByteArray FakeElm327::answer(const QString &command)
         return reply + "NO DATA\r\r>";
     if (command == u"015B"_s) {
         const QByteArray data = "41 5B " + QByteArray::number(bmwSocByte, 16).rightJustified(2, '0').toUpper() + ' ';
-        return reply + (m_headers ? "7E8 03 " + data : data) + "\r\r>";
+        // With headers on the adapter prints the whole CAN frame: the control byte and the padding too.
+        return reply + (m_headers ? "7E8 03 " + data + "AA AA AA AA " : data) + "\r\r>";
     }
     return reply + mgAnswer() + "\r>";
 }

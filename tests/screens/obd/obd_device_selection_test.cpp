@@ -239,7 +239,7 @@ private Q_SLOTS:
         Test::await(takeSelection());
 
         QTRY_VERIFY(!m_log->errors().isEmpty());
-        QVERIFY(m_log->contains(u"debug: [ObdBleManager] Connection Error: Device not found"_s));
+        QVERIFY(m_log->contains(u"warning: [ObdBleManager] Connection Error: Device not found"_s));
         QVERIFY(m_log->errors().first().startsWith(u"Exception Zone Error: Device not found"_s));
         QCOMPARE(m_root->screens()->depth(), 1);
         QVERIFY(!globalData().obdBleManager->writeCharacteristic());
