@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <utility>
+
 #include <qcoro/qcorosignal.h>
 
 namespace velumo {
@@ -33,8 +35,10 @@ namespace {
 /** The player over the multimedia module's; without the module every playback fails at once. */
 class SystemAudioPlayer final : public AudioPlayer {
 public:
-    SystemAudioPlayer(multimedia::Module *module, QString unavailable)
-        : m_module(module), m_unavailable(std::move(unavailable))
+    /** `missingDeviceTold`: shared by the players of one set of devices; set once a missing sound
+     *  output was reported. */
+    SystemAudioPlayer(multimedia::Module *module, QString unavailable, std::shared_ptr<bool> missingDeviceTold)
+        : m_module(module), m_unavailable(std::move(unavailable)), m_missingDeviceTold(std::move(missingDeviceTold))
     {
         if (m_module == nullptr)
             return;
@@ -65,7 +69,7 @@ public:
         const QPointer<SystemAudioPlayer> alive(this);
         if (m_player == nullptr) {
             m_state = PlayerState::stopped;
-            fail(m_unavailable);
+            fail(m_unavailable, Failure::noDevice);
             co_return;
         }
         m_player->stop();
@@ -73,7 +77,7 @@ public:
         // Qt 6.4's FFmpeg renderer writes to a sink it could not open when there is no sound output
         // (a machine without a sound server) and crashes the application: such a playback fails at once.
         if (!m_module->hasAudioOutput()) {
-            fail(u"there is no audio output device"_s);
+            fail(u"there is no audio output device"_s, Failure::noDevice);
             co_return;
         }
         m_player->play(path);
@@ -112,11 +116,16 @@ public:
     }
 
 private:
-    void fail(const QString &text)
+    enum class Failure { ofThePlayback, noDevice };
+    void fail(const QString &text, Failure failure = Failure::ofThePlayback)
     {
         if (m_state == PlayerState::released)
             return;
-        appLogger()->error("AudioPlayer - {}", text);
+        // A machine without sound stays so: said once (as an error), not at every sound it cannot play.
+        if (failure == Failure::noDevice && std::exchange(*m_missingDeviceTold, true))
+            appLogger()->info("AudioPlayer - {}", text);
+        else
+            appLogger()->error("AudioPlayer - {}", text);
         stop();
     }
     void setState(PlayerState state)
@@ -129,6 +138,7 @@ private:
 
     multimedia::Module *m_module;
     QString m_unavailable; ///< why there is no module
+    std::shared_ptr<bool> m_missingDeviceTold;
     std::unique_ptr<multimedia::PlayerBackend> m_player;
     PlayerState m_state = PlayerState::stopped;
 };
@@ -214,7 +224,7 @@ public:
     {
         QString error;
         multimedia::Module *module = multimedia::loadModule(m_moduleName, &error);
-        return std::make_unique<SystemAudioPlayer>(module, error);
+        return std::make_unique<SystemAudioPlayer>(module, error, m_missingDeviceTold);
     }
     std::unique_ptr<AudioRecorder> makeRecorder() override
     {
@@ -225,6 +235,7 @@ public:
 
 private:
     QString m_moduleName;
+    std::shared_ptr<bool> m_missingDeviceTold = std::make_shared<bool>(false);
 };
 
 std::unique_ptr<AudioDevices> &devicesSlot()

@@ -22,10 +22,10 @@ QCoro::Task<> writeBase64ToFile(QString base64, QString path)
 {
     const QByteArray text = base64.toLatin1();
     if (text.size() / 4 * 3 > kMaxVoiceMessageBytes)
-        throw std::runtime_error("the voice message is too large");
+        throw InvalidVoiceMessage("the voice message is too large");
     const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || (text.size() % 4) != 0)
-        throw std::runtime_error("the voice message is not base64 text");
+        throw InvalidVoiceMessage("the voice message is not base64 text");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(*decoded) != decoded.decoded.size() || !file.commit())
         throw std::runtime_error((u"cannot write "_s + path + u": "_s + file.errorString()).toStdString());
@@ -56,7 +56,17 @@ QString messageReceivedSoundResource(AppLanguages language)
     return language == AppLanguages::en ? u":/audio/message_received_en.wav"_s : u":/audio/message_received_de.wav"_s;
 }
 
-QCoro::Task<> playMessageReceivedSound()
+namespace {
+
+QCoro::Task<bool> playedToEnd(AudioPlayer *player)
+{
+    co_await waitUntilPlayed(player);
+    co_return true;
+}
+
+} // namespace
+
+QCoro::Task<> playMessageReceivedSound(std::chrono::milliseconds longest)
 {
     const QString path = temporaryDir() + u"/temp.wav"_s;
     QFile::remove(path);
@@ -68,7 +78,9 @@ QCoro::Task<> playMessageReceivedSound()
         throw std::runtime_error((u"cannot write "_s + path).toStdString());
     std::unique_ptr<AudioPlayer> player = audioDevices().makePlayer();
     co_await player->play(path);
-    co_await waitUntilPlayed(player.get());
+    // A sound that never reports its end must not hold up whoever waits for it (the navigation
+    // screen's refresh waits before it listens for the answer).
+    co_await withTimeout(playedToEnd(player.get()), longest);
     player->stop();
 }
 

@@ -8,8 +8,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace velumo {
 
@@ -17,9 +19,16 @@ namespace velumo {
  *  128 kbit/s is about 1 MB, so more is no voice message of this application. */
 inline constexpr qsizetype kMaxVoiceMessageBytes = 8 * 1024 * 1024;
 
+/** A voice message whose content is no recording this application can take: not strict base64, or
+ *  larger than kMaxVoiceMessageBytes. It cannot be played now or later. */
+class InvalidVoiceMessage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 /** Decodes `base64` (standard alphabet with padding; anything else is refused) and writes the bytes
- *  to `path`, replacing the file. Throws std::runtime_error for text that is not such base64, is
- *  larger than kMaxVoiceMessageBytes, or a file that cannot be written. */
+ *  to `path`, replacing the file. Throws InvalidVoiceMessage for text that is not such base64 or is
+ *  larger than kMaxVoiceMessageBytes, std::runtime_error for a file that cannot be written. */
 QCoro::Task<> writeBase64ToFile(QString base64, QString path);
 
 /** The whole file as base64 text (standard alphabet with padding). Throws when it cannot be read. */
@@ -37,9 +46,9 @@ QCoro::Task<QString> readFileAsBase64(QString path);
 [[nodiscard]] QString messageReceivedSoundResource(AppLanguages language);
 
 /** Plays the message-received sound of the signed-in user's language from "temp.wav" in the
- *  temporary folder and completes when it has played, failed or was stopped; the player is released
- *  afterwards. */
-QCoro::Task<> playMessageReceivedSound();
+ *  temporary folder and completes when it has played, failed or was stopped, or after `longest` at the
+ *  most (a player that never reports the end is stopped then); the player is released afterwards. */
+QCoro::Task<> playMessageReceivedSound(std::chrono::milliseconds longest = std::chrono::seconds(30));
 
 class AudioRecorder;
 

@@ -133,6 +133,11 @@ private Q_SLOTS:
         player->resume();
         QCOMPARE(player->duration(), std::nullopt);
         QCOMPARE(log.errorsStartingWith(u"AudioPlayer - The module absent_multimedia is missing"_s), 1);
+        // A second sound of the run fails as well, without a second alert.
+        const std::unique_ptr<AudioPlayer> second = devices->makePlayer();
+        Test::await(second->play(m_dir.filePath(u"tone.wav"_s)));
+        QCOMPARE(second->state(), PlayerState::released);
+        QCOMPARE(log.errorsStartingWith(u"AudioPlayer - "_s), 1);
 
         const std::unique_ptr<AudioRecorder> recorder = devices->makeRecorder();
         QVERIFY(!Test::await(recorder->hasPermission()));
