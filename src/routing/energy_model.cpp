@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace velumo {
@@ -71,7 +72,104 @@ void navigationVariant(const CarData &car, RouteData &route, double speedAverage
     route.routePoints[1].consumptionToReachInKwH = 0.0;
 }
 
+/** The energy of the leg that starts at `point` from `drivenM` metres along it on; `legStartM` is where
+ *  the leg starts along the route (for the height profile). */
+double legEnergyAhead(const ConsumptionCoefficients &k, const CarData &car, const RouteData &route,
+                      const RoutePoint &point, double speedAverageFactor, bool withElevation, double legStartM,
+                      double drivenM)
+{
+    const double massKg = car.completeWeight + car.completeWeightPassengers;
+    const double recuperation = car.recuperationFactor / 100.0;
+    double energyKwh = 0.0;
+    double stepStartM = 0.0;
+    for (const RouteStep &step : point.routeSteps) {
+        const double stepEndM = stepStartM + step.distance;
+        const double fromM = std::max(stepStartM, drivenM);
+        if (stepEndM > fromM) {
+            const double per100Km = k.atSpeed(stepSpeedMs(step) * speedAverageFactor);
+            energyKwh += per100Km * (stepEndM - fromM) / 100000.0;
+            if (withElevation)
+                energyKwh += elevationEnergy(route.elevationProfileDistances, route.elevationProfileHeights,
+                                             legStartM + stepEndM, massKg, recuperation, legStartM + fromM) *
+                             car.elevationEnergyFactor;
+        }
+        stepStartM = stepEndM;
+    }
+    return energyKwh;
+}
+
+/** Metres on the ground, in a plane about `origin` (good enough over the length of one step). */
+struct PlanePoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+PlanePoint onPlane(const GeoPosition &position, const GeoPosition &origin)
+{
+    constexpr double metresPerDegree = 6371000.0 * 3.14159265358979323846 / 180.0;
+    return {(position.longitude - origin.longitude) * metresPerDegree * std::cos(origin.latitude * 3.14159265358979323846 / 180.0),
+            (position.latitude - origin.latitude) * metresPerDegree};
+}
+
 } // namespace
+
+double distanceAlongLeg(const RoutePoint &point, const GeoPosition &position)
+{
+    double bestDistance = std::numeric_limits<double>::infinity();
+    double bestAlongM = 0.0;
+    double stepStartM = 0.0;
+    for (const RouteStep &step : point.routeSteps) {
+        const QList<GeoPosition> &line = step.stepPolyline.points;
+        double lineLength = 0.0;
+        QList<double> lengths; // of the line up to each point
+        lengths.reserve(line.size());
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (i > 0) {
+                const PlanePoint a = onPlane(line[i - 1], position);
+                const PlanePoint b = onPlane(line[i], position);
+                lineLength += std::hypot(b.x - a.x, b.y - a.y);
+            }
+            lengths.append(lineLength);
+        }
+        for (qsizetype i = 1; i < line.size(); ++i) {
+            const PlanePoint a = onPlane(line[i - 1], position); // the position is the plane's origin
+            const PlanePoint b = onPlane(line[i], position);
+            const double dx = b.x - a.x;
+            const double dy = b.y - a.y;
+            const double squared = dx * dx + dy * dy;
+            const double t = squared > 0.0 ? std::clamp(-(a.x * dx + a.y * dy) / squared, 0.0, 1.0) : 0.0;
+            const double distance = std::hypot(a.x + t * dx, a.y + t * dy);
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                const double share = lineLength > 0.0 ? (lengths[i - 1] + t * std::sqrt(squared)) / lineLength : 0.0;
+                bestAlongM = stepStartM + share * step.distance;
+            }
+        }
+        stepStartM += step.distance;
+    }
+    return bestAlongM;
+}
+
+void remainingConsumptionCalculation(const CarData &car, RouteData &route, double speedAverageFactor,
+                                     bool withElevation, double drivenM)
+{
+    if (route.routePoints.size() < 2)
+        return;
+    std::optional<ConsumptionCoefficients> k;
+    if (hasStepsToPrice(route, 0))
+        k = consumptionCoefficients(car);
+    computeLegs(car, route, speedAverageFactor, 0, withElevation, 0.0);
+    if (k)
+        route.routePoints[1].consumptionToReachInKwH = legEnergyAhead(
+            *k, car, route, route.routePoints[0], speedAverageFactor, withElevation, 0.0, std::max(0.0, drivenM));
+}
+
+void remainingConsumptionCalculation(const CarData &car, RouteData &route, double drivenM)
+{
+    const GlobalParameter &parameters = globalLists().globalParameters;
+    remainingConsumptionCalculation(car, route, parameters.speedAverageFactor, parameters.calculationWithElevation,
+                                    drivenM);
+}
 
 MissingConsumptionConstants::MissingConsumptionConstants(const QString &configurationKey)
     : std::runtime_error("no consumption constants for the car configuration \"" + configurationKey.toStdString() +

@@ -98,4 +98,19 @@ void navigationConsumptionCalculation(const CarData &car, RouteData &route, doub
  *  leg being driven. */
 void navigationConsumptionCalculationWithElevation(const CarData &car, RouteData &route, double speedAverageFactor);
 
+/** How far `position` lies along the leg that starts at `point`, in metres as its steps count them: the
+ *  place on the steps' lines nearest to the position, the step it lies in counted by the share of its
+ *  line behind that place. 0 when the steps have no lines. */
+[[nodiscard]] double distanceAlongLeg(const RoutePoint &point, const GeoPosition &position);
+
+/** What is still to drive, for a running navigation: every leg as `consumptionCalculation` (or, with
+ *  `withElevation`, `consumptionCalculationWithElevation`) computes it, except that the leg being driven
+ *  (from the first point to the second) counts only from `drivenM` metres along it on: the steps behind
+ *  are left out and the step the position lies in counts with its share ahead. The first point is not
+ *  written. Throws `MissingConsumptionConstants` as the others, before any point is written. */
+void remainingConsumptionCalculation(const CarData &car, RouteData &route, double speedAverageFactor,
+                                     bool withElevation, double drivenM);
+/** With the `speedAverageFactor` and `calculationWithElevation` of the global parameters. */
+void remainingConsumptionCalculation(const CarData &car, RouteData &route, double drivenM);
+
 } // namespace velumo

@@ -7,6 +7,9 @@
 using namespace velumo;
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(velumo::GeoPosition)
+Q_DECLARE_METATYPE(QList<velumo::RouteStep>)
+
 namespace {
 
 CarData testCar()
@@ -233,6 +236,88 @@ private Q_SLOTS:
         // The later legs start where the full calculation has them start along the profile.
         QCOMPARE(navigation.routePoints[2].consumptionToReachInKwH, full.routePoints[2].consumptionToReachInKwH);
         QCOMPARE(navigation.routePoints[3].consumptionToReachInKwH, full.routePoints[3].consumptionToReachInKwH);
+    }
+
+    // The leg being driven counts from the own position on: the steps behind it are left out, the step
+    // it lies in counts with its share ahead; the legs after it are priced as the full calculation
+    // prices them, with the height profile where the elevation is on.
+    void remainingLegCountsFromThePosition_data()
+    {
+        QTest::addColumn<bool>("withElevation");
+        QTest::addColumn<double>("drivenM");
+        QTest::addColumn<QList<RouteStep>>("stepsAhead"); ///< what is left of the first leg
+        QTest::addColumn<double>("aheadFromM");           ///< where that begins along the route
+        QTest::newRow("at the start") << false << 0.0 << QList<RouteStep>{step(255, 30), step(185, 25)} << 0.0;
+        QTest::newRow("within the first step")
+            << false << 55.0 << QList<RouteStep>{step(200, 30.0 * 200 / 255), step(185, 25)} << 55.0;
+        QTest::newRow("at the second step") << false << 255.0 << QList<RouteStep>{step(185, 25)} << 255.0;
+        QTest::newRow("past the leg") << false << 1000.0 << QList<RouteStep>{} << 440.0;
+        QTest::newRow("with elevation at the start")
+            << true << 0.0 << QList<RouteStep>{step(255, 30), step(185, 25)} << 0.0;
+        QTest::newRow("with elevation within the second step")
+            << true << 340.0 << QList<RouteStep>{step(100, 25.0 * 100 / 185)} << 340.0;
+    }
+    void remainingLegCountsFromThePosition()
+    {
+        QFETCH(bool, withElevation);
+        QFETCH(double, drivenM);
+        QFETCH(QList<RouteStep>, stepsAhead);
+        QFETCH(double, aheadFromM);
+        RouteData full = recordedRoute();
+        RouteData remaining = recordedRoute();
+        if (withElevation)
+            consumptionCalculationWithElevation(testCar(), full, 1.0);
+        else
+            consumptionCalculation(testCar(), full, 1.0);
+        remainingConsumptionCalculation(testCar(), remaining, 1.0, withElevation, drivenM);
+
+        // By hand: what is left of the first leg, at its steps' speeds, over the profile from there on.
+        const CarData car = testCar();
+        double expected = 0.0;
+        double fromM = aheadFromM;
+        for (const RouteStep &ahead : stepsAhead) {
+            expected += consumptionAtSpeed(car, double(ahead.distance) / ahead.duration) * ahead.distance / 100000.0;
+            if (withElevation)
+                expected += elevationEnergy(full.elevationProfileDistances, full.elevationProfileHeights,
+                                            fromM + ahead.distance, 2000.0, 0.3, fromM);
+            fromM += ahead.distance;
+        }
+        QCOMPARE(remaining.routePoints[0].consumptionToReachInKwH, -99.0);
+        QVERIFY2(std::abs(remaining.routePoints[1].consumptionToReachInKwH - expected) < kTolerance,
+                 qPrintable(QString::number(remaining.routePoints[1].consumptionToReachInKwH, 'g', 12) + u" vs "_s +
+                            QString::number(expected, 'g', 12)));
+        QCOMPARE(remaining.routePoints[2].consumptionToReachInKwH, full.routePoints[2].consumptionToReachInKwH);
+        if (drivenM == 0.0)
+            QCOMPARE(remaining.routePoints[1].consumptionToReachInKwH, full.routePoints[1].consumptionToReachInKwH);
+    }
+
+    // The position's place along the leg: the nearest place on the steps' lines, by the share of the
+    // step's line behind it; off the line it is the foot of the perpendicular.
+    void distanceAlongTheLegFromTheLines_data()
+    {
+        QTest::addColumn<GeoPosition>("position");
+        QTest::addColumn<double>("expectedM");
+        // Two steps northward along 10° E: 48.0 → 48.01 (1000 m by the step) and 48.01 → 48.03 (3000 m).
+        QTest::newRow("start") << GeoPosition{48.0, 10.0} << 0.0;
+        QTest::newRow("half the first step") << GeoPosition{48.005, 10.0} << 500.0;
+        QTest::newRow("a quarter into the second, off the line") << GeoPosition{48.015, 10.001} << 1750.0;
+        QTest::newRow("beyond the end") << GeoPosition{48.1, 10.0} << 4000.0;
+        QTest::newRow("before the start") << GeoPosition{47.9, 10.0} << 0.0;
+    }
+    void distanceAlongTheLegFromTheLines()
+    {
+        QFETCH(GeoPosition, position);
+        QFETCH(double, expectedM);
+        RoutePoint point;
+        RouteStep first = step(1000, 60.0);
+        first.stepPolyline.points = {GeoPosition{48.0, 10.0}, GeoPosition{48.01, 10.0}};
+        RouteStep second = step(3000, 120.0);
+        second.stepPolyline.points = {GeoPosition{48.01, 10.0}, GeoPosition{48.02, 10.0}, GeoPosition{48.03, 10.0}};
+        point.routeSteps = {first, second};
+        QVERIFY2(std::abs(distanceAlongLeg(point, position) - expectedM) < 0.01,
+                 qPrintable(QString::number(distanceAlongLeg(point, position))));
+        point.routeSteps = {step(1000, 60.0)}; // no lines: nothing is known to be behind
+        QCOMPARE(distanceAlongLeg(point, position), 0.0);
     }
 
     void navigationLooksUpConstantsEvenWithoutSteps()

@@ -123,6 +123,14 @@ StopOverviewFigures stopOverviewFigures(const RouteData &route, const CarData &c
     const auto count = std::count_if(points.cbegin(), points.cend(), [](const RoutePoint &p) { return !p.visited; });
 
     const QList<double> energy = energySinceLastCharge(points);
+    // A charging stop is taken to charge the car, as the energy that starts again after it says: the
+    // stops after one are predicted from the route's start level (stamped when the navigation began),
+    // not from the level the car has now, and their cards say so. A route without a start level keeps
+    // the level now.
+    const bool startLevelKnown = std::isfinite(route.batterySoc) && route.batterySoc > 0.0;
+    QList<bool> afterCharge(points.size(), false);
+    for (qsizetype j = 1; j < points.size(); ++j)
+        afterCharge[j] = afterCharge[j - 1] || points[j - 1].routePointType == RoutePointType::chargingStation;
     // Minutes and km from the first point up to each point.
     QList<int> minutesTo(points.size(), 0);
     int totalKm = 0;
@@ -156,11 +164,16 @@ StopOverviewFigures stopOverviewFigures(const RouteData &route, const CarData &c
             card.socText = u"0 kWh ("_s + QString::number(p) + u")"_s;
         } else {
             // A battery size of 0 would divide by zero: no prediction rather than "inf" or "nan".
+            const bool charged = startLevelKnown && afterCharge[p];
+            const double base = charged ? route.batterySoc : car.actualSOC;
             const QString predicted =
                 car.batteryNettoSizekWh > 0.0
-                    ? fixedText(car.actualSOC - energy[p] / car.batteryNettoSizekWh * 100.0, parameters.countDigitsSoc)
+                    ? fixedText(base - energy[p] / car.batteryNettoSizekWh * 100.0, parameters.countDigitsSoc)
                     : kNoFigure;
             card.socText = u" "_s + texts.with + u" "_s + predicted + u" %"_s;
+            if (charged)
+                card.socText += u" ("_s + texts.afterChargingTo + u" "_s +
+                                fixedText(route.batterySoc, parameters.countDigitsSoc) + u" %)"_s;
         }
         figures.cards.append(std::move(card));
     }

@@ -54,7 +54,9 @@ struct StopCardFigures {
     QString chargePoints;
     ChargePointsState chargePointsState = ChargePointsState::none;
     /** " with 70.5 %" (predicted state of charge on arrival) for a stop not visited, else
-     *  "0 kWh (" + position + ")". The prediction is "–" without a battery size. */
+     *  "0 kWh (" + position + ")". The prediction is "–" without a battery size. Behind a charging
+     *  stop the car is taken to be charged to the route's start level (`batterySoc`, when the route
+     *  has one): " with 52.3 % (after charging to 64.0 %)". */
     QString socText;
 
     bool operator==(const StopCardFigures &) const = default;
