@@ -45,6 +45,12 @@ TypedCommandPopup::TypedCommandPopup(QWidget *host)
     hide();
 }
 
+void TypedCommandPopup::setHostMargins(std::function<QMargins()> margins)
+{
+    m_hostMargins = std::move(margins);
+    place();
+}
+
 void TypedCommandPopup::open()
 {
     place();
@@ -80,10 +86,39 @@ void TypedCommandPopup::place()
     const QWidget *host = parentWidget();
     if (!host)
         return;
-    // A phone-wide panel near the bottom, where a thumb reaches it and the route stays in view.
-    const int width = std::min(host->width() - 16, std::max(280, static_cast<int>(400 * scaleSizedBoxWidth())));
+    // A phone-wide panel near the bottom, where a thumb reaches it and the route stays in view,
+    // beside the controls the host keeps free.
+    const QRect area = host->rect().marginsRemoved(m_hostMargins ? m_hostMargins() : QMargins());
+    const int width =
+        std::max(0, std::min(area.width() - 16, std::max(280, static_cast<int>(400 * scaleSizedBoxWidth()))));
     resize(width, sizeHint().height());
-    move((host->width() - width) / 2, std::max(0, host->height() - height() - host->height() / 8));
+    move(area.left() + (area.width() - width) / 2,
+         std::max(area.top(), area.bottom() + 1 - height() - area.height() / 8));
+}
+
+namespace {
+
+struct TypedCommandHost {
+    QPointer<QWidget> widget;
+    std::function<QMargins()> margins;
+};
+
+TypedCommandHost &hostSlot()
+{
+    static TypedCommandHost host;
+    return host;
+}
+
+} // namespace
+
+void setTypedCommandHost(QWidget *host, std::function<QMargins()> margins)
+{
+    hostSlot() = TypedCommandHost{host, host ? std::move(margins) : std::function<QMargins()>()};
+}
+
+QWidget *typedCommandHost()
+{
+    return hostSlot().widget.data();
 }
 
 QCoro::Task<std::optional<QString>> askTypedCommand(QWidget *host, TypedLineRequest request)
@@ -93,6 +128,8 @@ QCoro::Task<std::optional<QString>> askTypedCommand(QWidget *host, TypedLineRequ
     const auto done = std::make_shared<OneShot>();
     const auto line = std::make_shared<std::optional<QString>>();
     QPointer<TypedCommandPopup> popup = new TypedCommandPopup(host);
+    if (host == typedCommandHost())
+        popup->setHostMargins(hostSlot().margins);
     OneShot *shot = done.get();
     std::optional<QString> *answer = line.get();
     QObject::connect(popup, &TypedCommandPopup::entered, shot, [shot, answer](const QString &text) {
@@ -113,8 +150,10 @@ QCoro::Task<std::optional<QString>> askTypedCommand(QWidget *host, TypedLineRequ
 
 void installTypedCommandPopup()
 {
-    setTypedCommandAsker(
-        [](TypedLineRequest request) { return askTypedCommand(QApplication::activeWindow(), std::move(request)); });
+    setTypedCommandAsker([](TypedLineRequest request) {
+        QWidget *host = typedCommandHost();
+        return askTypedCommand(host ? host : QApplication::activeWindow(), std::move(request));
+    });
 }
 
 } // namespace velumo

@@ -9,6 +9,7 @@
 #include "support/await.h"
 #include "support/test_data.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
@@ -105,6 +106,33 @@ private Q_SLOTS:
         QVERIFY(openPopup(*m_host));
         m_host.reset();
         QCOMPARE(Test::await(std::move(asking)), std::optional<QString>());
+    }
+
+    // The installed asker opens over the host set for it, in the part it leaves free, and over the
+    // active window again once that host is gone.
+    void installedPopupOpensOverItsHostBesideItsControls()
+    {
+        installTypedCommandPopup();
+        auto host = std::make_unique<QWidget>(m_host.get());
+        host->setGeometry(0, 0, 410, 900);
+        host->show();
+        setTypedCommandHost(host.get(), [] { return QMargins(120, 0, 0, 0); });
+        auto asking = typedCommandAsker()(TypedLineRequest{u"en-US"_s, {}});
+        TypedCommandPopup *popup = openPopup(*host);
+        QVERIFY(popup);
+        QVERIFY2(popup->x() >= 120, qPrintable(QString::number(popup->x())));
+        QVERIFY(popup->geometry().right() < host->width());
+        host.reset(); // the screen goes: so does its popup, and the question ends
+        QCOMPARE(Test::await(std::move(asking)), std::optional<QString>());
+        QCOMPARE(typedCommandHost(), nullptr);
+
+        QApplication::setActiveWindow(m_host.get());
+        QTRY_COMPARE(QApplication::activeWindow(), m_host.get());
+        auto again = typedCommandAsker()(TypedLineRequest{u"en-US"_s, {}});
+        QVERIFY(openPopup(*m_host));
+        QTest::keyClick(openPopup(*m_host)->field(), Qt::Key_Escape);
+        QCOMPARE(Test::await(std::move(again)), std::optional<QString>());
+        setTypedCommandAsker(nullptr);
     }
 
     // The whole typed path: the controller asks through the installed popup and ends the
