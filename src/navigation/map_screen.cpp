@@ -23,6 +23,7 @@
 #include "ui/icon_button.h"
 #include "ui/icons.h"
 #include "ui/picture_image.h"
+#include "ui/screen_frame.h"
 #include "ui/shared_dialogs.h"
 #include "ui/ui_scale.h"
 
@@ -208,23 +209,14 @@ void MapScreen::buildLayout()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    // The app bar: the title in the middle, the six buttons on the right.
-    QWidget *bar = panel(AppColors::background, this);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 4, 4, 4);
-    barLayout->setSpacing(0);
-    m_title = new QLabel(globalData().languageTexts.mapRoute, bar);
-    m_title->setTextFormat(Qt::PlainText);
-    AppTextStyles::title().applyTo(m_title);
-    barLayout->addStretch(1);
-    barLayout->addWidget(m_title);
-    barLayout->addStretch(1);
-    const auto button = [bar, barLayout](Icon icon) {
-        auto *b = new IconButton(icon, kAppBarIconSize, bar);
+    // The app bar: the title centred on the bar (beside the buttons where they leave too little room),
+    // the six buttons on the right.
+    auto *bar = new AppBar(globalData().languageTexts.mapRoute, AppColors::background, this);
+    m_title = bar->titleLabel();
+    const auto button = [bar](Icon icon) {
+        IconButton *b = bar->addAction(icon, kAppBarIconSize);
         b->setColor(AppColors::white);
         b->setHighlightColor(AppColors::amber);
-        b->setPadding(4);
-        barLayout->addWidget(b);
         return b;
     };
     m_planButton = button(Icon::plus);

@@ -139,6 +139,38 @@ private Q_SLOTS:
 
     void cleanup() { m_host.reset(); }
 
+    // The title stands in the middle of the bar where the buttons leave room for it on both sides, and
+    // beside the buttons (never under them) on a narrow window.
+    void titleIsCentredOnTheBar_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("centred");
+        QTest::addRow("desktop window") << 1280 << true;
+        QTest::addRow("phone-wide window") << 410 << false;
+    }
+
+    void titleIsCentredOnTheBar()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, centred);
+        showPage();
+        m_host->resize(width, 900);
+        const QLabel *title = m_page->findChild<QLabel *>(u"screenTitle"_s);
+        QVERIFY(title);
+        const QWidget *bar = title->parentWidget();
+        QTRY_COMPARE(bar->width(), width);
+        const QRect text = title->contentsRect();
+        const int textWidth = title->fontMetrics().horizontalAdvance(title->text());
+        const int textLeft = title->alignment() & Qt::AlignHCenter ? title->x() + (text.width() - textWidth) / 2
+                                                                    : title->x();
+        if (centred)
+            QVERIFY2(std::abs(textLeft + textWidth / 2 - width / 2) <= 1, qPrintable(QString::number(textLeft)));
+        int buttonsLeft = width;
+        for (const IconButton *button : bar->findChildren<IconButton *>())
+            buttonsLeft = std::min(buttonsLeft, button->x());
+        QVERIFY(textLeft + textWidth <= buttonsLeft);
+    }
+
     // -- taps and long presses ------------------------------------------------------------------------------------
 
     void tapAndLongPress_data()
