@@ -145,6 +145,78 @@ QCoro::Task<> serviceSpeedCameras(LatLngBounds bounds)
     co_await speedCameraPoiBackend().speedCamerasLoadForBounds(bounds);
 }
 
+/** True once `task` is done (a task with a value, for `withTimeout`). */
+QCoro::Task<bool> completion(QCoro::Task<> task)
+{
+    co_await std::move(task);
+    co_return true;
+}
+
+/** What a task that was awaited with `failureOf` ended with. */
+struct Outcome {
+    std::exception_ptr error; ///< null when it succeeded
+};
+
+/** Awaits `task` and hands back its error instead of throwing it. */
+QCoro::Task<Outcome> failureOf(QCoro::Task<> task)
+{
+    Outcome outcome;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    co_return outcome;
+}
+
+/** The station details of the route's charging stops loaded (the route's points as they are now). */
+QCoro::Task<> stopStationDetailsLoaded(QList<RoutePoint> points)
+{
+    co_await loadRouteChargingStationDetails(points);
+}
+
+/** Awaits `task` and hands back its value, or its error instead of throwing it. */
+QCoro::Task<std::pair<QString, Outcome>> valueOrFailure(QCoro::Task<QString> task)
+{
+    std::pair<QString, Outcome> outcome;
+    try {
+        outcome.first = co_await std::move(task);
+    } catch (...) {
+        outcome.second.error = std::current_exception();
+    }
+    co_return outcome;
+}
+
+/** Awaits a guidance call of the clean-up: where the platform has no guidance there is nothing to
+ *  end or clean up, which is no failure; any other error is raised. */
+QCoro::Task<> unlessGuidanceMissing(QCoro::Task<> call)
+{
+    try {
+        co_await std::move(call);
+    } catch (const GuidanceUnavailableError &) {
+    }
+}
+
+/** The clean-up's withdrawal of the own position when the screen goes without its end: each user's
+ *  share switched off in turn, then every share and offer of the user deleted. */
+QCoro::Task<> withdrawSharedPosition(LatLng here, QList<UserData> users)
+{
+    for (const UserData &user : users)
+        co_await sharePosition(here, false, user);
+    co_await stopPositionSharing();
+}
+
+bool isGuidanceUnavailable(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const GuidanceUnavailableError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 QString stationMarkerInfoText(const ChargingStation &station)
@@ -219,6 +291,7 @@ void NavigationController::_navigationInit()
     GlobalLists &lists = globalLists();
     m_state.car = lists.currentCar;
     m_state.route = lists.currentRoute;
+    m_userId = globalData().currentUser->id;
     m_state.route->lastDriven = now();
     m_state.route->batterySoc = m_state.car->actualSOC;
     _triplogStart();
@@ -226,6 +299,13 @@ void NavigationController::_navigationInit()
     m_state.routeConfiguration = lists.currentRouteConfiguration;
     m_state.automaticMeasurement = lists.globalParameters.automaticMeasurement;
     m_state.measurementSoc = m_state.car->actualSOC;
+    // The stop cards predict from the first drawing on, also for a route whose energy was never
+    // computed; a car without constants is reported by the first refresh.
+    try {
+        predictConsumption();
+    } catch (const MissingConsumptionConstants &error) {
+        appLogger()->warn("NavigationScreen - no prediction of the stops: {}", error.what());
+    }
     const std::chrono::seconds pause = speechPauseFromSeconds(lists.globalParameters.speechCommandMuteTime);
     m_speech = new SpeechCommandController(globalData().languageTexts.speechLocale, pause, this);
     connect(m_speech, &SpeechCommandController::statusChanged, this, &NavigationController::_onSpeechStatus);
@@ -280,6 +360,7 @@ QCoro::Task<> NavigationController::_initNavigationSession()
     }
     if (!withoutGuidance || !alive)
         co_return;
+    m_guidanceMissing = true;
     // A platform without guidance is no fault of this run: said once, not raised as an error at every
     // opening. The stop cards still need their stations' free charge points, which would otherwise
     // wait for the first refresh tick.
@@ -475,12 +556,16 @@ QCoro::Task<> NavigationController::_navigationCleanup()
 {
     const Alive alive(this);
     const std::shared_ptr<GuidanceService> guidance = m_guidance;
-    fireAndForget(guidance->endGuidance());
+    m_cleanedUp = true;
+    // Where the platform has no guidance its two steps are skipped: the rest of the clean-up (the
+    // shared position withdrawn, the car stored) and the leaving do not depend on them.
+    fireAndForget(unlessGuidanceMissing(guidance->endGuidance()));
     m_state.speechOutput = false;
     m_state.destinationsSet = false;
     m_state.guidanceRunning = false;
     m_state.positionSharing = false;
     m_state.chargingStationsShown = false;
+    m_state.mapStations.clear();
     m_state.instructionsShown = true;
     m_state.followMyLocation = true;
     const QList<UserData> users = m_state.shareUsers;
@@ -493,7 +578,8 @@ QCoro::Task<> NavigationController::_navigationCleanup()
     fireAndForget(stopPositionSharing());
     fireAndForget(storeCar(globalLists().currentCar));
     m_carNeedsStore = false;
-    co_await guidance->cleanup();
+    QCoro::Task<> cleaning = guidance->cleanup();
+    co_await unlessGuidanceMissing(std::move(cleaning));
 }
 
 void NavigationController::_navigationFinished()
@@ -510,6 +596,16 @@ void NavigationController::_navigationFinished()
     const int last = int(route.routePoints.size()) - 1;
     if (!m_routeDataDeleted && !m_tripFinished && last >= 0 && firstUnvisitedPointFromStart(route) == last)
         finishTrip(route.routePoints[last]);
+    // Gone without its end (the window closed, the screen replaced): the clean-up's steps that need
+    // neither the guidance nor the screen still run, so that the own position is not left shared and
+    // the car keeps what changed during the drive; not for a user who has signed out since.
+    if (!m_cleanedUp && globalData().currentUser->id == m_userId && !m_userId.isEmpty()) {
+        m_cleanedUp = true;
+        // A share older than the screen was stopped when it opened: only one of its own is withdrawn.
+        if (m_state.positionSharing)
+            fireAndForget(withdrawSharedPosition(toLatLng(globalData().currentPosition), m_state.shareUsers));
+        m_carNeedsStore = true;
+    }
     // The finish sets the car's mileage: the car is stored after it, so that the mileage is kept.
     if (m_carNeedsStore) {
         fireAndForget(storeCar(globalLists().currentCar));
@@ -786,8 +882,14 @@ QCoro::Task<> NavigationController::_toggleChargingStations()
 {
     m_state.chargingStationsShown = !m_state.chargingStationsShown;
     const bool shown = m_state.chargingStationsShown;
+    if (!shown)
+        m_state.mapStations.clear();
     // The button shows the new state even where the guidance view refuses the call below.
     redraw();
+    // Without guidance the stations are drawn on the screen's own map: there is no guidance layer to
+    // switch, and the switch has worked.
+    if (m_guidanceMissing)
+        co_return;
     const std::shared_ptr<GuidanceViewController> viewController = requireViewController();
     co_await viewController->showStationLayer(shown);
 }
@@ -962,7 +1064,7 @@ QCoro::Task<> NavigationController::playUnreadMessages()
     // The button turns amber as soon as a message is unread, before any tick has announced it (a tick
     // that ends early never does), so the tap takes the unread messages as they are now.
     if (!m_state.playingMessage)
-        m_state.unreadMessages = _unreadMessages();
+        m_state.unreadMessages = withoutUnplayable(_unreadMessages());
     const QStringList yes = globalData().languageTexts.speechCommandWords.yes;
     const QString command = yes.value(0);
     co_await _speechCommandExecute(command);
@@ -980,9 +1082,12 @@ QCoro::Task<> NavigationController::_showSpeechCommandHelp()
     co_await m_view.showSpeechCommandHelp();
 }
 
-QCoro::Task<> NavigationController::playMessage(std::shared_ptr<NotificationData> message, bool withSender)
+QCoro::Task<bool> NavigationController::playMessage(std::shared_ptr<NotificationData> message, bool withSender)
 {
     const Alive alive(this);
+    if (message->notificationClass == NotificationClass::audioMessage &&
+        m_unplayableMessages.contains(message->id))
+        co_return false;
     if (m_view.isShown()) {
         m_state.playingMessage = true;
         if (withSender)
@@ -991,13 +1096,31 @@ QCoro::Task<> NavigationController::playMessage(std::shared_ptr<NotificationData
     }
     if (message->notificationClass == NotificationClass::audioMessage) {
         const QString path = voiceMessagePlaybackPath();
-        co_await writeBase64ToFile(message->messageAudio, path);
+        QString invalid;
+        try {
+            co_await writeBase64ToFile(message->messageAudio, path);
+        } catch (const InvalidVoiceMessage &error) {
+            invalid = QString::fromUtf8(error.what());
+        }
         if (!alive)
-            co_return;
+            co_return false;
+        if (!invalid.isNull()) {
+            // No recording: it can never be played. Skipped, so that it blocks none of the others, and
+            // told once; it stays unread, as it was never heard.
+            m_unplayableMessages.insert(message->id);
+            appLogger()->error("NavigationScreen - the voice message from {} cannot be played and is skipped: {}",
+                               message->sharedUserName, invalid);
+            co_return false;
+        }
         AudioPlayer *player = m_audioPlayer.get();
         co_await player->play(path);
         if (!alive)
-            co_return;
+            co_return false;
+        // A playback that failed (no sound device, a file the player refuses) was not heard: the
+        // command ends here and the message stays unread.
+        if (player->state() == PlayerState::released)
+            throw std::runtime_error("the voice message from " + message->sharedUserName.toStdString() +
+                                     " could not be played");
         // A player that never reports the end (a decoder that stalls, no sound device) must not keep
         // the messages playing for ever: the wait ends after the recording's length and a margin.
         // Before the player knows the length, it is reckoned from the file at the recorder's rate.
@@ -1008,7 +1131,7 @@ QCoro::Task<> NavigationController::playMessage(std::shared_ptr<NotificationData
         QCoro::Task<bool> played = playedToEnd(player);
         const std::optional<bool> ended = co_await withTimeout(std::move(played), limit);
         if (!alive)
-            co_return;
+            co_return false;
         if (!ended) {
             appLogger()->warn("NavigationScreen - a voice message did not end within its length; stopped");
             player->stop();
@@ -1016,9 +1139,37 @@ QCoro::Task<> NavigationController::playMessage(std::shared_ptr<NotificationData
     } else {
         co_await m_view.presentTextMessage(*message);
     }
+    co_return true;
+}
+
+QList<std::shared_ptr<NotificationData>>
+NavigationController::withoutUnplayable(QList<std::shared_ptr<NotificationData>> messages) const
+{
+    messages.removeIf([this](const std::shared_ptr<NotificationData> &message) {
+        return message->notificationClass == NotificationClass::audioMessage &&
+               m_unplayableMessages.contains(message->id);
+    });
+    return messages;
 }
 
 QCoro::Task<> NavigationController::_speechCommandExecute(QString text)
+{
+    const Alive alive(this);
+    QCoro::Task<> commands = runSpeechCommands(std::move(text));
+    const Outcome outcome = co_await failureOf(std::move(commands));
+    const std::exception_ptr failure = outcome.error;
+    if (!failure)
+        co_return;
+    // The failing step ends the command; what it started (a message shown as playing, the words
+    // heard) does not outlive it.
+    if (alive) {
+        _speechReset();
+        redraw();
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<> NavigationController::runSpeechCommands(QString text)
 {
     appLogger()->info("NavigationScreen - _speechCommandExecute: {}", text);
     const Alive alive(this);
@@ -1030,9 +1181,11 @@ QCoro::Task<> NavigationController::_speechCommandExecute(QString text)
         _speechReset(false);
         const QList<std::shared_ptr<NotificationData>> messages = m_state.unreadMessages;
         for (const std::shared_ptr<NotificationData> &message : messages) {
-            co_await playMessage(message, true);
+            const bool played = co_await playMessage(message, true);
             if (!alive)
                 co_return;
+            if (!played)
+                continue;
             co_await markNotificationRead(message->id, true);
             if (!alive)
                 co_return;
@@ -1139,31 +1292,47 @@ QCoro::Task<> NavigationController::_navigationRefresh()
     const ClearWhenDone running{this, m_refreshRunning};
     const Alive alive(this);
 
+    // A failing step does not end the tick: the steps after it (the energy, the shared position, the
+    // announcement, the redraw) are what the driver relies on.
     if (globalData().obdActive) {
         const std::shared_ptr<ObdBleManager> obd = globalData().obdBleManager;
         if (obd) {
-            co_await obd->requestSoc(m_state.car->make);
+            const QString step = u"requestSoc"_s;
+            QCoro::Task<> request = obd->requestSoc(m_state.car->make);
+            co_await tickStep(step, std::move(request));
             if (!alive)
                 co_return;
         }
     }
-    co_await loadRouteChargingStationDetails(m_state.route->routePoints);
+    {
+        const QString step = u"loadRouteChargingStationDetails"_s;
+        QCoro::Task<> loading = stopStationDetailsLoaded(m_state.route->routePoints);
+        co_await tickStep(step, std::move(loading));
+    }
     if (!alive)
         co_return;
     if (m_state.chargingStationsShown) {
-        co_await _chargingStationMarkersUpdate();
+        const QString step = u"chargingStationMarkers"_s;
+        QCoro::Task<> update = _chargingStationMarkersUpdate();
+        co_await tickStep(step, std::move(update));
         if (!alive)
             co_return;
     }
     if (m_state.routeConfiguration->showSpeedCameraMarkerNavigation) {
-        co_await _speedCameraMarkersUpdate();
+        const QString step = u"speedCameraMarkers"_s;
+        QCoro::Task<> update = _speedCameraMarkersUpdate();
+        co_await tickStep(step, std::move(update));
         if (!alive)
             co_return;
+    } else {
+        m_state.mapSpeedCameras.clear();
     }
-    if (globalLists().globalParameters.calculationWithElevation)
-        navigationConsumptionCalculationWithElevation(*m_state.car, *m_state.route);
-    else
-        navigationConsumptionCalculation(*m_state.car, *m_state.route);
+    try {
+        predictConsumption();
+        m_failingSteps.remove(u"consumption"_s);
+    } catch (...) {
+        reportFailureOnce(u"consumption"_s, std::current_exception());
+    }
     if (m_state.positionSharing) {
         const LatLng here = toLatLng(globalData().currentPosition);
         for (const UserData &user : std::as_const(m_state.shareUsers))
@@ -1171,9 +1340,14 @@ QCoro::Task<> NavigationController::_navigationRefresh()
     }
     if (globalData().hasUnreadNotifications && !m_state.recordingMessage && !m_state.playingMessage &&
         !isSpeechListening()) {
-        m_state.unreadMessages = _unreadMessages();
+        m_state.unreadMessages = withoutUnplayable(_unreadMessages());
         if (!m_state.unreadMessages.isEmpty()) {
-            co_await playMessageReceivedSound();
+            // A sound that cannot be played does not keep the messages from being announced.
+            // The sound stops itself at the step's limit; the step's own limit is only the last resort.
+            const QString step = u"messageReceivedSound"_s;
+            QCoro::Task<> sound = playMessageReceivedSound(m_services.tickStepLimit);
+            const std::optional<std::chrono::milliseconds> lastResort = 2 * m_services.tickStepLimit;
+            co_await tickStep(step, std::move(sound), lastResort);
             if (!alive)
                 co_return;
             startSpeechListening();
@@ -1181,6 +1355,70 @@ QCoro::Task<> NavigationController::_navigationRefresh()
     }
     if (m_view.isShown())
         redraw();
+}
+
+QCoro::Task<bool> NavigationController::tickStep(QString step, QCoro::Task<> task,
+                                                std::optional<std::chrono::milliseconds> longest)
+{
+    const Alive alive(this);
+    const std::chrono::milliseconds limit = longest.value_or(m_services.tickStepLimit);
+    std::optional<bool> ended;
+    std::exception_ptr error;
+    try {
+        QCoro::Task<bool> completing = completion(std::move(task));
+        ended = co_await withTimeout(std::move(completing), limit);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive)
+        co_return false;
+    if (error) {
+        reportFailureOnce(step, error);
+        co_return false;
+    }
+    if (!ended) {
+        // It may still end; the tick does not wait for it, so the next tick is not skipped for it.
+        const QString key = step + u" (time limit)"_s;
+        if (!m_failingSteps.contains(key)) {
+            m_failingSteps.insert(key);
+            appLogger()->warn("NavigationScreen - the refresh step {} did not end within {} ms; the refresh went on",
+                              step, limit.count());
+        }
+        co_return false;
+    }
+    m_failingSteps.remove(step);
+    m_failingSteps.remove(step + u" (time limit)"_s);
+    co_return true;
+}
+
+void NavigationController::reportFailureOnce(const QString &step, std::exception_ptr error)
+{
+    if (m_failingSteps.contains(step)) {
+        appLogger()->debug("NavigationScreen - {} fails again: {}", step, errorText(error));
+        return;
+    }
+    m_failingSteps.insert(step);
+    onZoneError(error);
+}
+
+void NavigationController::guidanceCallFailed(const QString &call, std::exception_ptr error)
+{
+    if (isGuidanceUnavailable(error)) {
+        if (!std::exchange(m_guidanceMissing, true))
+            appLogger()->info("NavigationScreen - {}: no guidance on this platform; the markers are drawn on the "
+                              "screen's own map",
+                              call);
+        return;
+    }
+    reportFailureOnce(u"guidance "_s + call, error);
+}
+
+void NavigationController::predictConsumption()
+{
+    RouteData &route = *m_state.route;
+    const double drivenM =
+        route.routePoints.isEmpty() ? 0.0 : distanceAlongLeg(route.routePoints.first(), globalData().currentPosition);
+    remainingConsumptionCalculation(*m_state.car, route, drivenM);
 }
 
 QList<std::shared_ptr<NotificationData>> NavigationController::_unreadMessages()
@@ -1216,22 +1454,36 @@ QCoro::Task<> NavigationController::_chargingStationMarkersUpdate()
     const Alive alive(this);
     const std::shared_ptr<GuidanceService> guidance = m_guidance;
     QHash<PowerClass, QString> imageIds;
+    bool toGuidance = !m_guidanceMissing;
     const std::array<PowerClass, 3> powerClasses{PowerClass::ac, PowerClass::dc, PowerClass::hpc};
     for (const PowerClass powerClass : powerClasses) {
+        if (!toGuidance)
+            break;
         const QString assetPath = chargingStationMarkerAsset(powerClass);
         const QByteArray png = co_await markerImage(assetPath);
         if (!alive)
             co_return;
-        const QString id = co_await guidance->registerMarkerImage(png);
+        QCoro::Task<QString> registering = guidance->registerMarkerImage(png);
+        const auto [id, outcome] = co_await valueOrFailure(std::move(registering));
         if (!alive)
             co_return;
-        imageIds.insert(powerClass, id);
+        if (outcome.error) {
+            guidanceCallFailed(u"registerMarkerImage"_s, outcome.error);
+            toGuidance = false;
+        } else {
+            m_failingSteps.remove(u"guidance registerMarkerImage"_s);
+            imageIds.insert(powerClass, id);
+        }
     }
     const double halfSide = globalLists().globalParameters.distanceMarkerForChargingStations;
     const LatLngBounds bounds = boundsAroundPoint(toLatLng(globalData().currentPosition), halfSide);
     const QList<ChargingStation> stations =
         co_await m_services.stationsInBounds(bounds, *m_state.routeConfiguration);
     if (!alive)
+        co_return;
+    if (m_state.chargingStationsShown) // not switched off while the stations were asked for
+        m_state.mapStations = stations;
+    if (!toGuidance)
         co_return;
     QList<GuidanceMarker> markers;
     markers.reserve(stations.size());
@@ -1246,7 +1498,15 @@ QCoro::Task<> NavigationController::_chargingStationMarkersUpdate()
         markers.append(std::move(marker));
     }
     const std::shared_ptr<GuidanceViewController> viewController = requireViewController();
-    co_await viewController->setMarkers(std::move(markers));
+    QCoro::Task<> setting = viewController->setMarkers(std::move(markers));
+    const Outcome outcome = co_await failureOf(std::move(setting));
+    const std::exception_ptr error = outcome.error;
+    if (!alive)
+        co_return;
+    if (error)
+        guidanceCallFailed(u"setMarkers"_s, error);
+    else
+        m_failingSteps.remove(u"guidance setMarkers"_s);
 }
 
 QCoro::Task<> NavigationController::_speedCameraMarkersUpdate()
@@ -1259,6 +1519,9 @@ QCoro::Task<> NavigationController::_speedCameraMarkersUpdate()
     if (!alive)
         co_return;
     const QList<MarkerSpec> specs = speedCameraNavigationMarkers();
+    m_state.mapSpeedCameras = specs;
+    if (m_guidanceMissing)
+        co_return;
     // Every camera shows the same picture: it is registered once per update.
     QHash<QString, QString> imageIds;
     QList<GuidanceMarker> markers;
@@ -1275,9 +1538,15 @@ QCoro::Task<> NavigationController::_speedCameraMarkersUpdate()
                 const QByteArray png = co_await markerImage(asset);
                 if (!alive)
                     co_return;
-                const QString id = co_await guidance->registerMarkerImage(png);
+                QCoro::Task<QString> registering = guidance->registerMarkerImage(png);
+                const auto [id, outcome] = co_await valueOrFailure(std::move(registering));
                 if (!alive)
                     co_return;
+                if (outcome.error) {
+                    guidanceCallFailed(u"registerMarkerImage"_s, outcome.error);
+                    co_return;
+                }
+                m_failingSteps.remove(u"guidance registerMarkerImage"_s);
                 known = imageIds.insert(asset, id);
             }
             marker.imageId = *known;
@@ -1285,7 +1554,15 @@ QCoro::Task<> NavigationController::_speedCameraMarkersUpdate()
         markers.append(std::move(marker));
     }
     const std::shared_ptr<GuidanceViewController> viewController = requireViewController();
-    co_await viewController->setMarkers(std::move(markers));
+    QCoro::Task<> setting = viewController->setMarkers(std::move(markers));
+    const Outcome outcome = co_await failureOf(std::move(setting));
+    const std::exception_ptr error = outcome.error;
+    if (!alive)
+        co_return;
+    if (error)
+        guidanceCallFailed(u"setMarkers"_s, error);
+    else
+        m_failingSteps.remove(u"guidance setMarkers"_s);
 }
 
 void NavigationController::startFollowingPosition()

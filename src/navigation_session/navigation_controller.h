@@ -13,12 +13,14 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -47,6 +49,9 @@ struct NavigationServices {
     std::function<QCoro::Task<>(LatLngBounds bounds)> loadSpeedCameras;
     /** How long a voice message may play beyond its length before the wait for its end gives up. */
     std::chrono::milliseconds playbackMargin{5000};
+    /** The longest a step of the refresh tick is waited for (the state of charge over OBD, a service, the
+     *  message-received sound); the tick goes on after it, so one stuck step stops no later tick. */
+    std::chrono::milliseconds tickStepLimit{30000};
 };
 
 /** The services of the run: the platform's guidance, `GlobalData::locationService`, the system clock. */
@@ -109,8 +114,8 @@ public:
     // -- lifecycle ---------------------------------------------------------------------------------------------
     /** Once, when the screen is created: stops a running position share, takes the current route, car,
      *  trip log and route configuration, stamps the route (last driven now, the car's state of charge),
-     *  starts the trip log, stores a copy of the route as a last route, and starts following the own
-     *  position and the state of charge read over OBD. */
+     *  starts the trip log, stores a copy of the route as a last route, predicts the energy to each
+     *  stop, and starts following the own position and the state of charge read over OBD. */
     void _navigationInit();
     /** The guidance view was created: starts the session, keeps the view's controller, then one
      *  further guidance call (which fails on this platform and ends here). */
@@ -138,15 +143,16 @@ public:
     QCoro::Task<> _guidanceStop();
     /** The back arrow and the spoken "close navigation": with points not reached asks whether the
      *  route data is deleted; with every point reached forgets the route and deletes the temporary trip
-     *  log (after the final save of the reached destination is done); then the clean-up, then leaves.
-     *  On this platform the clean-up fails at its last guidance call, so the screen stays open. */
+     *  log (after the final save of the reached destination is done); then the clean-up, then leaves. */
     QCoro::Task<> _navigationEnd();
     /** Ends the guidance (not awaited), resets the controls, withdraws the own shared position, stores
-     *  the car and cleans the guidance up. */
+     *  the car and cleans the guidance up. Where the platform has no guidance, ending and cleaning it up
+     *  are skipped (no failure), so the end leaves the screen. */
     QCoro::Task<> _navigationCleanup();
     /** The screen goes: when only the last point is left to reach (and the route data was not
-     *  deleted), the trip is finished; a car whose mileage the finish changed is stored after it; the
-     *  own position is no longer followed. Runs once. */
+     *  deleted), the trip is finished; a screen that goes without its end withdraws the own shared
+     *  position and stores the car as the clean-up does; a car whose mileage the finish changed is
+     *  stored after it; the own position is no longer followed. Runs once. */
     void _navigationFinished();
 
     // -- trip log ----------------------------------------------------------------------------------------------
@@ -212,7 +218,9 @@ public:
     void _speechReset(bool clearMessage = true);
     /** Whether every word of the set is in one of the phrase's words. */
     [[nodiscard]] static bool _speechCommandMatch(const QStringList &words, const QString &text);
-    /** Runs every command whose words the text holds, in a fixed order, then resets and redraws. */
+    /** Runs every command whose words the text holds, in a fixed order, then resets and redraws. A
+     *  failing step (a playback that fails, a backend call) ends it there, with the speech state and
+     *  the message panel reset; the message being played is not marked read. */
     QCoro::Task<> _speechCommandExecute(QString text);
     /** The message button's tap: "yes" over the messages unread now (plays them and marks them read). */
     QCoro::Task<> playUnreadMessages();
@@ -235,8 +243,9 @@ public:
     void cancelRefreshTimer();
     [[nodiscard]] bool isRefreshTimerActive() const;
     /** One tick: the state of charge over OBD, the route's station details, the station and speed-camera
-     *  markers, the predicted consumption, the shared position, the announcement of unread messages
-     *  and a redraw. A tick that comes while the one before still waits is skipped. */
+     *  markers, the predicted consumption (`predictConsumption`), the shared position, the announcement
+     *  of unread messages and a redraw. A tick that comes while the one before still waits is skipped.
+     *  A failing step does not end the tick (see `tickStep`). */
     QCoro::Task<> _navigationRefresh();
     /** The station markers of the square around the own position. */
     QCoro::Task<> _chargingStationMarkersUpdate();
@@ -275,12 +284,35 @@ private:
     [[nodiscard]] bool isSpeechListening() const;
     /** The view's controller, or an error when the guidance view was not created yet. */
     [[nodiscard]] std::shared_ptr<GuidanceViewController> requireViewController() const;
-    /** Plays one message: a voice message from its recording, a text message through the view. */
-    QCoro::Task<> playMessage(std::shared_ptr<NotificationData> message, bool withSender);
+    /** Plays one message: a voice message from its recording, a text message through the view.
+     *  Answers false for a voice message that can never be played (its content is no recording),
+     *  which is skipped and told once; throws when the playback fails. */
+    QCoro::Task<bool> playMessage(std::shared_ptr<NotificationData> message, bool withSender);
+    /** The commands of `_speechCommandExecute`, which resets the state when one fails. */
+    QCoro::Task<> runSpeechCommands(QString text);
+    /** `messages` without those found unplayable on this screen. */
+    [[nodiscard]] QList<std::shared_ptr<NotificationData>>
+    withoutUnplayable(QList<std::shared_ptr<NotificationData>> messages) const;
+    /** The energy still to drive to each stop: the leg being driven from the own position on, the legs
+     *  after it whole, with or without elevation as set (`remainingConsumptionCalculation`). */
+    void predictConsumption();
     /** The PNG bytes of a marker asset, read once per screen. */
     QCoro::Task<QByteArray> markerImage(QString assetPath);
     /** Loads the station details of the route's charging stops and redraws the screen with them. */
     QCoro::Task<> loadStopStations();
+    /** Runs one step of the refresh tick; answers whether it succeeded. A failing step does not end the
+     *  tick: its error goes to the zone handler when the step starts failing, not again at every tick
+     *  while it keeps failing (after a success a new failure is reported anew). It is waited for at
+     *  most `longest` (`NavigationServices::tickStepLimit` when not given); a step that takes longer
+     *  is said once as a warning and left to run on. */
+    QCoro::Task<bool> tickStep(QString step, QCoro::Task<> task,
+                               std::optional<std::chrono::milliseconds> longest = std::nullopt);
+    /** Reports `error` of `step` once while the step keeps failing (see tickStep). */
+    void reportFailureOnce(const QString &step, std::exception_ptr error);
+    /** A guidance call of the refresh tick failed. Where the platform has no guidance this was said at
+     *  the opening: from now on the markers are the screen's own map's, and the guidance is not asked
+     *  again. Any other failure is reported once. */
+    void guidanceCallFailed(const QString &call, std::exception_ptr error);
 
     NavigationServices m_services;
     std::shared_ptr<GuidanceService> m_guidance;
@@ -296,13 +328,20 @@ private:
     bool m_carNeedsStore = false;    ///< a finish changed the car's mileage after it was last stored
     bool m_routeDataDeleted = false; ///< the driver had the route data deleted at the end
     bool m_finished = false;         ///< `_navigationFinished` ran
+    bool m_cleanedUp = false;        ///< `_navigationCleanup` ran (or the disposal did its steps)
+    QString m_userId;                ///< the signed-in user when the screen opened
     bool m_followingPosition = false;
     QTimer *m_refreshTimer = nullptr;
     bool m_refreshRunning = false; ///< a tick has started and not ended
     QHash<QString, QByteArray> m_markerImages;
+    /** The platform has no guidance (found at the session's start or at a call): the tick's markers go
+     *  to the screen's own map only. */
+    bool m_guidanceMissing = false;
+    QSet<QString> m_failingSteps; ///< the tick's steps whose failure was reported and has not ended
     SpeechCommandController *m_speech = nullptr;
     std::unique_ptr<AudioPlayer> m_audioPlayer;
     bool m_resettingSpeech = false; ///< the reset is stopping the recognition
+    QSet<QString> m_unplayableMessages; ///< ids of voice messages whose content is no recording
 };
 
 } // namespace velumo

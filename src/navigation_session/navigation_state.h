@@ -1,8 +1,10 @@
 #pragma once
 
 #include "model/car_data.h"
+#include "model/charging_station.h"
 #include "model/geo_position.h"
 #include "model/icon_ref.h"
+#include "model/map_shapes.h"
 #include "model/notification_data.h"
 #include "model/route_configuration.h"
 #include "model/route_data.h"
@@ -63,6 +65,10 @@ struct NavigationState {
     QList<std::shared_ptr<NotificationData>> unreadMessages;
     bool recordingMessage = false;
     bool refreshTimerStarted = false;
+
+    // -- the screen's own map (drawn where the platform has no guidance view to take the markers) -----------
+    QList<ChargingStation> mapStations; ///< the stations around the own position while the layer is on
+    QList<MarkerSpec> mapSpeedCameras;  ///< the speed cameras around the own position while they are shown
 };
 
 } // namespace velumo

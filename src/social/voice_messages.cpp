@@ -80,7 +80,8 @@ QCoro::Task<> playMessageReceivedSound(std::chrono::milliseconds longest)
     co_await player->play(path);
     // A sound that never reports its end must not hold up whoever waits for it (the navigation
     // screen's refresh waits before it listens for the answer).
-    co_await withTimeout(playedToEnd(player.get()), longest);
+    QCoro::Task<bool> played = playedToEnd(player.get());
+    co_await withTimeout(std::move(played), longest);
     player->stop();
 }
 

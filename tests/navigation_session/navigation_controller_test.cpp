@@ -16,6 +16,7 @@
 #include "routing/routing_calculations_backend_google.h"
 #include "poi/poi_clients.h"
 #include "poi/route_charging_station_details.h"
+#include "poi/speed_camera_poi_backend.h"
 #include "standin/enbw_standin.h"
 #include "standin/goingelectric_standin.h"
 #include "standin/google_standin.h"
@@ -23,6 +24,7 @@
 
 #include "backend/routing_session.h"
 #include "support/await.h"
+#include "support/backend_fixture.h"
 #include "support/fake_ble.h"
 #include "support/log_capture.h"
 #include "support/test_data.h"
@@ -97,9 +99,23 @@ standin::StandinStation stationOf(qint64 id, const LatLng &at, double kw)
     return station;
 }
 
-QCoro::Task<QList<ChargingStation>> noStations()
+/** The stations of a service that answers only when `answer` fires. */
+QCoro::Task<QList<ChargingStation>> stationsAfter(std::shared_ptr<OneShot> answer)
 {
+    co_await answer->wait();
     co_return QList<ChargingStation>();
+}
+
+/** One station at the start, or the failure of a service that cannot be reached. */
+QCoro::Task<QList<ChargingStation>> stationsOrFailure(bool fail)
+{
+    if (fail)
+        throw std::runtime_error("no stations today");
+    ChargingStation station = ChargingStation::init();
+    station.stationId = u"9"_s;
+    station.position = kStart;
+    station.maxPowerInKw = 50.0;
+    co_return QList<ChargingStation>{station};
 }
 
 /** GoingElectric and EnBW stand-ins serving `stations` and a speed-camera stand-in, the application's
@@ -305,6 +321,23 @@ private:
     {
         return fixture().sqlRows(u"SELECT * FROM public.\"carConsumptionMeasurement\" WHERE \"carId\" = $1"_s,
                                  {carId});
+    }
+
+    /** Deletes of `table` the backend stand-in has answered since its log was last cleared. */
+    int answeredDeletes(const QString &table)
+    {
+        int count = 0;
+        for (const standin::LoggedRequest &request : fixture().requestLog())
+            count += request.method == "DELETE" && request.status != 0 && request.path.endsWith(u"/"_s + table);
+        return count;
+    }
+
+    std::optional<double> storedSoc(const QString &carId)
+    {
+        const auto rows = fixture().sqlRows(u"SELECT \"actualSOC\" FROM public.\"carData\" WHERE id = $1"_s, {carId});
+        if (rows.size() != 1 || rows.at(0).at("actualSOC").is_null())
+            return std::nullopt;
+        return rows.at(0).at("actualSOC").get<double>();
     }
 
     std::optional<double> storedMileage(const QString &carId)
@@ -747,7 +780,7 @@ private Q_SLOTS:
 
     // -- without guidance ----------------------------------------------------------------------------------------
 
-    void withoutGuidanceTheSessionFailsAndTheScreenStaysOpen()
+    void withoutGuidanceTheSessionFailsAndTheEndStillLeaves()
     {
         Test::LogCapture log;
         auto unavailable = std::make_shared<UnavailableGuidanceService>();
@@ -770,15 +803,75 @@ private Q_SLOTS:
         QVERIFY(!controller.state().guidanceRunning);
         QCOMPARE(routeData(), u"{\"stored\":true}"_s);
 
-        // The end runs up to the clean-up, which fails: the car is stored, the screen stays.
+        // The end skips the guidance's own steps, which have nothing to end here, without an error, runs
+        // the rest of the clean-up (the car is stored) and leaves the screen.
         m_view->yesNoCloseAnswers = {false};
-        QVERIFY_THROWS_EXCEPTION(GuidanceUnavailableError, Test::await(controller._navigationEnd()));
-        QCOMPARE(m_view->leaves, 0);
+        Test::await(controller._navigationEnd());
+        QCOMPARE(m_view->leaves, 1);
         QVERIFY(!controller.state().destinationsSet);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            fixture().sqlRows(u"SELECT \"actualSOC\" FROM public.\"carData\" WHERE id = $1"_s, {car->id}).size() == 1,
-            10000);
-        QTRY_VERIFY(log.errorsStartingWith(kZoneError) >= 1);
+        QTRY_COMPARE_WITH_TIMEOUT(storedSoc(car->id), std::optional<double>(66.0), 10000);
+        QCOMPARE(log.errorsStartingWith(kZoneError), 0);
+    }
+
+    void everyWayOfLeavingWithdrawsTheSharedPositionAndStoresTheCar_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<std::optional<bool>>("answer"); ///< to the route-data question
+        QTest::addRow("end keeping the route") << u"end"_s << std::optional<bool>(false);
+        QTest::addRow("end deleting the route") << u"end"_s << std::optional<bool>(true);
+        QTest::addRow("end with the question closed") << u"end"_s << std::optional<bool>();
+        QTest::addRow("screen gone without its end") << u"disposal"_s << std::optional<bool>();
+    }
+
+    void everyWayOfLeavingWithdrawsTheSharedPositionAndStoresTheCar()
+    {
+        QFETCH(QString, way);
+        QFETCH(std::optional<bool>, answer);
+        const Test::UserSession friendSession = fixture().newUser(u"navleave"_s);
+        UserData friendUser;
+        friendUser.id = friendSession.userId;
+        friendUser.name = u"Friend"_s;
+        const auto offers = [&] {
+            return fixture()
+                .sqlRows(u"SELECT * FROM public.notifications WHERE \"sharedUserId\" = $1 AND "
+                         "\"notificationClass\" = 'actualPositionShare'"_s,
+                         {m_session->user.userId})
+                .size();
+        };
+        const auto shares = [&] {
+            return fixture()
+                       .sqlRows(u"SELECT * FROM public.\"userDataSocial\" WHERE \"userId\" = $1"_s,
+                                {m_session->user.userId})
+                       .size() +
+                   offers();
+        };
+        auto unavailable = std::make_shared<UnavailableGuidanceService>();
+        fixture().clearRequestLog();
+        NavigationController &controller = open(routeThrough({kStart, kStop, kDestination}), unavailable);
+        QVERIFY_THROWS_EXCEPTION(GuidanceUnavailableError,
+                                 Test::await(controller._onViewCreated(unavailable->viewController())));
+        // The opening stops any earlier share without waiting; a share started before that stop is done
+        // would be deleted by it.
+        QTRY_VERIFY_WITH_TIMEOUT(answeredDeletes(u"notifications"_s) >= 1, 30000);
+        m_view->pickedUser = friendUser;
+        Test::await(controller._togglePositionSharing());
+        QTRY_COMPARE_WITH_TIMEOUT(offers(), std::size_t(1), 30000); // sent before the position is shared
+        Test::await(controller._navigationRefresh());
+        QTRY_COMPARE_WITH_TIMEOUT(shares(), std::size_t(2), 30000); // the receiver's row and the offer
+        const std::shared_ptr<CarData> car = controller.state().car;
+        car->actualSOC = 55.5;
+        Test::LogCapture log;
+
+        if (way == u"end"_s) {
+            m_view->yesNoCloseAnswers = {answer};
+            Test::await(controller._navigationEnd());
+            QCOMPARE(m_view->leaves, 1);
+        } else {
+            controller._navigationFinished();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(shares(), std::size_t(0), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedSoc(car->id), std::optional<double>(55.5), 10000);
+        QCOMPARE(log.errorsStartingWith(u"Exception Zone Error"_s), 0);
     }
     void theStopsStationsAreShownFromTheOpening_data()
     {
@@ -1099,25 +1192,104 @@ private Q_SLOTS:
         controller._navigationFinished();
     }
 
-    void withoutGuidanceTheStationLayerEndsEveryTickAtItsMarkers()
+    void withoutGuidanceTheLayersAreDrawnOnTheOwnMapAndEveryTickRunsToItsEnd()
     {
         Test::LogCapture log;
+        const LatLng here{48.37, 10.89};
+        ServedStations standins({stationOf(1, {48.371, 10.891}, 22.0), stationOf(2, {48.372, 10.892}, 150.0)});
+        standin::RecordedAnswer answer;
+        answer.path = QString::fromLatin1(standin::SpeedCameraStandin::kPoisPath);
+        answer.body = Test::readData(u"speed-cameras/pois.in.json"_s);
+        standins.speedCameras.serve(answer);
+        globalData().currentPosition = toGeoPosition(here);
+        globalLists().currentRouteConfiguration->showSpeedCameraMarkerNavigation = true;
         auto unavailable = std::make_shared<UnavailableGuidanceService>();
         NavigationServices services;
         services.guidance = unavailable;
-        services.stationsInBounds = [](LatLngBounds, RouteConfiguration) { return noStations(); };
-        routeSetAsCurrent(*routeThrough({kStart, kDestination}));
+        services.now = [this] { return m_now; };
+        routeSetAsCurrent(*routeThrough({kStart, kStop, kDestination}));
         NavigationController controller(std::move(services), *m_view);
         controller._navigationInit();
         QVERIFY_THROWS_EXCEPTION(GuidanceUnavailableError,
                                  Test::await(controller._onViewCreated(unavailable->viewController())));
-        QVERIFY_THROWS_EXCEPTION(GuidanceUnavailableError, Test::await(controller._toggleChargingStations()));
-        QVERIFY(controller.state().chargingStationsShown); // the flag is set all the same
-        const int redraws = m_view->redraws;
-        QVERIFY_THROWS_EXCEPTION(GuidanceUnavailableError, Test::await(controller._navigationRefresh()));
-        QCOMPARE(m_view->redraws, redraws); // ended before its last step
-        // The next tick starts again from the first step.
-        QVERIFY_THROWS_EXCEPTION(GuidanceUnavailableError, Test::await(controller._navigationRefresh()));
+        // The switch works: the stations are the screen's own map's, no guidance layer is asked for.
+        Test::await(controller._toggleChargingStations());
+        QVERIFY(controller.state().chargingStationsShown);
+        controller.state().route->routePoints[2].consumptionToReachInKwH = -1.0;
+
+        for (int tick = 0; tick < 3; ++tick) {
+            const int redraws = m_view->redraws;
+            Test::await(controller._navigationRefresh());
+            QVERIFY(m_view->redraws > redraws); // ran to its last step
+        }
+        QStringList stationIds;
+        for (const ChargingStation &station : controller.state().mapStations)
+            stationIds.append(station.stationId);
+        QCOMPARE(stationIds, (QStringList{u"1"_s, u"2"_s}));
+        QVERIFY(!controller.state().mapSpeedCameras.isEmpty());
+        QCOMPARE(controller.state().mapSpeedCameras, speedCameraNavigationMarkers());
+        QVERIFY(controller.state().route->routePoints[2].consumptionToReachInKwH >= 0.0); // the energy step ran
+        QCOMPARE(log.errorsStartingWith(u"Exception Zone Error"_s), 0);
+
+        // Switched off, the own map's stations go at once; the cameras stay while the route shows them.
+        Test::await(controller._toggleChargingStations());
+        QVERIFY(controller.state().mapStations.isEmpty());
+        QVERIFY(!controller.state().mapSpeedCameras.isEmpty());
+        controller._navigationFinished();
+    }
+
+    void aFailingStepOfTheTickIsReportedOnceAndTheTickGoesOn_data()
+    {
+        QTest::addColumn<QString>("failing"); ///< the service or guidance call that fails
+        QTest::addColumn<QString>("error");
+        QTest::addRow("stations service") << u"stations"_s << u"Exception Zone Error: no stations today"_s;
+        QTest::addRow("guidance markers") << u"setMarkers"_s << u"Exception Zone Error: setMarkers failed"_s;
+        QTest::addRow("guidance marker images")
+            << u"registerMarkerImage"_s << u"Exception Zone Error: registerMarkerImage failed"_s;
+    }
+
+    void aFailingStepOfTheTickIsReportedOnceAndTheTickGoesOn()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, error);
+        bool stationsFail = failing == u"stations"_s;
+        NavigationServices services;
+        services.guidance = m_guidance;
+        services.now = [this] { return m_now; };
+        services.stationsInBounds = [&stationsFail](LatLngBounds, RouteConfiguration) {
+            return stationsOrFailure(stationsFail);
+        };
+        if (failing == u"setMarkers"_s)
+            m_guidance->view()->failing.insert(failing);
+        else if (failing != u"stations"_s)
+            m_guidance->failing.insert(failing);
+        routeSetAsCurrent(*routeThrough({kStart, kDestination}));
+        NavigationController controller(std::move(services), *m_view);
+        controller._navigationInit();
+        Test::await(controller._onViewCreated(m_guidance->viewController()));
+        Test::await(controller._toggleChargingStations());
+        Test::LogCapture log;
+
+        for (int tick = 0; tick < 3; ++tick) {
+            const int redraws = m_view->redraws;
+            Test::await(controller._navigationRefresh());
+            QVERIFY(m_view->redraws > redraws);
+        }
+        QCOMPARE(log.errorsStartingWith(error), 1);
+
+        // Once the step works again, a new failure is reported anew.
+        stationsFail = false;
+        m_guidance->view()->failing.clear();
+        m_guidance->failing.clear();
+        Test::await(controller._navigationRefresh());
+        QCOMPARE(m_guidance->view()->markers.size(), 1);
+        stationsFail = failing == u"stations"_s;
+        if (failing == u"setMarkers"_s)
+            m_guidance->view()->failing.insert(failing);
+        else if (failing != u"stations"_s)
+            m_guidance->failing.insert(failing);
+        Test::await(controller._navigationRefresh());
+        QCOMPARE(log.errorsStartingWith(error), 2);
         controller._navigationFinished();
     }
 
@@ -1343,6 +1515,144 @@ private Q_SLOTS:
         QVERIFY(!controller.state().playingMessage);
         QVERIFY(storedAsRead(voice->id));
         fixture().sqlExec(u"DELETE FROM public.notifications WHERE \"userId\" = $1"_s, {m_session->user.userId});
+    }
+
+    void aVoiceMessageThatCannotBePlayedStaysUnreadAndEndsTheCommand()
+    {
+        const auto voice = storeMessage(u"11111111-0000-4000-8000-000000000006"_s, NotificationClass::audioMessage,
+                                        u"no sound here"_s, false);
+        const auto text = storeMessage(u"11111111-0000-4000-8000-000000000007"_s, NotificationClass::textMessage,
+                                       u"after the voice"_s, false);
+        Test::await(reloadNotifications());
+        NavigationController &controller = open(routeThrough({kStart, kDestination}));
+        auto *player = static_cast<FakeAudioPlayer *>(controller.audioPlayer());
+        player->failPlay = true; // as a machine without a sound device
+        controller.state().unreadMessages = NavigationController::_unreadMessages();
+        const int redraws = m_view->redraws;
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, Test::await(controller.playUnreadMessages()));
+        // Never heard: unread, the panel and the button no longer show a playing message, and the
+        // command went no further.
+        Test::await(reloadNotifications());
+        QVERIFY(!storedAsRead(voice->id));
+        QVERIFY(!storedAsRead(text->id));
+        QVERIFY(m_view->presentedTexts.isEmpty());
+        QVERIFY(!controller.state().playingMessage);
+        QVERIFY(controller.state().messageSenderName.isEmpty());
+        QVERIFY(m_view->redraws > redraws);
+
+        // With sound, the same messages play and are marked read.
+        player->failPlay = false;
+        auto running = controller.playUnreadMessages();
+        QTRY_COMPARE(player->state(), PlayerState::playing);
+        player->finish();
+        Test::await(std::move(running));
+        QVERIFY(storedAsRead(voice->id));
+        QVERIFY(storedAsRead(text->id));
+        fixture().sqlExec(u"DELETE FROM public.notifications WHERE \"userId\" = $1"_s, {m_session->user.userId});
+    }
+
+    void aVoiceMessageThatIsNoRecordingIsSkippedAndTheOthersPlay_data()
+    {
+        QTest::addColumn<QString>("messageAudio"); ///< as the notification holds it
+        QTest::addRow("not base64") << u"this is not base64!"_s;
+        QTest::addRow("base64 without its padding") << u"YWJj"_s.left(3);
+        QTest::addRow("too large") << QString(int(kMaxVoiceMessageBytes / 3 * 4 + 8), u'A');
+    }
+
+    void aVoiceMessageThatIsNoRecordingIsSkippedAndTheOthersPlay()
+    {
+        QFETCH(QString, messageAudio);
+        auto bad = std::make_shared<NotificationData>();
+        bad->id = u"11111111-0000-4000-8000-000000000008"_s;
+        bad->userId = m_session->user.userId;
+        bad->sharedUserId = m_session->user.userId;
+        bad->notificationClass = NotificationClass::audioMessage;
+        bad->messageTitle = u"Message"_s;
+        bad->messageAudio = messageAudio;
+        bad->notificationDateTime = m_now.addSecs(-60);
+        Test::await(databaseBackend().notificationSave(*bad));
+        const auto good = storeMessage(u"11111111-0000-4000-8000-000000000009"_s, NotificationClass::audioMessage,
+                                       u"a good one"_s, false);
+        Test::await(reloadNotifications());
+        globalData().hasUnreadNotifications = true;
+        NavigationController &controller = open(routeThrough({kStart, kDestination}));
+        Test::await(controller._onViewCreated(m_guidance->viewController()));
+        auto *player = static_cast<FakeAudioPlayer *>(controller.audioPlayer());
+        Test::LogCapture log;
+
+        auto running = controller.playUnreadMessages();
+        QTRY_COMPARE(player->state(), PlayerState::playing);
+        QCOMPARE(player->playedBytes, QList<QByteArray>{QByteArray("a good one")});
+        player->finish();
+        Test::await(std::move(running));
+        QVERIFY(storedAsRead(good->id));
+        QVERIFY(!storedAsRead(bad->id)); // never heard
+        QVERIFY(!controller.state().playingMessage);
+        QCOMPARE(log.errorsStartingWith(u"NavigationScreen - the voice message from Berta cannot be played"_s), 1);
+
+        // Told once: it is neither announced nor played again on this screen.
+        Test::await(reloadNotifications());
+        const qsizetype players = m_audio->players.size();
+        Test::await(controller._navigationRefresh());
+        QCOMPARE(m_audio->players.size(), players); // no message-received sound
+        QCOMPARE(controller.state().speechStatus, SpeechStatus::stopped);
+        Test::await(controller.playUnreadMessages());
+        QCOMPARE(player->playedBytes.size(), 1);
+        QCOMPARE(log.errorsStartingWith(u"NavigationScreen - the voice message"_s), 1);
+        fixture().sqlExec(u"DELETE FROM public.notifications WHERE \"userId\" = $1"_s, {m_session->user.userId});
+    }
+
+    void aStepThatNeverEndsHoldsUpNoTick_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addRow("message-received sound") << u"sound"_s;
+        QTest::addRow("stations service") << u"stations"_s;
+    }
+
+    void aStepThatNeverEndsHoldsUpNoTick()
+    {
+        QFETCH(QString, step);
+        auto message = std::make_shared<NotificationData>();
+        message->id = u"message-stuck"_s;
+        message->notificationClass = NotificationClass::textMessage;
+        globalLists().notificationList = {message};
+        globalData().hasUnreadNotifications = step == u"sound"_s;
+        auto never = std::make_shared<OneShot>(); // fired by nobody
+        NavigationServices services;
+        services.guidance = m_guidance;
+        services.now = [this] { return m_now; };
+        services.tickStepLimit = std::chrono::milliseconds(50);
+        services.stationsInBounds = [never](LatLngBounds, RouteConfiguration) { return stationsAfter(never); };
+        routeSetAsCurrent(*routeThrough({kStart, kDestination}));
+        NavigationController controller(std::move(services), *m_view);
+        controller._navigationInit();
+        Test::await(controller._onViewCreated(m_guidance->viewController()));
+        if (step == u"stations"_s)
+            Test::await(controller._toggleChargingStations());
+        Test::LogCapture log;
+        const qsizetype players = m_audio->players.size();
+
+        for (int tick = 0; tick < 2; ++tick) {
+            const int redraws = m_view->redraws;
+            Test::await(controller._navigationRefresh()); // ends although the step does not
+            QVERIFY(m_view->redraws > redraws);
+        }
+        if (step == u"sound"_s) {
+            // The sound was given up and its player released; the answer is listened for (so the
+            // second tick announces nothing again).
+            QCOMPARE(m_audio->players.size(), players + 1);
+            QVERIFY(m_audio->players.last().isNull());
+            QCOMPARE(controller.state().speechStatus, SpeechStatus::listening);
+        } else {
+            // Said once as a warning, not at every tick.
+            const QStringList said = log.lines().filter(u"did not end within 50 ms"_s);
+            QCOMPARE(said.size(), 1);
+            QVERIFY2(said.first().startsWith(u"warning: "_s), qPrintable(said.first()));
+        }
+        QVERIFY(log.errors().isEmpty());
+        controller._navigationFinished();
+        never->fire(); // the service answers at last; nobody waits for it any more
     }
 
     void noMarksTheUnreadReadAndAResetDropsTheWordsHeard()

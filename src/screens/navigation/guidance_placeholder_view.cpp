@@ -4,6 +4,7 @@
 #include "map/map_view.h"
 #include "map/tile_layer.h"
 #include "navigation/map_screen.h"
+#include "platform/async.h"
 #include "ui/app_colors.h"
 #include "ui/app_dialog.h"
 #include "ui/app_text_styles.h"
@@ -148,13 +149,61 @@ void GuidancePlaceholderView::setTopInset(int inset)
 void GuidancePlaceholderView::applyScale()
 {
     m_ownMarker = ownPositionMarkerAt(m_ownMarker.position);
+    if (m_stationIconsAsked && !m_stations.isEmpty()) {
+        // The icons follow the screen's pixel ratio, which may have changed with the window's screen.
+        m_stationIconsAsked = false;
+        m_layersDrawn = false;
+        showLayerMarkers(QList<ChargingStation>(m_stations), QList<MarkerSpec>(m_speedCameras));
+    }
     m_microphone->setGlyphSize(int(std::lround(kButtonIconSize * scaleIcon())));
     updateMarkers();
+}
+
+QCoro::Task<> loadPlaceholderStationIcons(QPointer<GuidancePlaceholderView> view, qreal ratio)
+{
+    ChargingStationIcons icons = co_await loadChargingStationIcons(ratio);
+    if (view)
+        view->takeStationIcons(std::move(icons));
+}
+
+void GuidancePlaceholderView::showLayerMarkers(const QList<ChargingStation> &stations,
+                                               const QList<MarkerSpec> &speedCameras)
+{
+    if (m_layersDrawn && stations == m_stations && speedCameras == m_speedCameras)
+        return;
+    m_layersDrawn = true;
+    m_stations = stations;
+    m_speedCameras = speedCameras;
+    if (!m_stationIconsAsked && !m_stations.isEmpty()) {
+        m_stationIconsAsked = true;
+        fireAndForget(loadPlaceholderStationIcons(this, devicePixelRatioF()));
+    }
+    m_layerMarkers.clear();
+    m_layerMarkers.reserve(m_stations.size() + m_speedCameras.size());
+    for (const ChargingStation &station : std::as_const(m_stations)) {
+        MapMarker marker = chargingStationMarker(station, m_stationIcons, {});
+        marker.id = u"station/"_s + station.stationId;
+        m_layerMarkers.append(std::move(marker));
+    }
+    for (qsizetype i = 0; i < m_speedCameras.size(); ++i) {
+        MapMarker marker = mapMarkerFrom(m_speedCameras[i]);
+        marker.id = u"speedCamera/"_s + QString::number(i);
+        m_layerMarkers.append(std::move(marker));
+    }
+    updateMarkers();
+}
+
+void GuidancePlaceholderView::takeStationIcons(ChargingStationIcons icons)
+{
+    m_stationIcons = std::move(icons);
+    m_layersDrawn = false; // drawn again with the icons
+    showLayerMarkers(QList<ChargingStation>(m_stations), QList<MarkerSpec>(m_speedCameras));
 }
 
 void GuidancePlaceholderView::updateMarkers()
 {
     QList<MapMarker> markers = m_pointMarkers;
+    markers.append(m_layerMarkers);
     markers.append(m_ownMarker);
     m_markers->setMarkers(markers);
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "map/map_layers.h"
+#include "model/charging_station.h"
+#include "model/map_shapes.h"
+#include "navigation/map_charging_layer.h"
 #include "model/geo_position.h"
 #include "model/route_data.h"
 #include "platform/guidance.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -39,6 +43,10 @@ public:
     void showRoute(const RouteData &route);
     /** Moves the own-position marker; with `follow`, the map is centred on it. */
     void showOwnPosition(const GeoPosition &position, bool follow);
+    /** The charging stations and speed cameras around the own position, drawn over the route (where
+     *  the platform has guidance, its view shows them instead). Stations show the map page's icons by
+     *  power class. */
+    void showLayerMarkers(const QList<ChargingStation> &stations, const QList<MarkerSpec> &speedCameras);
     /** Keeps the top `inset` pixels free for what the screen lays over them (the stop overview). */
     void setTopInset(int inset);
     /** Sizes the markers and buttons by the current scale factors. */
@@ -63,6 +71,9 @@ protected:
 
 private:
     void updateMarkers();
+    /** The station icons arrived: the station markers are drawn with them. */
+    void takeStationIcons(ChargingStationIcons icons);
+    friend QCoro::Task<> loadPlaceholderStationIcons(QPointer<GuidancePlaceholderView> view, qreal ratio);
 
     std::shared_ptr<GuidanceService> m_guidance;
     MapView *m_map;
@@ -73,6 +84,12 @@ private:
     QPushButton *m_leave = nullptr;
     IconButton *m_microphone = nullptr;
     QList<MapMarker> m_pointMarkers;
+    QList<ChargingStation> m_stations;
+    QList<MarkerSpec> m_speedCameras;
+    QList<MapMarker> m_layerMarkers; ///< the stations', then the cameras'
+    ChargingStationIcons m_stationIcons;
+    bool m_stationIconsAsked = false;
+    bool m_layersDrawn = false; ///< the layer markers were built from m_stations and m_speedCameras
     MapMarker m_ownMarker;
     QVBoxLayout *m_column = nullptr;
     bool m_created = false;

@@ -11,6 +11,7 @@
 #include "screens/navigation/guidance_placeholder_view.h"
 #include "screens/navigation/soc_at_next_stop_dialog.h"
 #include "screens/navigation/speech_command_help_dialog.h"
+#include "screens/navigation/typed_command_popup.h"
 #include "screens/obd/obd_device_selection_screen.h"
 #include "screens/route/route_planning_screen.h"
 #include "screens/route/route_stop_overview.h"
@@ -161,12 +162,21 @@ NavigationScreen::NavigationScreen(NavigationServices services, TileSource *tile
         overview->rebuild(now.route, now.automaticMeasurement, now.speedCameraAhead);
     });
     followUiScale(this, [this] { applyScale(); });
+    // The typed command line belongs to this screen: it opens over it, beside the side buttons, is
+    // hidden under any screen opened over this one and goes with it.
+    setTypedCommandHost(this, [this] {
+        const QWidget *buttons = m_sideBackgrounds[0];
+        const int right = buttons->mapTo(this, QPoint(buttons->width(), 0)).x();
+        return QMargins(std::max(0, right + kSideLeft), 0, 0, 0);
+    });
     m_built = true;
     render();
 }
 
 NavigationScreen::~NavigationScreen()
 {
+    if (typedCommandHost() == this)
+        setTypedCommandHost(nullptr);
     m_left = true;
     m_controller->_navigationFinished();
 }
@@ -336,7 +346,10 @@ void NavigationScreen::connectControls()
             [controller] { fireAndForget(controller->_listenForCommand()); });
     connect(m_guidanceView, &GuidancePlaceholderView::voiceMessageRequested, this,
             [controller] { fireAndForget(controller->toggleVoiceMessageRecording()); });
-    connect(m_guidanceView, &GuidancePlaceholderView::leaveRequested, this, [this] { leave(); });
+    // Leaving is the end of the navigation whichever way it is asked for: the route-data question,
+    // the clean-up (the shared position withdrawn, the car stored), then the screen goes.
+    connect(m_guidanceView, &GuidancePlaceholderView::leaveRequested, this,
+            [controller] { fireAndForget(controller->_navigationEnd()); });
 }
 
 void NavigationScreen::setStopOverview(QWidget *panel, std::function<void()> rebuild)
@@ -366,6 +379,7 @@ void NavigationScreen::render()
     const LanguageTexts &texts = globalData().languageTexts;
     m_guidanceView->showRoute(*state.route);
     m_guidanceView->showOwnPosition(globalData().currentPosition, state.followMyLocation);
+    m_guidanceView->showLayerMarkers(state.mapStations, state.mapSpeedCameras);
 
     const CarData &car = *globalLists().currentCar;
     const QString pictureKey = car.id + u":"_s + QString::number(qHash(car.carImageUint8ListString));
@@ -601,9 +615,27 @@ void openNavigationScreen(QWidget *context, NavigationServices services)
     fireAndForget(navigateWithScaleTransition(context, new NavigationScreen(std::move(services))));
 }
 
+namespace {
+
+/** The navigation screen over the map page. When it is closed the page draws the current route as
+ *  the drive left it (a reached stop-over is gone from it; deleted route data leaves no route). */
+QCoro::Task<> navigateFromMapPage(QPointer<MapScreen> page)
+{
+    QWidget *context = page.data();
+    auto *screen = new NavigationScreen(defaultNavigationServices());
+    co_await navigateWithScaleTransition(context, screen);
+    if (!page)
+        co_return;
+    page->setShownRoute(globalLists().currentRoute);
+    page->setCalculatedRoutes(globalLists().calculatedRouteList);
+    page->redraw();
+}
+
+} // namespace
+
 void installNavigationScreen()
 {
-    mapPageHooks().openNavigationScreen = [](MapScreen &page) { openNavigationScreen(&page); };
+    mapPageHooks().openNavigationScreen = [](MapScreen &page) { fireAndForget(navigateFromMapPage(&page)); };
 }
 
 } // namespace velumo

@@ -31,7 +31,8 @@ class VoiceMessageRecording;
  *  the route's stop overview; all inside a loading-overlay host of its own. On this platform the
  *  guidance view is the placeholder (`GuidancePlaceholderView`), whose gestures stand in for the
  *  platform's: press and hold asks whether the next point is reached, a double click listens for a
- *  spoken command, the microphone button records a voice message and "leave" leaves the screen.
+ *  spoken command, the microphone button records a voice message and "leave" ends the navigation as
+ *  the back arrow does.
  *
  *  The screen is a thin widget over `NavigationController`: it builds once, draws the controller's
  *  state in render(), and answers the controller's dialogs and screens. It initialises the controller

@@ -15,6 +15,9 @@
 #include "screens/route/route_planning_screen.h"
 #include "screens/route/route_stop_overview.h"
 #include "speech/scripted_speech.h"
+#include "speech/speech_facility.h"
+#include "speech/typed_command_backend.h"
+#include "screens/navigation/typed_command_popup.h"
 #include "screens/navigation/soc_at_next_stop_dialog.h"
 #include "standin/google_standin.h"
 #include "ui/app_dialog.h"
@@ -66,6 +69,15 @@ std::shared_ptr<RouteData> routeThrough(const QList<LatLng> &positions)
     routeSetMarkers(*route);
     return route;
 }
+
+/** Spoken commands typed into the popup, as on a desktop without a recogniser. */
+class TypedSpeechFacility final : public SpeechFacility {
+public:
+    std::unique_ptr<SpeechBackend> makeBackend(const QString &locale) override
+    {
+        return std::make_unique<TypedCommandBackend>(locale, typedCommandAsker());
+    }
+};
 
 /** A stand-in of the stop overview: only its long press. */
 class LongPressPanel : public QWidget {
@@ -126,6 +138,17 @@ private:
         auto *button = dialog->findChild<QPushButton *>(name);
         QVERIFY(button);
         button->click();
+    }
+
+    /** The leave button, answered "No, saved this route."; returns once the screen is gone. */
+    void leaveKeepingTheRoute(NavigationScreen *screen)
+    {
+        const QPointer<NavigationScreen> guard(screen);
+        screen->guidanceView()->leaveButton()->click();
+        QTRY_VERIFY(topDialog());
+        QCOMPARE(topDialog()->titleLabel()->text(), u"Delete temporary route data?"_s);
+        clickButton(topDialog(), u"noButton"_s);
+        QTRY_VERIFY(guard.isNull());
     }
 
     void holdOn(QWidget *widget, const QPoint &at, QObject *sender, const char *signal)
@@ -201,19 +224,107 @@ private Q_SLOTS:
         QCOMPARE(log.errorsStartingWith(u"NavigationScreen - _initNavigationSession"_s), 0);
         QVERIFY(!screen->controller().state().sessionInitialised);
 
-        // The back arrow asks, then fails at the guidance's clean-up: the screen stays.
+        // The back arrow asks, then cleans up without the guidance it does not have and leaves: no
+        // further alert.
+        const QPointer<NavigationScreen> guard(screen);
         screen->backButton()->click();
         QTRY_VERIFY(topDialog());
         QCOMPARE(topDialog()->titleLabel()->text(), u"Delete temporary route data?"_s);
         clickButton(topDialog(), u"noButton"_s);
-        QTRY_VERIFY(log.errorsStartingWith(kZoneError) >= 2);
-        QCOMPARE(navigationScreen(), screen);
-
-        // The stand-in of the platform's back action leaves it.
-        const QPointer<NavigationScreen> guard(screen);
-        screen->guidanceView()->leaveButton()->click();
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(m_root->screens()->depth(), 1);
+        QCOMPARE(log.errorsStartingWith(kZoneError), 1);
+        QCOMPARE(alerts().size(), 1);
+    }
+
+    void leavingEndsTheNavigationWhicheverWayItIsAsked_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addRow("back arrow") << u"back"_s;
+        QTest::addRow("leave button") << u"leave"_s;
+    }
+
+    // Leaving asks about the route data and runs the clean-up: the own position is no longer shared
+    // and the car is stored with what changed during the drive.
+    void leavingEndsTheNavigationWhicheverWayItIsAsked()
+    {
+        QFETCH(QString, control);
+        const Test::UserSession friendSession = m_session->fixture().newUser(u"navscreenleave"_s);
+        UserData friendUser;
+        friendUser.id = friendSession.userId;
+        friendUser.name = u"Friend"_s;
+        const auto shares = [this] {
+            return m_session->fixture()
+                .sqlRows(u"SELECT * FROM public.\"userDataSocial\" WHERE \"userId\" = $1"_s, {m_session->user.userId})
+                .size();
+        };
+        const auto storedSoc = [this] {
+            const auto rows = m_session->fixture().sqlRows(
+                u"SELECT \"actualSOC\" FROM public.\"carData\" WHERE id = $1"_s, {globalLists().currentCar->id});
+            return rows.size() == 1 && !rows.at(0).at("actualSOC").is_null() ? rows.at(0).at("actualSOC").get<double>()
+                                                                                : -1.0;
+        };
+        routeSetAsCurrent(*routeThrough({kStart, kStop, kDestination}));
+        showRoot();
+        openScreen();
+        NavigationScreen *screen = navigationScreen();
+        QVERIFY(screen);
+        NavigationState &state = screen->controller().state();
+        state.positionSharing = true; // as a pick of the side button leaves it
+        state.shareUsers = {friendUser};
+        Test::await(screen->controller()._navigationRefresh());
+        QTRY_COMPARE_WITH_TIMEOUT(shares(), std::size_t(1), 30000);
+        globalLists().currentCar->actualSOC = 44.5;
+
+        const QPointer<NavigationScreen> guard(screen);
+        if (control == u"back"_s)
+            screen->backButton()->click();
+        else
+            screen->guidanceView()->leaveButton()->click();
+        QTRY_VERIFY(topDialog());
+        QCOMPARE(topDialog()->titleLabel()->text(), u"Delete temporary route data?"_s);
+        clickButton(topDialog(), u"noButton"_s);
+        QTRY_VERIFY(guard.isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(shares(), std::size_t(0), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedSoc(), 44.5, 30000);
+    }
+
+    // On a desktop the spoken commands are typed: the line opens over the navigation screen beside its
+    // side buttons, is hidden under a screen opened over it and goes with the screen.
+    void typedCommandLineBelongsToTheScreen()
+    {
+        setSpeechFacility(std::make_unique<TypedSpeechFacility>());
+        installTypedCommandPopup();
+        routeSetAsCurrent(*routeThrough({kStart, kDestination}));
+        showRoot();
+        openScreen();
+        NavigationScreen *screen = navigationScreen();
+        QVERIFY(screen);
+        Test::await(screen->controller()._listenForCommand());
+        QTRY_COMPARE(screen->findChildren<TypedCommandPopup *>().size(), 1);
+        TypedCommandPopup *popup = screen->findChildren<TypedCommandPopup *>().first();
+        QVERIFY(popup->isVisible());
+        for (int i = 0; i < NavigationScreen::kSideButtonCount; ++i) {
+            QWidget *button = screen->sideButton(NavigationScreen::SideButton(i));
+            const QRect buttonBox(button->mapTo(screen, QPoint(0, 0)), button->size());
+            QVERIFY2(!buttonBox.intersects(popup->geometry()), qPrintable(QString::number(i)));
+        }
+
+        // A screen over it (the log viewer) hides the line with the navigation screen.
+        screen->controller()._openLogViewer();
+        QTRY_VERIFY(m_root->screens()->top() != screen);
+        QTRY_VERIFY(!ScaleTransitionLayer::of(m_root->screens())->isRunning());
+        QVERIFY(!popup->isVisible());
+        m_root->screens()->pop();
+        QTRY_COMPARE(navigationScreen(), screen);
+
+        // Leaving takes the line with it.
+        const QPointer<TypedCommandPopup> line(popup);
+        leaveKeepingTheRoute(screen);
+        QVERIFY(line.isNull());
+        QVERIFY(m_root->findChildren<TypedCommandPopup *>().isEmpty());
+        setTypedCommandAsker(nullptr);
+        setSpeechFacility(std::make_unique<ScriptedSpeechFacility>());
     }
 
     void pressAndHoldAsksWhetherTheNextPointIsReached()
@@ -235,6 +346,40 @@ private Q_SLOTS:
         clickButton(topDialog(), u"noButton"_s);
         QTRY_VERIFY(!topDialog());
         QCOMPARE(screen->controller().state().route->routePoints.size(), 3);
+    }
+
+    // A stop-over reached during the drive is gone from the map page once the screen is left.
+    void leavingRedrawsTheMapPageWithTheRouteAsTheDriveLeftIt()
+    {
+        installNavigationScreen();
+        routeSetAsCurrent(*routeThrough({kStart, kStop, kDestination}));
+        showRoot();
+        const auto markersAtTheStop = [this] {
+            int count = 0;
+            for (const MapMarker &marker : mapPage()->markerLayer()->markers())
+                count += marker.position == toGeoPosition(kStop) ? 1 : 0;
+            return count;
+        };
+        mapPage()->navigationButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(navigationScreen() != nullptr, 20000);
+        QTRY_VERIFY(!ScaleTransitionLayer::of(m_root->screens())->isRunning());
+        QCOMPARE(markersAtTheStop(), 1);
+        NavigationScreen *screen = navigationScreen();
+        MapView *map = screen->guidanceView()->map();
+        map->setLongPressTime(std::chrono::milliseconds(100));
+        const QPoint at(map->width() / 2, map->height() / 2);
+        for (int press = 0; press < 2; ++press) { // the start, then the stop-over
+            holdOn(map, at, map, SIGNAL(longPressed(velumo::GeoPosition, QPointF)));
+            QTRY_VERIFY(topDialog() && topDialog()->titleLabel()->text() == u"Stop over or destination reached?"_s);
+            clickButton(topDialog(), u"yesButton"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(topDialog() && topDialog()->titleLabel()->text() == u"Chargingstation?"_s, 20000);
+            clickButton(topDialog(), u"noButton"_s);
+            QTRY_VERIFY(!topDialog());
+        }
+        QCOMPARE(screen->controller().state().route->routePoints.size(), 2);
+
+        leaveKeepingTheRoute(screen);
+        QTRY_COMPARE(markersAtTheStop(), 0);
     }
 
     void microphoneAndDoubleClickShowTheirMessageOverTheMap()
@@ -294,9 +439,7 @@ private Q_SLOTS:
         QCOMPARE(follow->currentColor(), AppColors::white);
         QTRY_VERIFY(log.errorsStartingWith(kZoneError) >= 3);
 
-        const QPointer<NavigationScreen> guard(screen);
-        screen->guidanceView()->leaveButton()->click();
-        QTRY_VERIFY(guard.isNull());
+        leaveKeepingTheRoute(screen);
     }
 
     void stopOverviewSlotOpensTheRoutePlanningOnALongPress()
@@ -356,11 +499,72 @@ private Q_SLOTS:
         QTest::mouseRelease(line, Qt::LeftButton);
     }
 
+    // Home → Ulm → charging at Augsburg → Munich in a car of 75 kWh at 64 %, every leg at 100 km/h
+    // (17 kWh per 100 km with the default constants): Home–Ulm 73 km = 12.41 kWh, Ulm–Augsburg 80 km =
+    // 13.6 kWh, Augsburg–Munich 60 km = 10.2 kWh. The energy of the route was never computed.
+    void stopCardsPredictTheLevelFromTheOpeningAndAfterATick()
+    {
+        const GeoPosition home{48.0, 10.0};
+        const auto north = [](const GeoPosition &from, double metres) {
+            return GeoPosition{from.latitude + metres / (6371000.0 * 3.14159265358979323846 / 180.0), from.longitude};
+        };
+        const GeoPosition ulm = north(home, 73000.0);
+        const GeoPosition augsburg = north(ulm, 80000.0);
+        const GeoPosition munich = north(augsburg, 60000.0);
+        auto route = routeThrough({toLatLng(home), toLatLng(ulm), toLatLng(augsburg), toLatLng(munich)});
+        route->routePoints[2].routePointType = RoutePointType::chargingStation;
+        const QList<std::pair<GeoPosition, int>> legs{{ulm, 73000}, {augsburg, 80000}, {munich, 60000}};
+        GeoPosition from = home;
+        for (int leg = 0; leg < 3; ++leg) {
+            RouteStep step;
+            step.distance = legs[leg].second;
+            step.duration = legs[leg].second / (100.0 / 3.6);
+            step.stepPolyline.points = {from, legs[leg].first};
+            route->routePoints[leg].routeSteps = {step};
+            route->routePoints[leg + 1].consumptionToReachInKwH = 0.0;
+            from = legs[leg].first;
+        }
+        globalLists().currentCar->batteryNettoSizekWh = 75.0;
+        globalLists().currentCar->actualSOC = 64.0;
+        globalData().currentPosition = home;
+        routeSetAsCurrent(*route);
+        showRoot();
+        openScreen();
+        NavigationScreen *screen = navigationScreen();
+        QVERIFY(screen);
+        auto *overview = screen->stopOverviewSlot()->findChild<RouteStopOverview *>();
+        QVERIFY(overview);
+        const auto predictions = [overview] {
+            QStringList texts;
+            for (const StopCardFigures &card : overview->figures().cards)
+                texts.append(card.socText);
+            return texts;
+        };
+        // At the opening: 64 − 12.41 / 75 × 100; 64 − 26.01 / 75 × 100; charged at Augsburg to the start
+        // level, 64 − 10.2 / 75 × 100.
+        QCOMPARE(predictions().mid(1), (QStringList{u" with 47.5 %"_s, u" with 29.3 %"_s,
+                                                    u" with 50.4 % (after charging to 64.0 %)"_s}));
+
+        // Half way to Ulm at 58 %: the leg being driven costs its half ahead, 6.205 kWh; after the
+        // charge at Augsburg the prediction starts again from the route's start level.
+        m_location->emitFix(PositionFix{north(home, 36500.0)});
+        globalLists().currentCar->actualSOC = 58.0;
+        Test::await(screen->controller()._navigationRefresh());
+        QCOMPARE(predictions().mid(1), (QStringList{u" with 49.7 %"_s, u" with 31.6 %"_s,
+                                                    u" with 50.4 % (after charging to 64.0 %)"_s}));
+        leaveKeepingTheRoute(screen);
+    }
+
     void socDialogStepsTheStateOfChargeAndStampsTheStationOnClosing()
     {
         globalLists().globalParameters.countDigitsSoc = 1;
         auto route = routeThrough({kStart, kStop, kDestination});
-        route->routePoints[1].consumptionToReachInKwH = 5.0;
+        // 50 km at 10 kWh per 100 km: 5 kWh to the next stop, as the screen computes it when it opens.
+        globalLists().currentCar->consumptionConstants[u"0"_s] = QList<double>{0.0, 0.0, 10.0, 1.0};
+        RouteStep leg;
+        leg.distance = 50000;
+        leg.duration = 1800.0;
+        route->routePoints[0].routeSteps = {leg};
         route->routePoints[1].distancePreviousPoint = 31;
         routeSetAsCurrent(*route);
         showRoot();
@@ -406,9 +610,7 @@ private Q_SLOTS:
         const QList<MapMarker> markers = screen->guidanceView()->markerLayer()->markers();
         QCOMPARE(markers.last().position, fix);
 
-        const QPointer<NavigationScreen> guard(screen);
-        screen->guidanceView()->leaveButton()->click();
-        QTRY_VERIFY(guard.isNull());
+        leaveKeepingTheRoute(screen);
         m_location->emitFix(PositionFix{GeoPosition{47.0, 10.0}});
         QCOMPARE(globalData().currentPosition, fix);
     }
