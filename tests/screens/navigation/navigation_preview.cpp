@@ -6,13 +6,18 @@
 //   navigation_preview --typed-command "last message"     with the typed command line open
 //   navigation_preview --message                          a voice message playing, unread messages waiting
 //   navigation_preview --help-dialog                      with the help of the spoken commands open
+//   navigation_preview --stations                         the station layer on: stations and speed cameras
+//                                                         around the own position on the screen's map
 //   navigation_preview --screenshot out.png               writes a picture of the window and ends
 #include "core/global_data.h"
 #include "core/global_lists.h"
 #include "l10n/language_texts.h"
+#include "map/map_view.h"
+#include "model/map_shapes.h"
 #include "platform/async.h"
 #include "platform/log.h"
 #include "routing/route_utilities.h"
+#include "screens/navigation/guidance_placeholder_view.h"
 #include "screens/navigation/navigation_screen.h"
 #include "screens/navigation/typed_command_popup.h"
 #include "ui/application_root.h"
@@ -62,6 +67,32 @@ std::shared_ptr<RouteData> demoRoute()
     return route;
 }
 
+/** Made-up stations around the start, one of each power class, and two speed cameras, as a refresh
+ *  tick with the station layer on leaves them on the screen's own map. */
+void showLayers(NavigationScreen &screen)
+{
+    NavigationState &state = screen.controller().state();
+    state.chargingStationsShown = true;
+    const QList<std::pair<LatLng, double>> stations{{{48.1420, 11.5480}, 22.0}, {{48.1335, 11.5650}, 50.0},
+                                                    {{48.1460, 11.5720}, 150.0}, {{48.1300, 11.5420}, 11.0},
+                                                    {{48.1485, 11.5560}, 300.0}};
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        ChargingStation station = ChargingStation::init();
+        station.stationId = QString::number(100 + i);
+        station.position = stations[i].first;
+        station.maxPowerInKw = stations[i].second;
+        state.mapStations.append(station);
+    }
+    for (const LatLng &camera : {LatLng{48.1402, 11.5530}, LatLng{48.1368, 11.5705}}) {
+        MarkerSpec spec;
+        spec.position = camera;
+        spec.content = MarkerImage{u"assets/images/markerSpeedCamera.png"_s};
+        state.mapSpeedCameras.append(spec);
+    }
+    screen.guidanceView()->map()->setCamera({globalData().currentPosition, 14.0});
+    screen.redraw();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -82,7 +113,8 @@ int main(int argc, char **argv)
                                           u"text"_s);
     const QCommandLineOption message(u"message"_s, u"Show a voice message playing."_s);
     const QCommandLineOption helpDialog(u"help-dialog"_s, u"Open the help of the spoken commands."_s);
-    parser.addOptions({screenshot, language, socDialog, typedCommand, width, height, message, helpDialog});
+    const QCommandLineOption layers(u"stations"_s, u"Show stations and speed cameras on the screen's map."_s);
+    parser.addOptions({screenshot, language, socDialog, typedCommand, width, height, message, helpDialog, layers});
     parser.process(app);
 
     setLanguageTexts(globalData().languageTexts,
@@ -115,6 +147,8 @@ int main(int argc, char **argv)
         state.messageSenderName = u"Ben"_s;
         screen->redraw();
     }
+    if (parser.isSet(layers))
+        QTimer::singleShot(200, screen, [screen] { showLayers(*screen); });
     if (parser.isSet(helpDialog))
         QTimer::singleShot(200, screen, [screen] { fireAndForget(screen->controller()._showSpeechCommandHelp()); });
     if (parser.isSet(socDialog))
