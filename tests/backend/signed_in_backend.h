@@ -8,7 +8,9 @@
 
 #include "support/backend_fixture.h"
 
+#include <QHostAddress>
 #include <QString>
+#include <QTcpServer>
 
 #include <memory>
 #include <stdexcept>
@@ -20,21 +22,32 @@ namespace velumo::Test {
  *  signed-in user of the global data, as the log-in does. */
 class SignedInBackend {
 public:
-    SignedInBackend() : m_fixture(BackendFixture::instance())
-    {
-        BackendConfig config;
-        config.baseUrl = m_fixture.url();
-        config.anonKey = m_fixture.anonKey();
-        auto client = std::make_unique<BackendClient>(config);
-        client->setAccessTokenSource(&m_tokens);
-        resetDatabaseBackendForTests();
-        setDatabaseBackend(std::make_unique<DatabaseBackendSupabase>(std::move(client)));
-    }
+    SignedInBackend() : m_fixture(BackendFixture::instance()) { install(m_fixture.url()); }
     ~SignedInBackend() { resetDatabaseBackendForTests(); }
     SignedInBackend(const SignedInBackend &) = delete;
     SignedInBackend &operator=(const SignedInBackend &) = delete;
 
     [[nodiscard]] BackendFixture &fixture() { return m_fixture; }
+
+    /** While on, the backend's requests go to a loopback port where nothing listens, so that every
+     *  connection is refused (the service is down); off: to the stand-in again. */
+    void refuseConnections(bool refuse)
+    {
+        if (!refuse) {
+            install(m_fixture.url());
+            return;
+        }
+        QTcpServer probe; // a port that was free a moment ago, and nobody listens on it now
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            throw std::runtime_error("no free loopback port");
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QUrl closed;
+        closed.setScheme(QStringLiteral("http"));
+        closed.setHost(QStringLiteral("127.0.0.1"));
+        closed.setPort(port);
+        install(closed);
+    }
 
     void signIn(const UserSession &user, const QString &name = QString())
     {
@@ -59,6 +72,17 @@ public:
     }
 
 private:
+    void install(const QUrl &baseUrl)
+    {
+        BackendConfig config;
+        config.baseUrl = baseUrl;
+        config.anonKey = m_fixture.anonKey();
+        auto client = std::make_unique<BackendClient>(config);
+        client->setAccessTokenSource(&m_tokens);
+        resetDatabaseBackendForTests();
+        setDatabaseBackend(std::make_unique<DatabaseBackendSupabase>(std::move(client)));
+    }
+
     class FixedToken : public AccessTokenSource {
     public:
         QCoro::Task<QString> accessTokenForRequest() override

@@ -35,6 +35,37 @@ public:
     void signInAs(const UserSession &user) { m_backend.signIn(user); }
     /** Requests go with the public key alone. */
     void signOut() { m_backend.signIn(UserSession{}); }
+    /** While on, every backend request finds its connection refused (the service is down). */
+    void refuseConnections(bool refuse) { m_backend.refuseConnections(refuse); }
+
+    /** The ways the backend fails in an outage, for the rows of a test table. */
+    enum class Outage { status, dropped, refused };
+    /** From now on every `method` request to the REST table `table` fails as `outage` says: the
+     *  stand-in answers 503, or closes the connection without an answer, or nothing listens. */
+    void startOutage(Outage outage, const QByteArray &method, const QString &table)
+    {
+        const QString path = QStringLiteral("/rest/v1/") + table;
+        standin::Fault fault;
+        switch (outage) {
+        case Outage::status:
+            fault = standin::Fault::withStatus(method, path, 503, R"({"message":"Service Unavailable"})");
+            break;
+        case Outage::dropped:
+            fault = standin::Fault::dropped(method, path);
+            break;
+        case Outage::refused:
+            refuseConnections(true);
+            return;
+        }
+        fault.times = 0;
+        fixture.backend().server().addFault(std::move(fault));
+    }
+    /** The backend is back. */
+    void endOutage()
+    {
+        fixture.backend().server().clearFaults();
+        refuseConnections(false);
+    }
 
     /** Inserts a row as the database superuser: the keys of `row` name the columns, the others take
      *  their defaults. */
@@ -125,3 +156,5 @@ inline QStringList keysOf(const nlohmann::ordered_json &object)
 }
 
 } // namespace velumo::Test
+
+Q_DECLARE_METATYPE(velumo::Test::TableSession::Outage)
