@@ -84,7 +84,7 @@ QCoro::Task<QList<std::shared_ptr<NotificationData>>> DatabaseBackendSupabase::n
     co_return QList<std::shared_ptr<NotificationData>>();
 }
 
-QCoro::Task<> DatabaseBackendSupabase::notificationSave(NotificationData notification)
+QCoro::Task<bool> DatabaseBackendSupabase::notificationSave(NotificationData notification)
 {
     try {
         if (notification.notificationClass == NotificationClass::actualPositionShare) {
@@ -95,13 +95,15 @@ QCoro::Task<> DatabaseBackendSupabase::notificationSave(NotificationData notific
                                       .eq(u"sharedToUser"_s, notification.userId);
             const Rows sharing = require(co_await client->fetch(std::move(selection)));
             if (!sharing.empty())
-                co_return;
+                co_return true;
         }
         RestQuery insertion = client->from(u"notifications"_s).insert(notificationRow(notification));
         require(co_await client->execute(std::move(insertion)));
+        co_return true;
     } catch (...) {
         logOperationError(LogPrefix::DatabaseBackendSupabase, u"notificationSave", std::current_exception());
     }
+    co_return false;
 }
 
 QCoro::Task<> DatabaseBackendSupabase::notificationDelete(QString id)
@@ -223,9 +225,9 @@ QCoro::Task<> reloadNotifications()
     globalLists().notificationList = std::move(notifications);
 }
 
-QCoro::Task<> sendNotification(NotificationData notification)
+QCoro::Task<bool> sendNotification(NotificationData notification)
 {
-    co_await databaseBackend().notificationSave(std::move(notification));
+    co_return co_await databaseBackend().notificationSave(std::move(notification));
 }
 
 namespace {

@@ -166,9 +166,10 @@ public:
     [[nodiscard]] QCoro::Task<QList<std::shared_ptr<NotificationData>>> notificationGetAllForUser();
     /** Stores a new notification. The backend accepts it only with the signed-in user as sender and
      *  takes the sender's name and picture from the sender's row. A position-share offer is not
-     *  stored when the sender already shares its position with the receiver. Errors:
-     *  "DatabaseBackendSupabase - notificationSave: …". */
-    [[nodiscard]] QCoro::Task<> notificationSave(NotificationData notification);
+     *  stored when the sender already shares its position with the receiver. Gives whether the
+     *  backend has what the sender wanted (false only after an error, which is logged as
+     *  "DatabaseBackendSupabase - notificationSave: …"). */
+    [[nodiscard]] QCoro::Task<bool> notificationSave(NotificationData notification);
     /** Deletes the signed-in user's received notification `id`. Errors:
      *  "DatabaseBackendSupabase - notificationDelete: …". */
     [[nodiscard]] QCoro::Task<> notificationDelete(QString id);

@@ -19,9 +19,9 @@ namespace velumo {
  *  list when the load failed). A load that ends after the signed-in user changed is dropped. */
 [[nodiscard]] QCoro::Task<> reloadNotifications();
 
-/** Stores a notification composed by a sender (`notificationSave`). Callers do not wait for it:
- *  they start it with `fireAndForget`. */
-[[nodiscard]] QCoro::Task<> sendNotification(NotificationData notification);
+/** Stores a notification composed by a sender (`notificationSave`) and gives whether it was stored.
+ *  Shares start it with `fireAndForget`; a message that the screen reports as sent awaits it. */
+[[nodiscard]] QCoro::Task<bool> sendNotification(NotificationData notification);
 
 /** Stores the read flag of notification `id` and sets it on the entries of `notificationList` with
  *  that id, once per such entry. A reload that replaces the list meanwhile is seen by the later

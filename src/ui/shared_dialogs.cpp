@@ -90,11 +90,12 @@ QCoro::Task<std::optional<bool>> showYesNoCloseDialog(QWidget *context, QString 
     co_return answer->toBool();
 }
 
-AppDialog *buildTextInputDialog(const QString &title, const QString &cancelLabel, const QString &confirmLabel)
+AppDialog *buildTextInputDialog(const QString &title, const QString &cancelLabel, const QString &confirmLabel,
+                                const QString &text)
 {
     auto *box = new QWidget;
     box->setObjectName(u"textInputBox"_s);
-    auto *controller = new TextController({}, box);
+    auto *controller = new TextController(text, box);
     AppTextFieldOptions options;
     options.label = globalData().languageTexts.textMessage;
     options.controller = controller;
@@ -123,10 +124,11 @@ AppDialog *buildTextInputDialog(const QString &title, const QString &cancelLabel
     return dialog;
 }
 
-QCoro::Task<QString> showTextInputDialog(QWidget *context, QString title, QString cancelLabel, QString confirmLabel)
+QCoro::Task<QString> showTextInputDialog(QWidget *context, QString title, QString cancelLabel, QString confirmLabel,
+                                         QString text)
 {
-    const std::optional<QVariant> answer =
-        co_await showAppDialog(context, buildTextInputDialog(title, cancelLabel, confirmLabel));
+    AppDialog *dialog = buildTextInputDialog(title, cancelLabel, confirmLabel, text);
+    const std::optional<QVariant> answer = co_await showAppDialog(context, dialog);
     co_return answer ? answer->toString() : QString();
 }
 

@@ -35,12 +35,14 @@ QCoro::Task<std::optional<bool>> showYesNoCloseDialog(QWidget *context, QString 
                                                       QString noLabel);
 
 /** The text-input dialog: a multi-line field labelled "Text message" (in the current language) in a
- *  box that follows the box factors, a flat cancel button that ends it with the empty text and a
- *  raised confirm button that ends it with the typed text. */
+ *  box that follows the box factors, holding `text` at first (a text that could not be sent, offered
+ *  again), a flat cancel button that ends it with the empty text and a raised confirm button that ends
+ *  it with the typed text. */
 [[nodiscard]] AppDialog *buildTextInputDialog(const QString &title, const QString &cancelLabel,
-                                              const QString &confirmLabel);
+                                              const QString &confirmLabel, const QString &text = {});
 /** Shows buildTextInputDialog; completes with the typed text, or the empty text when the dialog was
  *  cancelled or closed without the confirm button. */
-QCoro::Task<QString> showTextInputDialog(QWidget *context, QString title, QString cancelLabel, QString confirmLabel);
+QCoro::Task<QString> showTextInputDialog(QWidget *context, QString title, QString cancelLabel, QString confirmLabel,
+                                         QString text = {});
 
 } // namespace velumo

@@ -3,6 +3,10 @@
 //   ui_gallery --screenshot out.png         writes a picture of the window and ends
 //   ui_gallery --screenshot out.png --dialog  the same with the three-way question open
 //   ui_gallery --screenshot out.png --text-dialog  the same with the text-input dialog open
+//   ui_gallery --screenshot out.png --unsent-message --language de
+//                                           the message that a text message could not be sent, in German
+//   ui_gallery --screenshot out.png --kept-text "Bin gleich da"
+//                                           the text-input dialog of a message, opened again with the kept text
 #include "core/global_data.h"
 #include "platform/async.h"
 #include "ui/app_colors.h"
@@ -178,10 +182,16 @@ int main(int argc, char **argv)
     const QCommandLineOption textDialog(u"text-dialog"_s, u"Open the text-input dialog."_s);
     const QCommandLineOption width(u"width"_s, u"Window width."_s, u"pixels"_s, u"600"_s);
     const QCommandLineOption height(u"height"_s, u"Window height."_s, u"pixels"_s, u"1000"_s);
-    parser.addOptions({screenshot, dialog, textDialog, width, height});
+    const QCommandLineOption language(u"language"_s, u"Language of the texts: en or de."_s, u"code"_s, u"en"_s);
+    const QCommandLineOption unsentMessage(u"unsent-message"_s,
+                                           u"Open the message that a text message could not be sent."_s);
+    const QCommandLineOption keptText(u"kept-text"_s, u"Open a text message's input holding <text>."_s, u"text"_s);
+    parser.addOptions({screenshot, dialog, textDialog, width, height, language, unsentMessage, keptText});
     parser.process(app);
 
-    setLanguageTexts(globalData().languageTexts, AppLanguages::en, nullptr);
+    const AppLanguages shownLanguage = parser.value(language) == u"de"_s ? AppLanguages::de : AppLanguages::en;
+    setLanguageTexts(globalData().languageTexts, shownLanguage, nullptr);
+    const LanguageTexts &texts = globalData().languageTexts;
     const QSize size(parser.value(width).toInt(), parser.value(height).toInt());
     updateUiScaleFactors(size.height(), size.width());
     auto rootOwner = std::make_unique<ApplicationRoot>([] { return makeGallery(); });
@@ -196,6 +206,11 @@ int main(int argc, char **argv)
     }
     if (parser.isSet(textDialog))
         fireAndForget(showTextInputDialog(root.screens()->top(), u"Message to Bob"_s, u"cancel"_s, u"send"_s));
+    if (parser.isSet(unsentMessage))
+        fireAndForget(showMessageDialog(root.screens()->top(), texts.textMessageNotSent, texts.textMessage));
+    if (parser.isSet(keptText))
+        fireAndForget(showTextInputDialog(root.screens()->top(), texts.sendTextMessageTitle, texts.cancel, texts.yes,
+                                          parser.value(keptText)));
     if (parser.isSet(screenshot)) {
         const QString file = parser.value(screenshot);
         QTimer::singleShot(200, &app, [&root, &app, file] { app.exit(root.grab().save(file) ? 0 : 1); });

@@ -76,9 +76,9 @@ public:
     explicit DialogPrompts(QWidget *context) : m_context(context) {}
     void setContext(QWidget *context) { m_context = context; }
 
-    QCoro::Task<QString> askText(QString title, QString cancelLabel, QString confirmLabel) override
+    QCoro::Task<QString> askText(QString title, QString cancelLabel, QString confirmLabel, QString text) override
     {
-        co_return co_await showTextInputDialog(m_context.data(), title, cancelLabel, confirmLabel);
+        co_return co_await showTextInputDialog(m_context.data(), title, cancelLabel, confirmLabel, text);
     }
     QCoro::Task<bool> askYesNo(QString title, QString text, QString yesLabel, QString noLabel) override
     {

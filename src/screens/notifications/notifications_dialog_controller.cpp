@@ -141,24 +141,35 @@ QCoro::Task<> NotificationsDialogController::reply(QString id)
         co_return;
     const NotificationData answered = *found;
     const LanguageTexts &texts = globalData().languageTexts;
-    const QString text = co_await m_prompts.askText(texts.sendTextMessageTitle, texts.cancel, texts.yes);
-    if (text.isEmpty() || !alive)
-        co_return;
-    const LanguageTexts &now = globalData().languageTexts;
-    const bool confirmed =
-        co_await m_prompts.askYesNo(now.sendTextMessageTitle, now.sendTextMessageQuestion, now.yes, now.cancel);
-    if (!confirmed)
-        co_return;
-    // The answer goes to whoever sent the answered message, trusted or not.
-    UserData receiver = UserData::init();
-    receiver.id = answered.sharedUserId;
-    receiver.name = answered.sharedUserName;
-    NotificationContent content;
-    content.messageText = text;
-    fireAndForget(sendNotification(composeNotification(NotificationClass::textMessage, receiver, content)));
-    if (!alive)
-        co_return;
-    co_await m_prompts.tell(globalData().languageTexts.textMessage, globalData().languageTexts.textMessageSent);
+    // A text that could not be sent is offered again, until it goes or the user gives it up.
+    QString draft;
+    for (;;) {
+        const QString text = co_await m_prompts.askText(texts.sendTextMessageTitle, texts.cancel, texts.yes, draft);
+        if (text.isEmpty() || !alive)
+            co_return;
+        const bool confirmed = co_await m_prompts.askYesNo(texts.sendTextMessageTitle, texts.sendTextMessageQuestion,
+                                                           texts.yes, texts.cancel);
+        if (!confirmed)
+            co_return;
+        // The answer goes to whoever sent the answered message, trusted or not.
+        UserData receiver = UserData::init();
+        receiver.id = answered.sharedUserId;
+        receiver.name = answered.sharedUserName;
+        NotificationContent content;
+        content.messageText = text;
+        NotificationData message = composeNotification(NotificationClass::textMessage, receiver, content);
+        const bool sent = co_await sendNotification(std::move(message));
+        if (!alive)
+            co_return;
+        if (sent) {
+            co_await m_prompts.tell(texts.textMessage, texts.textMessageSent);
+            co_return;
+        }
+        co_await m_prompts.tell(texts.textMessage, texts.textMessageNotSent);
+        if (!alive)
+            co_return;
+        draft = text;
+    }
 }
 
 void NotificationsDialogController::close()

@@ -21,8 +21,10 @@ class AudioPlayer;
 class NotificationsPrompts {
 public:
     virtual ~NotificationsPrompts() = default;
-    /** The text-input dialog: the typed text, or the empty text when refused or closed. */
-    [[nodiscard]] virtual QCoro::Task<QString> askText(QString title, QString cancelLabel, QString confirmLabel) = 0;
+    /** The text-input dialog holding `text` at first: the typed text, or the empty text when refused
+     *  or closed. */
+    [[nodiscard]] virtual QCoro::Task<QString> askText(QString title, QString cancelLabel, QString confirmLabel,
+                                                       QString text) = 0;
     [[nodiscard]] virtual QCoro::Task<bool> askYesNo(QString title, QString text, QString yesLabel, QString noLabel) = 0;
     [[nodiscard]] virtual QCoro::Task<> tell(QString title, QString text) = 0;
 };

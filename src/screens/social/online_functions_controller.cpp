@@ -116,21 +116,34 @@ QCoro::Task<> OnlineFunctionsController::sendTextMessageToUser(QString userId)
     const Alive alive(this);
     const std::shared_ptr<OnlineFunctionsPrompts> prompts = m_prompts;
     const LanguageTexts &texts = globalData().languageTexts;
-    const QString text = co_await prompts->askText(texts.sendTextMessageTitle, texts.cancel, texts.yes);
-    if (text.isEmpty() || !alive)
-        co_return;
-    const bool send = co_await prompts->askYesNo(texts.sendTextMessageTitle, texts.sendTextMessageQuestion, texts.yes,
-                                                texts.cancel);
-    if (!send || !alive)
-        co_return;
-    const std::optional<UserData> receiver = trustedUserWithId(userId);
-    if (!receiver)
-        co_return; // removed meanwhile
-    NotificationContent content;
-    content.messageText = text;
-    fireAndForget(sendNotification(composeNotification(NotificationClass::textMessage, *receiver, content)));
-    if (alive)
-        co_await prompts->showMessage(texts.textMessage, texts.textMessageSent);
+    // A text that could not be sent is offered again, until it goes or the user gives it up.
+    QString draft;
+    for (;;) {
+        const QString text = co_await prompts->askText(texts.sendTextMessageTitle, texts.cancel, texts.yes, draft);
+        if (text.isEmpty() || !alive)
+            co_return;
+        const bool send = co_await prompts->askYesNo(texts.sendTextMessageTitle, texts.sendTextMessageQuestion,
+                                                    texts.yes, texts.cancel);
+        if (!send || !alive)
+            co_return;
+        const std::optional<UserData> receiver = trustedUserWithId(userId);
+        if (!receiver)
+            co_return; // removed meanwhile
+        NotificationContent content;
+        content.messageText = text;
+        NotificationData message = composeNotification(NotificationClass::textMessage, *receiver, content);
+        const bool sent = co_await sendNotification(std::move(message));
+        if (!alive)
+            co_return;
+        if (sent) {
+            co_await prompts->showMessage(texts.textMessage, texts.textMessageSent);
+            co_return;
+        }
+        co_await prompts->showMessage(texts.textMessage, texts.textMessageNotSent);
+        if (!alive)
+            co_return;
+        draft = text;
+    }
 }
 
 QCoro::Task<> OnlineFunctionsController::toggleVoiceMessageToUser(QString userId)

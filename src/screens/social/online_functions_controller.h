@@ -14,12 +14,13 @@
 namespace velumo {
 
 /** What the online-functions tab asks of the user besides sharing's questions: a typed text (empty
- *  when cancelled) and a message to acknowledge. */
+ *  when cancelled; the field holds `text` at first) and a message to acknowledge. */
 class VoiceMessageRecording;
 
 class OnlineFunctionsPrompts : public SharingPrompts {
 public:
-    [[nodiscard]] virtual QCoro::Task<QString> askText(QString title, QString cancelLabel, QString confirmLabel) = 0;
+    [[nodiscard]] virtual QCoro::Task<QString> askText(QString title, QString cancelLabel, QString confirmLabel,
+                                                       QString text) = 0;
     [[nodiscard]] virtual QCoro::Task<> showMessage(QString title, QString text) = 0;
 };
 

@@ -41,12 +41,12 @@ public:
     {
         co_return co_await m_sharing->pickTrustedUser(std::move(candidates));
     }
-    QCoro::Task<QString> askText(QString title, QString cancelLabel, QString confirmLabel) override
+    QCoro::Task<QString> askText(QString title, QString cancelLabel, QString confirmLabel, QString text) override
     {
         if (!m_context)
             co_return QString();
         co_return co_await showTextInputDialog(m_context, std::move(title), std::move(cancelLabel),
-                                               std::move(confirmLabel));
+                                               std::move(confirmLabel), std::move(text));
     }
     QCoro::Task<> showMessage(QString title, QString text) override
     {

@@ -26,11 +26,19 @@ public:
     QString text;
     bool confirm = true;
     QStringList asked;
+    QStringList drafts;                     ///< what the text field held when it opened, per ask
+    std::function<void()> beforeAskingAgain; ///< runs when the field opens with a kept text
 
-    QCoro::Task<QString> askText(QString title, QString, QString) override
+    QCoro::Task<QString> askText(QString title, QString, QString, QString draft) override
     {
         asked.append(title);
-        co_return QString(text);
+        drafts.append(draft);
+        if (draft.isEmpty())
+            co_return QString(text);
+        // The kept text is sent again, once the backend is back.
+        if (beforeAskingAgain)
+            beforeAskingAgain();
+        co_return draft;
     }
     QCoro::Task<bool> askYesNo(QString title, QString question, QString, QString) override
     {
@@ -131,6 +139,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        m_session->endOutage();
         m_window.reset();
         setAudioDevices(nullptr);
         resetGlobalData();
@@ -263,6 +272,38 @@ private Q_SLOTS:
         } else {
             QCOMPARE(m_session->requestLines().filter(u"POST notifications"_s).size(), 0);
         }
+    }
+
+    void aReplyThatCannotBeSentIsKept_data()
+    {
+        using Outage = Test::TableSession::Outage;
+        QTest::addColumn<Outage>("outage");
+        QTest::newRow("status-503") << Outage::status;
+        QTest::newRow("dropped-connection") << Outage::dropped;
+        QTest::newRow("refused-connection") << Outage::refused;
+    }
+    /** The backend is down while the reply goes: the user is told it was not sent, the text field
+     *  opens again holding the reply, and the reply reaches the sender once the backend is back. */
+    void aReplyThatCannotBeSentIsKept()
+    {
+        QFETCH(Test::TableSession::Outage, outage);
+        const QString id = annaSends(NotificationClass::textMessage, {.messageText = u"Wo bist du?"_s});
+        FakePrompts prompts;
+        prompts.text = u"Bin gleich da"_s;
+        prompts.beforeAskingAgain = [this] { m_session->endOutage(); };
+        NotificationsDialogController controller(prompts, nullptr);
+        m_session->startOutage(outage, "POST", u"notifications"_s);
+
+        Test::await(controller.reply(id));
+
+        const LanguageTexts &texts = globalData().languageTexts;
+        QCOMPARE(prompts.asked.filter(texts.textMessage + u": "_s),
+                 (QStringList{texts.textMessage + u": "_s + texts.textMessageNotSent,
+                              texts.textMessage + u": "_s + texts.textMessageSent}));
+        QCOMPARE(prompts.drafts, (QStringList{QString(), u"Bin gleich da"_s}));
+        QCOMPARE(notificationsTo(m_anna).size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(notificationsTo(m_anna)[0]["messageText"].get<std::string>()),
+                 u"Bin gleich da"_s);
     }
 
     void aVoiceMessagePlaysFromItsFile()

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QtTest>
 
+#include <functional>
+
 using namespace velumo;
 using namespace Qt::StringLiterals;
 
@@ -29,6 +31,9 @@ class FakePrompts final : public OnlineFunctionsPrompts {
 public:
     bool yes = true;
     QString typed;
+    QStringList drafts;                     ///< what the text field held when it opened, per ask
+    std::function<void()> beforeAskingAgain; ///< runs when the field opens with a kept text
+    bool sendAgain = true;                   ///< a kept text is sent again (else the ask is cancelled)
     QString pickId; ///< the candidate chosen; none when no candidate has it
     QList<UserData> offered;
     QStringList asked;   ///< yes/no titles
@@ -48,10 +53,16 @@ public:
         }
         co_return std::nullopt;
     }
-    QCoro::Task<QString> askText(QString, QString, QString) override
+    QCoro::Task<QString> askText(QString, QString, QString, QString text) override
     {
-        QString copy = typed;
-        co_return copy;
+        drafts.append(text);
+        if (text.isEmpty()) {
+            QString copy = typed;
+            co_return copy;
+        }
+        if (beforeAskingAgain)
+            beforeAskingAgain();
+        co_return sendAgain ? text : QString();
     }
     QCoro::Task<> showMessage(QString title, QString text) override
     {
@@ -152,7 +163,11 @@ private Q_SLOTS:
         setAudioDevices(std::move(audio));
     }
 
-    void cleanup() { m_screen.reset(); }
+    void cleanup()
+    {
+        m_screen.reset();
+        m_session->endOutage();
+    }
     void cleanupTestCase() { m_session.reset(); }
 
     void denyAllClosesTheUserToContact_data()
@@ -355,6 +370,45 @@ private Q_SLOTS:
         QVERIFY(!m_audio->recorders.first()->isRecording());
         QTRY_COMPARE_WITH_TIMEOUT(notificationsTo(ben).size(), 1, 10000);
         QVERIFY(notificationsTo(carl).isEmpty());
+    }
+
+    void aTextThatCannotBeSentIsKept_data()
+    {
+        using Outage = Test::TableSession::Outage;
+        QTest::addColumn<Outage>("outage");
+        QTest::addColumn<bool>("sendAgain");
+        QTest::newRow("status-503-sent-again") << Outage::status << true;
+        QTest::newRow("dropped-connection-sent-again") << Outage::dropped << true;
+        QTest::newRow("refused-connection-sent-again") << Outage::refused << true;
+        QTest::newRow("refused-connection-given-up") << Outage::refused << false;
+    }
+    /** The backend is down while the text goes: the user is told it was not sent, and the text
+     *  field opens again holding the text, which goes once the backend is back. */
+    void aTextThatCannotBeSentIsKept()
+    {
+        QFETCH(Test::TableSession::Outage, outage);
+        QFETCH(bool, sendAgain);
+        const Test::UserSession ben = account(u"ben"_s, u"Ben Demo"_s);
+        const Test::UserSession anna = account(u"anna"_s, u"Anna Demo"_s, {ben.userId});
+        signInAs(anna);
+        OnlineFunctionsScreen *screen = open();
+        m_prompts->typed = u"Bin gleich da"_s;
+        m_prompts->sendAgain = sendAgain;
+        m_prompts->beforeAskingAgain = [this] { m_session->endOutage(); };
+        m_session->startOutage(outage, "POST", u"notifications"_s);
+
+        Test::await(screen->controller().sendTextMessageToUser(ben.userId));
+
+        const LanguageTexts &texts = globalData().languageTexts;
+        QStringList told{texts.textMessage + u": "_s + texts.textMessageNotSent};
+        if (sendAgain)
+            told.append(texts.textMessage + u": "_s + texts.textMessageSent);
+        QCOMPARE(m_prompts->messages, told);
+        QCOMPARE(m_prompts->drafts, (QStringList{QString(), u"Bin gleich da"_s}));
+        const QList<nlohmann::json> stored = notificationsTo(ben);
+        QCOMPARE(stored.size(), sendAgain ? 1 : 0);
+        if (sendAgain)
+            QCOMPARE(stored.first()["messageText"].get<std::string>(), "Bin gleich da");
     }
 
     void anEmptyTextSendsNothing()
