@@ -12,6 +12,13 @@ function(velumo_target_defaults target)
         string(REPLACE ";" "," _san "${VELUMO_SANITIZE}")
         target_compile_options(${target} PRIVATE -fsanitize=${_san} -fno-omit-frame-pointer)
         target_link_options(${target} PRIVATE -fsanitize=${_san})
+        if("undefined" IN_LIST VELUMO_SANITIZE)
+            # Undefined behaviour ends the program, so that it fails its test instead of printing a
+            # line nobody reads. (clang's `undefined` includes float-cast-overflow: a real number
+            # out of an integer's range.)
+            target_compile_options(${target} PRIVATE -fno-sanitize-recover=undefined)
+            target_link_options(${target} PRIVATE -fno-sanitize-recover=undefined)
+        endif()
     endif()
     if(VELUMO_FUZZ)
         # Coverage for libFuzzer in every library; a finding of a sanitizer stops the run. clang 14
@@ -23,9 +30,22 @@ function(velumo_target_defaults target)
     endif()
 endfunction()
 
-# velumo_add_test(name SOURCES a.cpp ... LIBS lib ... [LABELS x] [SERIAL] [TIMEOUT s])
+# velumo_set_test_environment(test [VAR=value ...])
+# The environment every test runs in: offscreen, UTC, the C locale, the test data, and for the asan
+# preset the leak suppressions and the stack trace of undefined behaviour (which ends the program).
+# Entries given here come after these and win (e.g. TZ=Europe/Berlin).
+function(velumo_set_test_environment test)
+    set(_environment
+        QT_QPA_PLATFORM=offscreen TZ=UTC LC_ALL=C.UTF-8
+        VELUMO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data VELUMO_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+        LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1
+        ${ARGN})
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${_environment}")
+endfunction()
+
+# velumo_add_test(name SOURCES a.cpp ... LIBS lib ... [LABELS x] [SERIAL] [TIMEOUT s] [ENVIRONMENT VAR=value ...])
 function(velumo_add_test name)
-    cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} velumo_testsupport Qt6::Test)
     velumo_target_defaults(${name})
@@ -36,8 +56,8 @@ function(velumo_add_test name)
     get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
     set_tests_properties(${name} PROPERTIES
         LABELS "${_folder};${T_LABELS}"
-        TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LC_ALL=C.UTF-8;VELUMO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;VELUMO_SOURCE_DIR=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+        TIMEOUT ${T_TIMEOUT})
+    velumo_set_test_environment(${name} ${T_ENVIRONMENT})
     if(T_SERIAL)
         set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
     endif()
