@@ -11,7 +11,7 @@ PressAndHold *PressAndHold::attach(QAbstractButton *button, std::chrono::millise
 }
 
 PressAndHold::PressAndHold(QAbstractButton *button, std::chrono::milliseconds holdTime)
-    : QObject(button), m_button(button)
+    : QObject(button), m_button(button), m_watched(button)
 {
     m_hold.setSingleShot(true);
     m_hold.setInterval(holdTime);
@@ -33,7 +33,9 @@ void PressAndHold::setHoldTime(std::chrono::milliseconds holdTime)
 
 bool PressAndHold::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_button)
+    // Compared as objects: the button's own events reach here while it is destroyed, when it is no
+    // longer a button and reading the typed pointer would be undefined.
+    if (watched != m_watched)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:

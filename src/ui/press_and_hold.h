@@ -32,6 +32,7 @@ private:
     explicit PressAndHold(QAbstractButton *button, std::chrono::milliseconds holdTime);
 
     QPointer<QAbstractButton> m_button;
+    const QObject *m_watched; ///< the button as the object whose events arrive; only compared
     QTimer m_hold;
     bool m_held = false; ///< the running press became a long press: its moves and release are swallowed
 };

@@ -18,6 +18,18 @@ namespace velumo {
 namespace {
 constexpr int kHandleSize = 30;
 constexpr double kSwipeShare = 0.4; ///< share of the row's width a swipe must travel
+
+/** The index of `object` in `widgets`, or -1. Compared as objects: an event filter is handed objects
+ *  of any type, and casting one down to the list's type before knowing it is one is undefined. */
+template<typename Widget>
+int indexOfObject(const QList<Widget *> &widgets, const QObject *object)
+{
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        if (static_cast<const QObject *>(widgets[i]) == object)
+            return int(i);
+    }
+    return -1;
+}
 } // namespace
 
 RoutePointListView::RoutePointListView(RoutePointListEditor *editor, RoutePointSearch *search, bool tooltips,
@@ -96,8 +108,8 @@ bool RoutePointListView::eventFilter(QObject *watched, QEvent *event)
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
         return QWidget::eventFilter(watched, event);
     auto *mouse = static_cast<QMouseEvent *>(event);
-    const int handleRow = int(m_handles.indexOf(static_cast<QWidget *>(watched)));
-    const int row = int(m_rows.indexOf(static_cast<RoutePointInputRow *>(watched)));
+    const int handleRow = indexOfObject(m_handles, watched);
+    const int row = indexOfObject(m_rows, watched);
     if (handleRow >= 0) {
         if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
             m_dragRow = handleRow;
