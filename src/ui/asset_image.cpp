@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QImageReader>
 #include <QPainter>
-#include <QPointer>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -94,9 +94,13 @@ QImage AssetImage::decode(const QString &resource, QSize devicePixels)
 void AssetImage::startDecoding(QSize devicePixels, QWidget *owner)
 {
     const QString resource = m_resource;
-    QFuture<QImage> decoding = QtConcurrent::run([resource, devicePixels] { return decode(resource, devicePixels); });
-    // Runs on the owner's thread, and not at all once the owner (and this image with it) is gone.
-    decoding.then(owner, [this, devicePixels, owner = QPointer<QWidget>(owner)](QImage image) {
+    // The watcher belongs to the owner: its result arrives on the owner's thread, and not at all once
+    // the owner (and this image with it) is gone. (A continuation with the owner as its context,
+    // `QFuture::then(owner, …)`, asserts in Qt 6.4 when the owner dies before the worker ends.)
+    auto *watcher = new QFutureWatcher<QImage>(owner);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [this, devicePixels, owner, watcher] {
+        QImage image = watcher->result();
+        watcher->deleteLater();
         if (m_pending == devicePixels)
             m_pending = QSize();
         if (image.isNull()) {
@@ -104,9 +108,9 @@ void AssetImage::startDecoding(QSize devicePixels, QWidget *owner)
             return;
         }
         m_pixmap = QPixmap::fromImage(std::move(image));
-        if (owner)
-            owner->update();
+        owner->update();
     });
+    watcher->setFuture(QtConcurrent::run([resource, devicePixels] { return decode(resource, devicePixels); }));
 }
 
 QPixmap AssetImage::pixmapFor(QSize devicePixels, QWidget *owner)
