@@ -21,6 +21,15 @@ namespace velumo {
 
 namespace {
 
+/** Gives `view` the chart `chart` in place of the empty one the view made for itself: `setChart`
+ *  gives up the chart before it without deleting it. */
+void replaceChart(QChartView &view, QChart *chart)
+{
+    QChart *const made = view.chart();
+    view.setChart(chart);
+    delete made;
+}
+
 class ElevationChart final : public QChartView, public ElevationChartView {
 public:
     explicit ElevationChart(const ElevationChartStyle &style)
@@ -42,7 +51,7 @@ public:
         }
         chart->addAxis(m_axisX, Qt::AlignBottom);
         chart->addAxis(m_axisY, Qt::AlignLeft);
-        setChart(chart);
+        replaceChart(*this, chart);
         setBackgroundBrush(style.background);
         setFrameShape(QFrame::NoFrame);
         setRenderHint(QPainter::Antialiasing);
@@ -56,12 +65,14 @@ public:
         while (m_areas.size() > lines.size()) {
             QAreaSeries *area = m_areas.takeLast();
             chart->removeSeries(area);
-            delete area->upperSeries();
-            delete area;
+            delete area; // with its line, its child
         }
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i == m_areas.size()) {
-                auto *area = new QAreaSeries(new QLineSeries());
+                // An area does not own its lines: its upper line is made its child, so that it goes
+                // with the area, and with the chart that owns the area.
+                auto *area = new QAreaSeries();
+                area->setUpperSeries(new QLineSeries(area));
                 chart->addSeries(area);
                 area->attachAxis(m_axisX);
                 area->attachAxis(m_axisY);
@@ -96,6 +107,8 @@ public:
           m_measurements(new QScatterSeries), m_fitted(new QLineSeries), m_xAxis(new QValueAxis),
           m_yAxis(new QValueAxis)
     {
+        // An area does not own its lines: the upper one goes with the area (and the chart that owns it).
+        m_areaUpper->setParent(m_area);
         setRenderHint(QPainter::Antialiasing);
         setFrameShape(QFrame::NoFrame);
         setStyleSheet(u"background: transparent;"_s);
@@ -143,7 +156,7 @@ public:
             series->attachAxis(m_xAxis);
             series->attachAxis(m_yAxis);
         }
-        setChart(chart);
+        replaceChart(*this, chart);
 
         m_connections[0] = QObject::connect(m_curve, &QXYSeries::hovered, this, [this](const QPointF &at, bool state) {
             if (m_hovered)
