@@ -8,6 +8,18 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 
+// g++ names AddressSanitizer with a macro, clang as a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELUMO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELUMO_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if VELUMO_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace velumo {
 
 namespace {
@@ -74,15 +86,18 @@ QString currentStackTrace()
 
 } // namespace velumo
 
-#if !defined(__SANITIZE_ADDRESS__)
 // Every C++ throw of this program's code goes through here: the stack is recorded, then the C++
-// runtime's own function throws. (The sanitizers hook the same function, so they keep theirs.)
+// runtime's own function throws. Under AddressSanitizer this definition takes the place of the
+// sanitizer's hook of the same function, so it does that hook's work too: the stack frames the throw
+// unwinds are cleared of their poisoning, which a later check would report as an overflow into them.
 extern "C" [[noreturn]] void __cxa_throw(void *object, void *type, void (*destructor)(void *))
 {
     velumo::recordThrow(object);
+#if VELUMO_ADDRESS_SANITIZER
+    __asan_handle_no_return();
+#endif
     using Throw = void (*)(void *, void *, void (*)(void *));
     static const auto runtimeThrow = reinterpret_cast<Throw>(dlsym(RTLD_NEXT, "__cxa_throw"));
     runtimeThrow(object, type, destructor);
     __builtin_unreachable();
 }
-#endif
