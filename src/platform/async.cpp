@@ -2,15 +2,29 @@
 
 #include "platform/log.h"
 #include "platform/stack_trace.h"
+#include "platform/unawaited_tasks.h"
 
 #include <QCoreApplication>
+
+#include <atomic>
 
 namespace velumo {
 
 namespace {
 
+std::atomic<int> unawaitedRunning{0};
+
+/** Counts a task nobody awaits from its start to its end. */
+struct UnawaitedTaskCount {
+    UnawaitedTaskCount() { ++unawaitedRunning; }
+    ~UnawaitedTaskCount() { --unawaitedRunning; }
+    UnawaitedTaskCount(const UnawaitedTaskCount &) = delete;
+    UnawaitedTaskCount &operator=(const UnawaitedTaskCount &) = delete;
+};
+
 QCoro::Task<> guarded(QCoro::Task<> task)
 {
+    const UnawaitedTaskCount counted;
     try {
         co_await std::move(task);
     } catch (...) {
@@ -37,6 +51,11 @@ void onZoneError(std::exception_ptr error)
     } catch (...) {
         onZoneError(QStringLiteral("unknown error"));
     }
+}
+
+int unawaitedTasksRunning()
+{
+    return unawaitedRunning.load();
 }
 
 void fireAndForget(QCoro::Task<> task)

@@ -8,6 +8,7 @@
 #include "core/user_session.h"
 #include "navigation/map_screen.h"
 #include "platform/async.h"
+#include "platform/unawaited_tasks.h"
 #include "routing/personal_routes.h"
 #include "routing/routing_calculations_backend_google.h"
 #include "social/notification_composition.h"
@@ -313,6 +314,8 @@ private Q_SLOTS:
         carryOut(*controller, {NotificationClass::stopActualPositionShare, m_anna.userId, QString()});
         QCOMPARE(controller->state().currentIndex, int(HomePage::map));
         QCOMPARE(positionShareTimer(), nullptr);
+        // The refreshes the ticks started before end too, with nothing left to show them on.
+        QTRY_COMPARE_WITH_TIMEOUT(unawaitedTasksRunning(), 0, 20000);
     }
 };
 

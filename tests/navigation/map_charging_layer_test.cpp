@@ -469,18 +469,21 @@ private Q_SLOTS:
         m_page->speedCameraHook()->setSettleTime(std::chrono::hours(1)); // no resize loads them here
         QVERIFY(m_page->speedCameraMarkers.isEmpty());
 
-        QTest::mouseClick(m_page->propertiesButton(), Qt::LeftButton);
+        // What the properties button runs, held here to wait for the cameras it loads along the route:
+        // the test must not end while their requests are under way.
+        QCoro::Task<> properties = m_page->openRouteCalculationProperties();
         QTRY_VERIFY(openDialog());
         auto *dialog = qobject_cast<RouteCalculationPropertiesDialog *>(openDialog());
         QVERIFY(dialog);
         QCOMPARE(Test::dialogTitle(dialog), u"Properties for route calculation"_s);
         dialog->optionBox(RouteOption::showSpeedCameras)->click();
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_page->speedCameraMarkers.isEmpty(), 20000);
+        Test::await(std::move(properties));
+        QVERIFY(!m_page->speedCameraMarkers.isEmpty());
         QVERIFY(globalLists().currentRouteConfiguration->showSpeedCameraMarker);
         QVERIFY(cameras.server().requestLog().size() > 0);
 
-        // Switched off: the cameras go at once.
+        // Switched off through the button: the cameras go at once.
         QTest::mouseClick(m_page->propertiesButton(), Qt::LeftButton);
         QTRY_VERIFY(openDialog());
         dialog = qobject_cast<RouteCalculationPropertiesDialog *>(openDialog());

@@ -84,6 +84,14 @@ private:
         return rows.empty() ? QString() : QString::fromStdString(rows.front()["chargingProvider"].get<std::string>());
     }
 
+    /** Dismisses the dialog and waits until its opening has ended: nothing of it may be under way
+     *  when the next test starts. */
+    void dismiss(RouteCalculationPropertiesDialog *dialog)
+    {
+        dialog->dismiss();
+        QTRY_VERIFY_WITH_TIMEOUT(m_closed, 10000);
+    }
+
     void save(RouteCalculationPropertiesDialog *dialog)
     {
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
@@ -294,25 +302,26 @@ private Q_SLOTS:
             shown.append(box->text());
         QCOMPARE(shown, results);
         QCOMPARE(dialog->resultList()->isVisible(), !results.isEmpty());
-        dialog->dismiss();
+        dismiss(dialog);
     }
 
     void theNetworkListArrivingAfterTheDialogClosedIsDropped()
     {
-        m_goingElectric->server().addFault(standin::Fault::delayed(
-            "GET", QString::fromLatin1(standin::GoingElectricStandin::kNetworkListPath), std::chrono::milliseconds(300)));
+        const QString path = QString::fromLatin1(standin::GoingElectricStandin::kNetworkListPath);
+        m_goingElectric->server().addFault(standin::Fault::delayed("GET", path, std::chrono::milliseconds(300)));
+        const Test::LogCapture log;
         RouteCalculationPropertiesDialog *dialog = open(false);
         QVERIFY(dialog);
         QVERIFY(dialog->properties().networkList().isEmpty());
         type(dialog->searchField(), u"stadt"_s, false); // the list has not come: no results
         QVERIFY(dialog->resultBoxes().isEmpty());
-        dialog->dismiss();
-        QTRY_VERIFY(m_closed);
-        // The answer comes to a dialog that is gone; the client keeps the list for the next opening.
-        QTRY_VERIFY_WITH_TIMEOUT(m_goingElectric->server().requestLog().size() >= 1 &&
-                                     m_goingElectric->server().requestLog().last().status == 200,
-                                 10000);
+        dismiss(dialog);
+        // The answer comes to a dialog that is gone (the client logs that it has it); the client keeps
+        // the list for the next opening, which asks the service no more.
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(u"GET "_s + path + u" 200"_s), 10000);
+        m_goingElectric->server().clearRequestLog();
         QCOMPARE(Test::await(goingElectric().getNetworkList()).size(), networks().size());
+        QVERIFY(m_goingElectric->server().requestLog().isEmpty());
     }
 
     void takesTheDistanceOnlyWhenSubmitted_data()
@@ -340,8 +349,7 @@ private Q_SLOTS:
         QCOMPARE(m_configuration->distanceSearchChargingStationsinKm, distance);
         QCOMPARE(log.contains(u"Exception Zone Error:"_s), errorLogged);
         // Dismissed: a submitted distance stays in memory, nothing is stored.
-        dialog->dismiss();
-        QTRY_VERIFY(m_closed);
+        dismiss(dialog);
         QCOMPARE(m_configuration->distanceSearchChargingStationsinKm, distance);
         QCOMPARE(storedProviders(), QString());
     }
@@ -361,7 +369,7 @@ private Q_SLOTS:
         QVERIFY(dialog->providerList()->maximumHeight() > listHeight);
         QTRY_VERIFY(dialog->content()->height() > contentHeight); // as large as the window
         QCOMPARE(dialog->distanceField()->text(), u"13"_s); // made again from the configuration
-        dialog->dismiss();
+        dismiss(dialog);
         updateUiScaleFactors(900, 410);
     }
 
@@ -397,7 +405,7 @@ private Q_SLOTS:
         const QFontMetrics metrics(label->font());
         QVERIFY(metrics.boundingRect(label->rect(), Qt::TextWordWrap, label->text()).height() <= label->height());
         QVERIFY(label->geometry().bottom() < distance->editor()->mapTo(distance, QPoint(0, 0)).y());
-        dialog->dismiss();
+        dismiss(dialog);
     }
 };
 

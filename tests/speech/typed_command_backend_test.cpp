@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -23,6 +25,7 @@ public:
         TypedLineRequest request;
         OneShot answered;
         std::optional<QString> line;
+        bool handedOver = false; ///< the answer went back to the asking backend
     };
 
     TypedLineAsker asker()
@@ -38,6 +41,12 @@ public:
         last.answered.fire();
     }
 
+    /** Every request was answered and its answer handed back: nothing of them is under way. */
+    [[nodiscard]] bool allHandedOver() const
+    {
+        return std::all_of(pending.cbegin(), pending.cend(), [](const auto &slot) { return slot->handedOver; });
+    }
+
     std::vector<std::unique_ptr<Pending>> pending;
 
 private:
@@ -47,6 +56,7 @@ private:
         Pending *slot = desk->pending.back().get();
         slot->request = std::move(request);
         co_await slot->answered.wait();
+        slot->handedOver = true;
         co_return std::optional<QString>(slot->line);
     }
 };
@@ -148,6 +158,9 @@ private Q_SLOTS:
         QCOMPARE(desk.pending.size(), 1u);
         QCOMPARE(desk.pending[0]->request.locale, u"de-DE"_s);
         backend->stop();
+        // The closed input answers nothing, as the popup does: the question ends within the test.
+        desk.answer(std::nullopt);
+        QTRY_VERIFY(desk.allHandedOver());
         setTypedCommandAsker(nullptr);
     }
 };

@@ -6,6 +6,7 @@
 #include "map/map_view.h"
 #include "navigation/map_screen.h"
 #include "platform/log.h"
+#include "platform/unawaited_tasks.h"
 #include "routing/route_utilities.h"
 #include "routing/routing_calculations_backend_google.h"
 #include "navigation_session/navigation_panels.h"
@@ -194,6 +195,8 @@ private Q_SLOTS:
     {
         LogAlertHub::instance().setEnabled(false);
         m_root.reset();
+        // What waited for the screens ends with them, before the next test (or the program's end).
+        QTRY_COMPARE_WITH_TIMEOUT(unawaitedTasksRunning(), 0, 20000);
         globalData().locationService = nullptr;
         m_location.reset();
         mapPageHooks().openNavigationScreen = nullptr;
