@@ -84,6 +84,25 @@ QCoro::Task<> changeTriplogInTurn(std::shared_ptr<Triplog> triplog, TriplogChang
     }
 }
 
+/** Stops sharing the own position once the stop started before it (if any) is done, and fires `done` at
+ *  the end, whatever happens. A share switched on waits for the last stop: the stop's deletes would
+ *  otherwise remove the offer and the position sent after them. */
+QCoro::Task<> stopPositionSharingInTurn(NavigationController::SharingStop stop, LatLng here,
+                                        QList<UserData> users, std::shared_ptr<OneShot> previous,
+                                        std::shared_ptr<OneShot> done)
+{
+    const FireWhenDone fire{std::move(done)};
+    if (previous)
+        co_await previous->wait();
+    if (stop == NavigationController::SharingStop::everything) {
+        co_await stopPositionSharing();
+        co_return;
+    }
+    for (const UserData &user : users)
+        co_await sharePosition(here, false, user);
+    co_await dropPositionShareNotifications();
+}
+
 /** Removes the reached point: at its index while it is still there, else wherever its id is first. */
 void removeReachedPoint(RouteData &route, int index, const QString &routePointId)
 {
@@ -287,7 +306,7 @@ QCoro::Task<> NavigationController::triplogChangesDone() const
 
 void NavigationController::_navigationInit()
 {
-    fireAndForget(stopPositionSharing());
+    stopSharing(SharingStop::everything);
     GlobalLists &lists = globalLists();
     m_state.car = lists.currentCar;
     m_state.route = lists.currentRoute;
@@ -575,7 +594,7 @@ QCoro::Task<> NavigationController::_navigationCleanup()
         if (!alive)
             co_return;
     }
-    fireAndForget(stopPositionSharing());
+    stopSharing(SharingStop::everything);
     fireAndForget(storeCar(globalLists().currentCar));
     m_carNeedsStore = false;
     QCoro::Task<> cleaning = guidance->cleanup();
@@ -727,6 +746,14 @@ void NavigationController::changeTriplog(TriplogChange change)
     auto done = std::make_shared<OneShot>();
     fireAndForget(changeTriplogInTurn(m_state.triplog, change, m_lastTriplogChange, done));
     m_lastTriplogChange = std::move(done);
+}
+
+void NavigationController::stopSharing(SharingStop stop, QList<UserData> users)
+{
+    auto done = std::make_shared<OneShot>();
+    fireAndForget(stopPositionSharingInTurn(stop, toLatLng(globalData().currentPosition), std::move(users),
+                                            m_lastSharingStop, done));
+    m_lastSharingStop = std::move(done);
 }
 
 void NavigationController::storeTemporaryTriplog()
@@ -913,15 +940,18 @@ QCoro::Task<> NavigationController::_togglePositionSharing()
     if (!alive)
         co_return;
     if (!picked) {
-        if (m_state.positionSharing) {
-            const LatLng here = toLatLng(globalData().currentPosition);
-            for (const UserData &user : std::as_const(m_state.shareUsers))
-                fireAndForget(sharePosition(here, false, user));
-            fireAndForget(dropPositionShareNotifications());
-        }
+        if (m_state.positionSharing)
+            stopSharing(SharingStop::usersAndOffers, m_state.shareUsers);
         m_state.positionSharing = false;
         m_state.shareUsers.clear();
     } else {
+        // The stop started before (the screen's opening, the switch turned off) ends before sharing
+        // starts: its deletes would remove the offer sent now and the positions shared after it.
+        if (const std::shared_ptr<OneShot> stop = m_lastSharingStop) {
+            co_await stop->wait();
+            if (!alive)
+                co_return;
+        }
         m_state.positionSharing = true;
         const bool alreadyReceives = std::any_of(m_state.shareUsers.cbegin(), m_state.shareUsers.cend(),
                                                  [&](const UserData &user) { return user.id == picked->id; });

@@ -259,10 +259,19 @@ public:
      *  it becomes the active car's `actualSOC`. */
     void onObdSoc(double socPercent);
 
+    /** How the own position stops being shared. */
+    enum class SharingStop {
+        everything,     ///< every share and every sent offer of the user (`stopPositionSharing`)
+        usersAndOffers, ///< each given user's share switched off, then the sent offers dropped
+    };
+
 Q_SIGNALS:
     void stateChanged();
 
 private:
+    /** Starts a stop of the position sharing, not awaited; it runs after the stops started before it,
+     *  and sharing switched on later waits for it. */
+    void stopSharing(SharingStop stop, QList<UserData> users = {});
     /** Appends the destination station for `point`, closes the figures, sets the car's mileage, saves
      *  the trip log as final and starts a new current trip log. */
     void finishTrip(const RoutePoint &point);
@@ -324,6 +333,8 @@ private:
     std::shared_ptr<GuidanceSubscription> m_navInfoSubscription;
     /** Fired when the last save or delete of the trip log started so far is done; null before one. */
     std::shared_ptr<OneShot> m_lastTriplogChange;
+    /** Fired when the last stop of the position sharing started so far is done; null before one. */
+    std::shared_ptr<OneShot> m_lastSharingStop;
     bool m_tripFinished = false;     ///< the screen's trip log was saved as final
     bool m_carNeedsStore = false;    ///< a finish changed the car's mileage after it was last stored
     bool m_routeDataDeleted = false; ///< the driver had the route data deleted at the end

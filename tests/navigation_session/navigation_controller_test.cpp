@@ -12,14 +12,17 @@
 #include "speech/scripted_speech.h"
 #include "speech/speech_command_controller.h"
 #include "platform/location_service.h"
+#include "platform/unawaited_tasks.h"
 #include "routing/route_utilities.h"
 #include "routing/routing_calculations_backend_google.h"
 #include "poi/poi_clients.h"
 #include "poi/route_charging_station_details.h"
 #include "poi/speed_camera_poi_backend.h"
+#include "standin/backend_standin.h"
 #include "standin/enbw_standin.h"
 #include "standin/goingelectric_standin.h"
 #include "standin/google_standin.h"
+#include "standin/http_server.h"
 #include "standin/speedcamera_standin.h"
 
 #include "backend/routing_session.h"
@@ -412,6 +415,9 @@ private Q_SLOTS:
         m_controller.reset();
         m_view.reset();
         m_location.reset();
+        // What the screen started without waiting (the last route's save, the stop of the sharing)
+        // ends before the next test, or before the program ends with it suspended.
+        QTRY_COMPARE_WITH_TIMEOUT(unawaitedTasksRunning(), 0, 20000);
     }
 
     // -- the trip log at the start -------------------------------------------------------------------------------
@@ -1000,18 +1006,78 @@ private Q_SLOTS:
         QCOMPARE(offers().size(), std::size_t(1));
 
         // The tick shares the position with the user.
+        const auto shares = [&] {
+            return fixture().sqlRows(
+                u"SELECT * FROM public.\"userDataSocial\" WHERE \"userId\" = $1 AND \"sharedToUser\" = $2"_s,
+                {m_session->user.userId, friendUser.id});
+        };
         Test::await(controller._navigationRefresh());
-        QTRY_COMPARE_WITH_TIMEOUT(
-            fixture()
-                .sqlRows(u"SELECT * FROM public.\"userDataSocial\" WHERE \"userId\" = $1 AND \"sharedToUser\" = $2"_s,
-                         {m_session->user.userId, friendUser.id})
-                .size(),
-            std::size_t(1), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(shares().size(), std::size_t(1), 10000);
 
         m_view->pickedUser.reset();
         Test::await(controller._togglePositionSharing());
         QVERIFY(!controller.state().positionSharing);
         QVERIFY(controller.state().shareUsers.isEmpty());
+        // Withdrawn in the backend too: the shared position and the offer go.
+        QTRY_COMPARE_WITH_TIMEOUT(shares().size(), std::size_t(0), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(offers().size(), std::size_t(0), 10000);
+    }
+
+    void sharingSwitchedOnWhileAStopIsUnderWayKeepsItsOffer_data()
+    {
+        QTest::addColumn<bool>("switchedOffFirst");
+        QTest::addRow("the stop of the screen's opening") << false;
+        QTest::addRow("switched off and on again") << true;
+    }
+
+    void sharingSwitchedOnWhileAStopIsUnderWayKeepsItsOffer()
+    {
+        QFETCH(bool, switchedOffFirst);
+        const Test::UserSession friendSession = fixture().newUser(u"navlate"_s);
+        UserData friendUser;
+        friendUser.id = friendSession.userId;
+        friendUser.name = u"Friend"_s;
+        const QString notifications = u"/rest/v1/notifications"_s;
+        const auto offers = [&] {
+            return fixture().sqlRows(u"SELECT * FROM public.notifications WHERE \"userId\" = $1 AND "
+                                     "\"notificationClass\" = 'actualPositionShare'"_s,
+                                     {friendUser.id});
+        };
+        const auto answered = [&](QByteArrayView method) {
+            int count = 0;
+            for (const standin::LoggedRequest &request : fixture().requestLog())
+                count += request.method == method && request.path == notifications && request.status != 0 ? 1 : 0;
+            return count;
+        };
+        // The stop's last delete, that of the sent offers, is slow to be done.
+        standin::HttpServer &server = fixture().backend().server();
+        const auto slowDelete = [&] {
+            server.addFault(standin::Fault::delayed("DELETE", notifications, std::chrono::milliseconds(1000)));
+        };
+        if (!switchedOffFirst)
+            slowDelete();
+        int deletes = answered("DELETE");
+        int posts = answered("POST");
+        NavigationController &controller = open(routeThrough({kStart, kDestination}));
+        m_view->pickedUser = friendUser;
+        if (switchedOffFirst) {
+            Test::await(controller._togglePositionSharing());
+            QTRY_COMPARE_WITH_TIMEOUT(offers().size(), std::size_t(1), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(answered("POST") > posts, 30000);
+            deletes = answered("DELETE");
+            posts = answered("POST");
+            slowDelete();
+            m_view->pickedUser.reset();
+            Test::await(controller._togglePositionSharing()); // starts the stop, nobody waits for it
+            QVERIFY(!controller.state().positionSharing);
+            m_view->pickedUser = friendUser;
+        }
+        Test::await(controller._togglePositionSharing());
+        QVERIFY(controller.state().positionSharing);
+        QCOMPARE(controller.state().shareUsers.size(), 1);
+        // The offer went out once the stop's delete was done, not before it: the offer stays.
+        QTRY_VERIFY_WITH_TIMEOUT(answered("DELETE") > deletes && answered("POST") > posts, 30000);
+        QCOMPARE(offers().size(), std::size_t(1));
     }
 
     void markerTapAddsTheStationOnlyOnYes_data()
