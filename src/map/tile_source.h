@@ -98,6 +98,9 @@ public:
     [[nodiscard]] int decodeCount() const { return m_decodeCount; }
     /** How many requests were sent to the tile server so far. */
     [[nodiscard]] int fetchCount() const { return m_fetchCount; }
+    /** How many tiles are being loaded now: read from the store, waiting for or in a fetch, being
+     *  decoded or stored. 0 once every load started so far has ended. */
+    [[nodiscard]] int loadsUnderWay() const { return int(m_loading.size()); }
     /** False since a fetch found the server unreachable (no connection, a timeout, a server error),
      *  until a fetch succeeds again. */
     [[nodiscard]] bool isServerReachable() const { return m_serverReachable; }

@@ -121,6 +121,19 @@ public:
         return answered;
     }
 
+    /** How many of the REST requests since the last `clearRequests` whose line starts with `line`
+     *  ("POST personalRoutesPoints") were answered: for work nobody awaits that ends with a known
+     *  request. */
+    [[nodiscard]] int answeredRequests(const QString &line) const
+    {
+        int answered = 0;
+        for (const auto &request : fixture.requestLog()) {
+            const QString seen = QString::fromLatin1(request.method) + u' ' + request.path.mid(9);
+            answered += request.path.startsWith(u"/rest/v1/") && request.status != 0 && seen.startsWith(line) ? 1 : 0;
+        }
+        return answered;
+    }
+
     /** A fresh account with its user row: `userName`, the shown `name`, and the ids it trusts. */
     UserSession newAccount(const QString &userName, const QString &name, const QStringList &trusted = {})
     {

@@ -1,9 +1,12 @@
 #include "map/map_view.h"
 #include "support/test_data.h"
 
+#include <QAnimationDriver>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -18,6 +21,22 @@ const GeoPosition kMunich{48.1374, 11.5755};
 struct Step {
     enum Kind { press, move, waitLongPress, release, rightClick } kind;
     QPoint at;
+};
+
+/** Animation time that moves only when the test steps it: an animation's frames do not depend on how
+ *  busy the machine is. */
+class SteppedAnimationDriver : public QAnimationDriver {
+public:
+    [[nodiscard]] qint64 elapsed() const override { return m_elapsedMs; }
+    void advance() override {} // the frame timer moves nothing
+    void step(std::chrono::milliseconds time)
+    {
+        m_elapsedMs += time.count();
+        advanceAnimation();
+    }
+
+private:
+    qint64 m_elapsedMs = 0;
 };
 
 QImage solid(QColor colour)
@@ -108,7 +127,7 @@ private Q_SLOTS:
                 QTest::mouseMove(view.get(), step.at);
                 break;
             case Step::waitLongPress:
-                QVERIFY(longSpy.wait(2000));
+                QTRY_COMPARE_WITH_TIMEOUT(longSpy.size(), 1, 20000);
                 break;
             case Step::release:
                 QTest::mouseRelease(view.get(), Qt::LeftButton, {}, step.at);
@@ -138,8 +157,15 @@ private Q_SLOTS:
         auto view = shownView();
         QSignalSpy longSpy(view.get(), &MapView::longPressed);
         QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(100, 100));
+        // Runs out after the view's long-press time (150 ms; its timer may be up to 5 % late): timers
+        // fire in the order of their deadlines, so a long press would have come before this.
+        QTimer pastLongPress;
+        pastLongPress.setSingleShot(true);
+        pastLongPress.setTimerType(Qt::PreciseTimer);
+        QSignalSpy passed(&pastLongPress, &QTimer::timeout);
+        pastLongPress.start(std::chrono::milliseconds(300));
         QTest::mouseMove(view.get(), QPoint(160, 100));
-        QVERIFY(!longSpy.wait(400)); // 150 ms long-press time, waited well beyond it
+        QTRY_COMPARE_WITH_TIMEOUT(passed.size(), 1, 20000);
         QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(160, 100));
         QCOMPARE(longSpy.size(), 0);
     }
@@ -208,15 +234,29 @@ private Q_SLOTS:
         QVERIFY(std::abs(cubicCurve(0.25, 0.1, 0.25, 1.0).valueForProgress(0.5) - 0.8024) < 5e-3);
 
         auto view = shownView();
+        SteppedAnimationDriver time;
+        time.install();
+        const auto restoreTime = qScopeGuard([&time] { time.uninstall(); });
+        const Camera start = view->camera();
         const Camera target{{48.2, 11.7}, 12.0};
         QSignalSpy finished(view.get(), &MapView::animationFinished);
         QSignalSpy changed(view.get(), &MapView::cameraChanged);
         view->animateTo(target, std::chrono::milliseconds(100));
         QVERIFY(view->isAnimating());
         QVERIFY(view->camera() != target);
-        QVERIFY(finished.wait(2000));
+        QTRY_VERIFY(time.isRunning()); // the animation runs
+        // Half the time: a step between the two, along the curve.
+        time.step(std::chrono::milliseconds(50));
+        QCOMPARE(changed.size(), 1);
+        const double share = MapView::cameraCurve().valueForProgress(0.5);
+        QVERIFY(std::abs(view->camera().zoom - (start.zoom + (target.zoom - start.zoom) * share)) < 1e-6);
+        QVERIFY(view->isAnimating());
+        QCOMPARE(finished.size(), 0);
+        time.step(std::chrono::milliseconds(50));
+        QCOMPARE(finished.size(), 1);
         QCOMPARE(view->camera(), target);
-        QVERIFY(changed.size() >= 2); // it went there in steps
+        QCOMPARE(changed.size(), 2);
+        QVERIFY(!view->isAnimating());
 
         // A press stops a running move where it is.
         view->animateTo({kMunich, 16.0}, std::chrono::milliseconds(10000));

@@ -103,8 +103,9 @@ private Q_SLOTS:
             shown = coveredTiles(view.viewport());
             QVERIFY(shown.size() >= 6);
             QTRY_VERIFY_WITH_TIMEOUT(allInMemory(tiles, shown), 20000);
-            view.update(); // repaints while everything is in memory ask for nothing
-            QTest::qWait(50);
+            QTRY_COMPARE_WITH_TIMEOUT(tiles.loadsUnderWay(), 0, 20000); // stored too
+            view.repaint(); // a repaint while everything is in memory asks for nothing
+            QCOMPARE(tiles.loadsUnderWay(), 0);
             QCOMPARE(m_server.requestCount(), int(shown.size()));
             QCOMPARE(tiles.fetchCount(), int(shown.size()));
             QCOMPARE(tiles.decodeCount(), int(shown.size())); // each tile decoded once
@@ -236,7 +237,7 @@ private Q_SLOTS:
         QObject viewer;
         tiles.setWanted(&viewer, {key}); // every repaint asks again; the source waits before it retries
         tiles.setWanted(&viewer, {key});
-        QTest::qWait(50);
+        QCOMPARE(tiles.loadsUnderWay(), 0);
         m_server.server().clearFaults();
         QCOMPARE(m_server.server().requestLog().size(), 1);
         QCOMPARE(Test::await(m_store->count(u"mapCache"_s)), qint64(0)); // nothing stored for a failure
@@ -258,13 +259,14 @@ private Q_SLOTS:
         }
         QObject viewer;
         tiles.setWanted(&viewer, before);
-        QTest::qWait(20);                // the first fetch is under way, seven wait
+        QTRY_VERIFY_WITH_TIMEOUT(tiles.fetchCount() >= 1, 20000); // the first fetch is under way, seven wait
+        const int former = tiles.fetchCount();
+        QVERIFY(former < int(before.size()));
         tiles.setWanted(&viewer, after); // the view moved on
         QTRY_VERIFY_WITH_TIMEOUT(allInMemory(tiles, after), 20000);
         m_server.server().clearFaults();
-        // At most the fetch already running of the former tiles went out.
-        QVERIFY2(m_server.requestCount() <= int(after.size()) + 1,
-                 qPrintable(QString::number(m_server.requestCount())));
+        // Of the former tiles only the fetches that had gone out went out.
+        QCOMPARE(m_server.requestCount(), former + int(after.size()));
     }
 
     void panningBetweenTwoLevelsKeepsOnlyTheShownTilesScaled()
@@ -310,9 +312,14 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(loaded.has_value()); // nobody waits for ever for a source that is gone
         QVERIFY(!*loaded);
-        QTest::qWait(400); // the answers arrive after the source is gone
+        // The answers come after the source is gone. A later request, held as long, is answered after
+        // them: once it is back, nothing of the gone source is left under way.
+        TileSource later(options(), nullptr);
+        QVERIFY(Test::await(later.load({5, 20, 10})));
         m_server.server().clearFaults();
-        QCOMPARE(m_server.server().requestLog().size(), 2);
+        const auto requests = m_server.server().requestLog();
+        QCOMPARE(requests.size(), 3); // the two fetches that ran, not the queued ones, and the later one
+        QCOMPARE(requests.last().path, later.urlFor({5, 20, 10}).path());
     }
 
     void memoryLimitCountsLargerTilesByTheirPixels()
@@ -357,7 +364,7 @@ private Q_SLOTS:
         for (const TileKey &key : std::as_const(row))
             tiles.setWanted(&viewer, {key});
         QTRY_VERIFY_WITH_TIMEOUT(tiles.image(row.last()), 20000);
-        QTest::qWait(100);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles.loadsUnderWay(), 0, 20000); // every store read has ended
         // Only the tile still shown is decoded, as a rule. A store read that ends before its own wait
         // begins (a busy machine) goes on at once, while its tile is still the wanted one, and that
         // tile is rightly decoded too: so the count is bounded, not exact. Decoding every tile passed

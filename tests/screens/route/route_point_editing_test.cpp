@@ -443,13 +443,16 @@ private Q_SLOTS:
         controller.editor().field(0)->setText(u"typed over the start"_s);
         controller.editor().field(2)->setText(u"Augsburg"_s);
         controller.setColor(QColor::fromRgba(0xFF112233));
+        session.clearRequests();
         controller.save();
         QCOMPARE(view.closes, QList<bool>{true});
         QCOMPARE(globalLists().personalRouteList.size(), 1); // there before the backend answered
         QCOMPARE(globalLists().personalRouteList.first(), route);
 
-        QList<RouteData> loaded;
-        QTRY_VERIFY_WITH_TIMEOUT((loaded = Test::await(databaseBackend().personalRoutesLoad())).size() == 1, 30000);
+        // Nobody awaits the save: it is over once the last of the three points is stored.
+        QTRY_COMPARE_WITH_TIMEOUT(session.answeredRequests(u"POST personalRoutesPoints"_s), 3, 30000);
+        const QList<RouteData> loaded = Test::await(databaseBackend().personalRoutesLoad());
+        QCOMPARE(loaded.size(), 1);
         const RouteData &back = loaded.first();
         QCOMPARE(back.id, route->id);
         QCOMPARE(back.routeName, u"Commute"_s);
