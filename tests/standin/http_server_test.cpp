@@ -70,7 +70,9 @@ QList<QByteArray> readAnswers(QTcpSocket &socket, int count)
                 continue;
             }
         }
-        if (!socket.waitForReadyRead(10000))
+        // Generous: between two writes the server may answer up to 8 MiB of a burst, which takes a
+        // while on a busy machine under the sanitizers.
+        if (!socket.waitForReadyRead(60000))
             break;
         buffer += socket.readAll();
     }
