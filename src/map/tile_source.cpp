@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
 
 namespace velumo {
 
@@ -171,6 +172,11 @@ QCoro::Task<> TileSource::loadTile(TileKey key)
     if (m_store) {
         const QString cacheKey = cacheKeyFor(urlFor(key));
         stored = co_await m_store->read(m_options.storeName, cacheKey);
+        // A read can end before the wait for it begins (on a busy machine the store's thread often runs
+        // first), in the middle of the pan that asked for it: what is wanted is judged once the event
+        // loop has turned, after the pan.
+        const std::chrono::milliseconds nextTurn{0};
+        co_await QCoro::sleepFor(nextTurn);
     }
     if (!self)
         co_return;

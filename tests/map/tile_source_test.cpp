@@ -365,12 +365,9 @@ private Q_SLOTS:
             tiles.setWanted(&viewer, {key});
         QTRY_VERIFY_WITH_TIMEOUT(tiles.image(row.last()), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(tiles.loadsUnderWay(), 0, 20000); // every store read has ended
-        // Only the tile still shown is decoded, as a rule. A store read that ends before its own wait
-        // begins (a busy machine) goes on at once, while its tile is still the wanted one, and that
-        // tile is rightly decoded too: so the count is bounded, not exact. Decoding every tile passed
-        // would give 24.
-        QVERIFY2(tiles.decodeCount() >= 1 && tiles.decodeCount() < row.size() / 2,
-                 qPrintable(QString::number(tiles.decodeCount())));
+        // Only the tile still shown is decoded, also where a store read ended before its wait began
+        // (a busy machine): decoding every tile passed would give 24.
+        QCOMPARE(tiles.decodeCount(), 1);
         QCOMPARE(tiles.fetchCount(), 0);
     }
 
