@@ -1443,6 +1443,21 @@ void NavigationController::guidanceCallFailed(const QString &call, std::exceptio
     reportFailureOnce(u"guidance "_s + call, error);
 }
 
+QCoro::Task<> NavigationController::setGuidanceMarkers(QList<GuidanceMarker> markers)
+{
+    const Alive alive(this);
+    const std::shared_ptr<GuidanceViewController> viewController = requireViewController();
+    QCoro::Task<> setting = viewController->setMarkers(std::move(markers));
+    const Outcome outcome = co_await failureOf(std::move(setting));
+    const std::exception_ptr error = outcome.error;
+    if (!alive)
+        co_return;
+    if (error)
+        guidanceCallFailed(u"setMarkers"_s, error);
+    else
+        m_failingSteps.remove(u"guidance setMarkers"_s);
+}
+
 void NavigationController::predictConsumption()
 {
     RouteData &route = *m_state.route;
@@ -1527,16 +1542,8 @@ QCoro::Task<> NavigationController::_chargingStationMarkersUpdate()
         marker.infoText = stationMarkerInfoText(station);
         markers.append(std::move(marker));
     }
-    const std::shared_ptr<GuidanceViewController> viewController = requireViewController();
-    QCoro::Task<> setting = viewController->setMarkers(std::move(markers));
-    const Outcome outcome = co_await failureOf(std::move(setting));
-    const std::exception_ptr error = outcome.error;
-    if (!alive)
-        co_return;
-    if (error)
-        guidanceCallFailed(u"setMarkers"_s, error);
-    else
-        m_failingSteps.remove(u"guidance setMarkers"_s);
+    QCoro::Task<> setting = setGuidanceMarkers(std::move(markers));
+    co_await std::move(setting);
 }
 
 QCoro::Task<> NavigationController::_speedCameraMarkersUpdate()
@@ -1583,16 +1590,8 @@ QCoro::Task<> NavigationController::_speedCameraMarkersUpdate()
         }
         markers.append(std::move(marker));
     }
-    const std::shared_ptr<GuidanceViewController> viewController = requireViewController();
-    QCoro::Task<> setting = viewController->setMarkers(std::move(markers));
-    const Outcome outcome = co_await failureOf(std::move(setting));
-    const std::exception_ptr error = outcome.error;
-    if (!alive)
-        co_return;
-    if (error)
-        guidanceCallFailed(u"setMarkers"_s, error);
-    else
-        m_failingSteps.remove(u"guidance setMarkers"_s);
+    QCoro::Task<> setting = setGuidanceMarkers(std::move(markers));
+    co_await std::move(setting);
 }
 
 void NavigationController::startFollowingPosition()

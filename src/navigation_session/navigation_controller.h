@@ -322,6 +322,8 @@ private:
      *  the opening: from now on the markers are the screen's own map's, and the guidance is not asked
      *  again. Any other failure is reported once. */
     void guidanceCallFailed(const QString &call, std::exception_ptr error);
+    /** Hands `markers` to the guidance's map and reports the call's failure once (see above). */
+    QCoro::Task<> setGuidanceMarkers(QList<GuidanceMarker> markers);
 
     NavigationServices m_services;
     std::shared_ptr<GuidanceService> m_guidance;
